@@ -1,0 +1,74 @@
+#include "app/startup.h"
+
+#include "platform/inifile.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+
+namespace zuv {
+
+StartCommand parseStartArguments(const QStringList &arguments) {
+    StartCommand command;
+    if (arguments.isEmpty() || arguments.first().isEmpty())
+        return command;
+    const QString &first = arguments.first();
+    if (first == QLatin1String("/?") || first == QLatin1String("/help")) {
+        command.kind = StartCommand::Kind::Help;
+    } else if (first == QLatin1String("/t") || first == QLatin1String("/b")) {
+        command.kind =
+            first == QLatin1String("/t") ? StartCommand::Kind::Tv : StartCommand::Kind::Broadcast;
+        command.channelName = arguments.value(1);
+        for (int i = 2; i <= 5; ++i)
+            if (!arguments.value(i).isEmpty())
+                command.channelName += QLatin1Char(' ') + arguments.value(i);
+    } else {
+        command.kind = StartCommand::Kind::File;
+        command.fileName = first;
+    }
+    return command;
+}
+
+QString commandLineHelpText() {
+    return QStringList{
+        QStringLiteral("zuvplayer.exe /? or /help - shows this message"),
+        QStringLiteral("zuvplayer.exe /t <channel name> - starts tv mode with the specefied "
+                       "channel name (case sensitivie)"),
+        QStringLiteral("zuvplayer.exe /b <channel name> - starts broadcast mode with the "
+                       "specefied channel name (case sensitive)"),
+        QStringLiteral("zuvplayer.exe <file name> - opens specefied file"),
+    }
+        .join(QStringLiteral("\n\r"));
+}
+
+AutorunOptions readAutorun(const QString &autorunPath) {
+    const IniFile ini(autorunPath);
+    AutorunOptions options;
+    options.file = ini.readString(QStringLiteral("PlayZUV"), QStringLiteral("file"));
+    options.installFilters =
+        ini.readBool(QStringLiteral("AutoInstallFilters"), QStringLiteral("usezuvcomp"), false);
+    options.startFullScreen =
+        ini.readBool(QStringLiteral("OtherOptions"), QStringLiteral("startfullscreen"), false);
+    return options;
+}
+
+bool consumeUpdateInfo(const QString &updateInfoPath) {
+    QFile info(updateInfoPath);
+    if (!info.exists())
+        return false;
+    QString target;
+    // An unreadable hand-over file is still removed; start-up goes on without deleting anything.
+    if (info.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        target = QString::fromUtf8(info.readLine()).trimmed();
+        info.close();
+    } else {
+        qCWarning(lcApp) << "cannot read" << updateInfoPath << info.errorString();
+    }
+    QFile::remove(updateInfoPath);
+    if (!target.isEmpty() && !QFile::remove(target))
+        qCWarning(lcApp) << "cannot delete" << target;
+    return true;
+}
+
+} // namespace zuv

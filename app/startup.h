@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zuv {
+
+// What the command line asks for at the end of start-up.
+struct StartCommand {
+    enum class Kind { None, Help, Tv, Broadcast, File };
+    Kind kind = Kind::None;
+    QString channelName; // "/t" and "/b": up to five words joined by one blank
+    QString fileName;    // any other first argument, as given
+};
+
+// Arguments without the program name; the first one is compared exactly.
+StartCommand parseStartArguments(const QStringList &arguments);
+
+// The four help lines, joined as the help box shows them.
+QString commandLineHelpText();
+
+struct AutorunOptions {
+    QString file; // relative to the program folder
+    bool installFilters = false;
+    bool startFullScreen = false;
+};
+
+// A missing or unreadable file reads as all defaults.
+AutorunOptions readAutorun(const QString &autorunPath);
+
+// The first line of updateinfo.zuv names a file to delete; both go. Returns true when the
+// hand-over file was there.
+bool consumeUpdateInfo(const QString &updateInfoPath);
+
+} // namespace zuv

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace zuv {
+
+// Filters are written as the program's dialogs describe them: "Desc (*.ext)|*.ext|Other|*.a;*.b".
+struct FileDialogOptions {
+    QString title;
+    QString initialFolder;
+    QString fileName;
+    QString filter;
+    int filterIndex = 1; // 1-based, as the filter string counts
+    QString defaultExtension;
+};
+
+// Message boxes and file dialogs. Behaviour code asks through this so that tests can answer.
+class DialogService {
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+
+    virtual ~DialogService() = default;
+
+    // A box with one OK button. An empty caption shows the application title.
+    virtual void showMessage(const QString &text, Icon icon = Icon::None, QWidget *owner = nullptr,
+                             const QString &caption = {}) = 0;
+    // A Yes/No box; true for Yes.
+    virtual bool askYesNo(const QString &text, Icon icon = Icon::Information,
+                          QWidget *owner = nullptr, const QString &caption = {}) = 0;
+
+    // Empty result (or list) when the user cancels.
+    virtual QString getOpenFileName(QWidget *owner, const FileDialogOptions &options) = 0;
+    virtual QStringList getOpenFileNames(QWidget *owner, const FileDialogOptions &options) = 0;
+    virtual QString getSaveFileName(QWidget *owner, const FileDialogOptions &options) = 0;
+};
+
+} // namespace zuv

@@ -1,0 +1,512 @@
+#include "platform/registry.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QtEndian>
+
+#include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcRegistry, "zuv.registry")
+
+namespace zuv {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+// Statement holder: finalised on every path out.
+class Statement {
+public:
+    Statement(sqlite3 *db, const char *sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+            qCWarning(lcRegistry) << "prepare failed:" << sqlite3_errmsg(db);
+            m_stmt = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool ok() const { return m_stmt != nullptr; }
+    void bind(int index, qint64 v) { sqlite3_bind_int64(m_stmt, index, v); }
+    void bind(int index, const QString &text) {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void bindBlob(int index, const QByteArray &bytes) {
+        sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    int step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE; }
+    qint64 int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    int columnType(int column) const { return sqlite3_column_type(m_stmt, column); }
+    QString text(int column) const {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column));
+    }
+    QByteArray blob(int column) const {
+        const auto *p = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+        return QByteArray(p, sqlite3_column_bytes(m_stmt, column));
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+QString fold(const QString &name) {
+    return name.toCaseFolded();
+}
+
+QStringList splitKeyPath(const QString &keyPath) {
+    QStringList parts = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    return parts;
+}
+
+bool isText(RegType type) {
+    return type == RegType::Sz || type == RegType::ExpandSz;
+}
+
+// Strings are kept as readable text and numbers as integers, so that the database can be read
+// with the sqlite3 tool; data that would not survive that conversion is kept as raw bytes.
+void bindData(Statement &st, int index, const RegValue &value) {
+    if (isText(value.type) && value.data.size() % 2 == 0) {
+        const QString text = decodeRegText(value.data);
+        if (encodeRegText(text) == value.data) {
+            st.bind(index, text);
+            return;
+        }
+    }
+    if (value.type == RegType::Dword && value.data.size() == 4) {
+        st.bind(index, qint64(*decodeRegDword(value.data)));
+        return;
+    }
+    st.bindBlob(index, value.data);
+}
+
+QByteArray columnData(const Statement &st, int column) {
+    switch (st.columnType(column)) {
+    case SQLITE_TEXT:
+        return encodeRegText(st.text(column));
+    case SQLITE_INTEGER:
+        return encodeRegDword(quint32(st.int64(column)));
+    case SQLITE_NULL:
+        return {};
+    default:
+        return st.blob(column);
+    }
+}
+
+sqlite3 *openDatabase(const QString &fileName, int flags) {
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        qCWarning(lcRegistry) << "cannot open" << fileName << ":"
+                              << (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return db;
+}
+
+} // namespace
+
+QString hiveName(Hive hive) {
+    return hive == Hive::CurrentUser ? QStringLiteral("HKEY_CURRENT_USER")
+                                     : QStringLiteral("HKEY_LOCAL_MACHINE");
+}
+
+QByteArray encodeRegText(const QString &text) {
+    QByteArray bytes;
+    bytes.resize((text.size() + 1) * 2);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        qToLittleEndian<quint16>(text.at(i).unicode(), bytes.data() + i * 2);
+    qToLittleEndian<quint16>(0, bytes.data() + text.size() * 2);
+    return bytes;
+}
+
+QString decodeRegText(const QByteArray &data) {
+    QString text;
+    for (qsizetype i = 0; i + 1 < data.size(); i += 2) {
+        const quint16 unit = qFromLittleEndian<quint16>(data.constData() + i);
+        if (unit == 0)
+            break;
+        text.append(QChar(unit));
+    }
+    return text;
+}
+
+QByteArray encodeRegDword(quint32 number) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<quint32>(number, bytes.data());
+    return bytes;
+}
+
+std::optional<quint32> decodeRegDword(const QByteArray &data) {
+    if (data.size() != 4)
+        return std::nullopt;
+    return qFromLittleEndian<quint32>(data.constData());
+}
+
+RegistryStore::RegistryStore(sqlite3 *db, QString fileName)
+    : m_db(db), m_fileName(std::move(fileName)) {}
+
+RegistryStore::~RegistryStore() {
+    sqlite3_close(m_db);
+}
+
+bool RegistryStore::initialise(sqlite3 *db) {
+    static const char *const schema = R"sql(
+        CREATE TABLE IF NOT EXISTS reg_keys (
+            id INTEGER PRIMARY KEY,
+            hive INTEGER NOT NULL,
+            parent INTEGER NOT NULL,
+            name TEXT NOT NULL,
+            folded TEXT NOT NULL,
+            UNIQUE (hive, parent, folded));
+        CREATE TABLE IF NOT EXISTS reg_values (
+            seq INTEGER PRIMARY KEY AUTOINCREMENT,
+            key_id INTEGER NOT NULL,
+            name TEXT NOT NULL,
+            folded TEXT NOT NULL,
+            type INTEGER NOT NULL,
+            data,
+            UNIQUE (key_id, folded));
+    )sql";
+    char *error = nullptr;
+    if (sqlite3_exec(db, schema, nullptr, nullptr, &error) != SQLITE_OK) {
+        qCWarning(lcRegistry) << "schema:" << error;
+        sqlite3_free(error);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// A usable file answers the integrity check and holds (or can hold) our two tables.
+bool databaseUsable(sqlite3 *db) {
+    bool ok = false;
+    {
+        Statement check(db, "PRAGMA quick_check");
+        if (check.ok() && check.step() == SQLITE_ROW)
+            ok = check.text(0) == QLatin1String("ok");
+    }
+    if (!ok)
+        return false;
+    char *error = nullptr;
+    // WAL lets a second running copy read while the first writes.
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+                     &error) != SQLITE_OK) {
+        qCWarning(lcRegistry) << "journal mode:" << error;
+        sqlite3_free(error);
+    }
+    return true;
+}
+
+} // namespace
+
+RegistryStore::OpenResult RegistryStore::open(const QString &fileName) {
+    OpenResult result;
+    const QFileInfo info(fileName);
+    if (!QDir().mkpath(info.absolutePath()))
+        qCWarning(lcRegistry) << "cannot create folder" << info.absolutePath();
+
+    auto tryOpen = [&]() -> sqlite3 * {
+        sqlite3 *db = openDatabase(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        if (db && databaseUsable(db) && initialise(db))
+            return db;
+        sqlite3_close(db);
+        return nullptr;
+    };
+
+    if (sqlite3 *db = tryOpen()) {
+        result.store.reset(new RegistryStore(db, fileName));
+        return result;
+    }
+
+    if (info.exists()) {
+        const QString aside =
+            fileName + QStringLiteral(".broken-") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (QFile::rename(fileName, aside)) {
+            QFile::remove(fileName + QStringLiteral("-wal"));
+            QFile::remove(fileName + QStringLiteral("-shm"));
+            result.movedAsideTo = aside;
+            qCWarning(lcRegistry) << "moved unusable registry to" << aside;
+            if (sqlite3 *db = tryOpen()) {
+                result.store.reset(new RegistryStore(db, fileName));
+                return result;
+            }
+        } else {
+            qCWarning(lcRegistry) << "cannot move aside" << fileName;
+        }
+    }
+
+    qCWarning(lcRegistry) << "registry kept in memory; settings will not be saved";
+    result.store = openInMemory();
+    result.persistent = false;
+    return result;
+}
+
+std::unique_ptr<RegistryStore> RegistryStore::openInMemory() {
+    sqlite3 *db = openDatabase(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE);
+    if (!db || !initialise(db)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return std::unique_ptr<RegistryStore>(new RegistryStore(db, QString()));
+}
+
+bool RegistryStore::exec(const char *sql) const {
+    char *error = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        qCWarning(lcRegistry) << sql << "failed:" << error;
+        sqlite3_free(error);
+        return false;
+    }
+    return true;
+}
+
+bool RegistryStore::begin() {
+    if (m_batchDepth++ > 0)
+        return true;
+    // IMMEDIATE takes the write lock up front, so two copies queue instead of failing mid-way.
+    if (!exec("BEGIN IMMEDIATE")) {
+        m_batchDepth = 0;
+        return false;
+    }
+    return true;
+}
+
+bool RegistryStore::finish(bool commitChanges) {
+    if (m_batchDepth == 0)
+        return false;
+    if (--m_batchDepth > 0)
+        return true;
+    if (commitChanges && exec("COMMIT"))
+        return true;
+    exec("ROLLBACK");
+    return false;
+}
+
+RegistryStore::Batch::Batch(RegistryStore &store) : m_store(store), m_open(store.begin()) {}
+
+RegistryStore::Batch::~Batch() {
+    if (m_open)
+        m_store.finish(false);
+}
+
+bool RegistryStore::Batch::commit() {
+    if (!m_open)
+        return false;
+    m_open = false;
+    return m_store.finish(true);
+}
+
+std::optional<qint64> RegistryStore::findKey(Hive hive, const QStringList &parts) const {
+    qint64 parent = 0;
+    for (const QString &part : parts) {
+        Statement st(m_db, "SELECT id FROM reg_keys WHERE hive=?1 AND parent=?2 AND folded=?3");
+        st.bind(1, qint64(hive));
+        st.bind(2, parent);
+        st.bind(3, fold(part));
+        if (st.step() != SQLITE_ROW)
+            return std::nullopt;
+        parent = st.int64(0);
+    }
+    return parent;
+}
+
+std::optional<qint64> RegistryStore::ensureKey(Hive hive, const QStringList &parts) {
+    qint64 parent = 0;
+    for (const QString &part : parts) {
+        Statement insert(m_db, "INSERT OR IGNORE INTO reg_keys (hive, parent, name, folded) "
+                               "VALUES (?1, ?2, ?3, ?4)");
+        insert.bind(1, qint64(hive));
+        insert.bind(2, parent);
+        insert.bind(3, part);
+        insert.bind(4, fold(part));
+        if (insert.step() != SQLITE_DONE)
+            return std::nullopt;
+        Statement st(m_db, "SELECT id FROM reg_keys WHERE hive=?1 AND parent=?2 AND folded=?3");
+        st.bind(1, qint64(hive));
+        st.bind(2, parent);
+        st.bind(3, fold(part));
+        if (st.step() != SQLITE_ROW)
+            return std::nullopt;
+        parent = st.int64(0);
+    }
+    return parent;
+}
+
+bool RegistryStore::keyExists(Hive hive, const QString &keyPath) const {
+    const QStringList parts = splitKeyPath(keyPath);
+    return !parts.isEmpty() && findKey(hive, parts).has_value();
+}
+
+bool RegistryStore::createKey(Hive hive, const QString &keyPath) {
+    const QStringList parts = splitKeyPath(keyPath);
+    if (parts.isEmpty())
+        return false;
+    Batch batch(*this);
+    return ensureKey(hive, parts).has_value() && batch.commit();
+}
+
+bool RegistryStore::deleteKey(Hive hive, const QString &keyPath) {
+    const QStringList parts = splitKeyPath(keyPath);
+    if (parts.isEmpty())
+        return false;
+    Batch batch(*this);
+    const auto id = findKey(hive, parts);
+    if (!id)
+        return false;
+    Statement st(m_db, R"sql(
+        WITH RECURSIVE tree(id) AS (
+            SELECT ?1 UNION ALL SELECT k.id FROM reg_keys k JOIN tree t ON k.parent = t.id)
+        SELECT id FROM tree)sql");
+    st.bind(1, *id);
+    QList<qint64> ids;
+    while (st.step() == SQLITE_ROW)
+        ids.append(st.int64(0));
+    for (qint64 key : ids) {
+        Statement dv(m_db, "DELETE FROM reg_values WHERE key_id=?1");
+        dv.bind(1, key);
+        Statement dk(m_db, "DELETE FROM reg_keys WHERE id=?1");
+        dk.bind(1, key);
+        if (dv.step() != SQLITE_DONE || dk.step() != SQLITE_DONE)
+            return false;
+    }
+    return batch.commit();
+}
+
+bool RegistryStore::setValue(Hive hive, const QString &keyPath, const RegValue &value) {
+    const QStringList parts = splitKeyPath(keyPath);
+    if (parts.isEmpty())
+        return false;
+    Batch batch(*this);
+    const auto key = ensureKey(hive, parts);
+    if (!key)
+        return false;
+    // An existing value keeps its place in the order and the case of its name.
+    Statement st(m_db, "INSERT INTO reg_values (key_id, name, folded, type, data) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (key_id, folded) "
+                       "DO UPDATE SET type=excluded.type, data=excluded.data");
+    st.bind(1, *key);
+    st.bind(2, value.name);
+    st.bind(3, fold(value.name));
+    st.bind(4, qint64(value.type));
+    bindData(st, 5, value);
+    if (st.step() != SQLITE_DONE) {
+        qCWarning(lcRegistry) << "write failed:" << sqlite3_errmsg(m_db);
+        return false;
+    }
+    return batch.commit();
+}
+
+std::optional<RegValue> RegistryStore::value(Hive hive, const QString &keyPath,
+                                             const QString &name) const {
+    const auto key = findKey(hive, splitKeyPath(keyPath));
+    if (!key || splitKeyPath(keyPath).isEmpty())
+        return std::nullopt;
+    Statement st(m_db, "SELECT name, type, data FROM reg_values WHERE key_id=?1 AND folded=?2");
+    st.bind(1, *key);
+    st.bind(2, fold(name));
+    if (st.step() != SQLITE_ROW)
+        return std::nullopt;
+    return RegValue{st.text(0), RegType(st.int64(1)), columnData(st, 2)};
+}
+
+bool RegistryStore::deleteValue(Hive hive, const QString &keyPath, const QString &name) {
+    const auto key = findKey(hive, splitKeyPath(keyPath));
+    if (!key || splitKeyPath(keyPath).isEmpty())
+        return false;
+    Statement st(m_db, "DELETE FROM reg_values WHERE key_id=?1 AND folded=?2");
+    st.bind(1, *key);
+    st.bind(2, fold(name));
+    return st.step() == SQLITE_DONE && sqlite3_changes(m_db) > 0;
+}
+
+QStringList RegistryStore::subKeys(Hive hive, const QString &keyPath) const {
+    const QStringList parts = splitKeyPath(keyPath);
+    const auto key = parts.isEmpty() ? std::optional<qint64>(0) : findKey(hive, parts);
+    QStringList names;
+    if (!key)
+        return names;
+    Statement st(m_db, "SELECT name FROM reg_keys WHERE hive=?1 AND parent=?2 ORDER BY folded");
+    st.bind(1, qint64(hive));
+    st.bind(2, *key);
+    while (st.step() == SQLITE_ROW)
+        names.append(st.text(0));
+    return names;
+}
+
+QList<RegValue> RegistryStore::values(Hive hive, const QString &keyPath) const {
+    QList<RegValue> result;
+    const QStringList parts = splitKeyPath(keyPath);
+    const auto key = parts.isEmpty() ? std::nullopt : findKey(hive, parts);
+    if (!key)
+        return result;
+    Statement st(m_db, "SELECT name, type, data FROM reg_values WHERE key_id=?1 ORDER BY seq");
+    st.bind(1, *key);
+    while (st.step() == SQLITE_ROW)
+        result.append(RegValue{st.text(0), RegType(st.int64(1)), columnData(st, 2)});
+    return result;
+}
+
+namespace {
+
+struct ValuePath {
+    QString key;
+    QString name;
+};
+
+std::optional<ValuePath> splitValuePath(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
+    if (slash < 0)
+        return std::nullopt;
+    return ValuePath{path.left(slash), path.mid(slash + 1)};
+}
+
+} // namespace
+
+bool WriteRegValue(RegistryStore &store, Hive root, const QString &path, RegType type,
+                   const QByteArray &data) {
+    const auto vp = splitValuePath(path);
+    return vp && store.setValue(root, vp->key, RegValue{vp->name, type, data});
+}
+
+bool WriteRegText(RegistryStore &store, Hive root, const QString &path, const QString &text) {
+    return WriteRegValue(store, root, path, RegType::Sz, encodeRegText(text));
+}
+
+bool WriteRegNumber(RegistryStore &store, Hive root, const QString &path, qint32 number) {
+    return WriteRegValue(store, root, path, RegType::Dword, encodeRegDword(quint32(number)));
+}
+
+std::optional<QByteArray> ReadRegValue(const RegistryStore &store, Hive root, const QString &path,
+                                       RegType expectedType) {
+    const auto vp = splitValuePath(path);
+    if (!vp)
+        return std::nullopt;
+    const auto value = store.value(root, vp->key, vp->name);
+    if (!value || value->type != expectedType)
+        return std::nullopt;
+    return value->data;
+}
+
+std::optional<QString> ReadRegText(const RegistryStore &store, Hive root, const QString &path) {
+    const auto data = ReadRegValue(store, root, path, RegType::Sz);
+    if (!data)
+        return std::nullopt;
+    return decodeRegText(*data);
+}
+
+bool DeleteRegValue(RegistryStore &store, Hive root, const QString &path) {
+    const auto vp = splitValuePath(path);
+    return vp && store.deleteValue(root, vp->key, vp->name);
+}
+
+} // namespace zuv

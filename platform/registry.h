@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+
+namespace zuv {
+
+enum class Hive { CurrentUser = 0, LocalMachine = 1 };
+
+// Value types keep the Windows numbering so that exported files and tools agree.
+enum class RegType : quint32 {
+    None = 0,
+    Sz = 1,
+    ExpandSz = 2,
+    Binary = 3,
+    Dword = 4,
+    MultiSz = 7,
+};
+
+struct RegValue {
+    QString name; // empty: the key's default value
+    RegType type = RegType::None;
+    QByteArray data;
+};
+
+QString hiveName(Hive hive);
+
+// The registry kept in one SQLite file. Key and value names compare without regard to case and
+// keep the case they were created with. Subkeys list in name order (as the Windows registry
+// enumerates them), values in creation order. Each write is one transaction, so a crash leaves
+// the last good state and a second running copy never loses a write.
+class RegistryStore {
+public:
+    struct OpenResult {
+        std::unique_ptr<RegistryStore> store;
+        QString movedAsideTo;   // set when the old file was unusable and was renamed
+        bool persistent = true; // false: fell back to memory, nothing will be saved
+    };
+
+    // Opens (or creates) the database. A corrupt or unopenable file is moved aside under a new
+    // name and a fresh one is started; when even that fails the store lives in memory.
+    static OpenResult open(const QString &fileName);
+    static std::unique_ptr<RegistryStore> openInMemory();
+
+    ~RegistryStore();
+    RegistryStore(const RegistryStore &) = delete;
+    RegistryStore &operator=(const RegistryStore &) = delete;
+
+    QString fileName() const { return m_fileName; }
+
+    bool keyExists(Hive hive, const QString &keyPath) const;
+    bool createKey(Hive hive, const QString &keyPath);
+    bool deleteKey(Hive hive, const QString &keyPath); // with all its subkeys and values
+
+    bool setValue(Hive hive, const QString &keyPath, const RegValue &value);
+    std::optional<RegValue> value(Hive hive, const QString &keyPath, const QString &name) const;
+    bool deleteValue(Hive hive, const QString &keyPath, const QString &name);
+
+    // Names as stored (case kept); empty when the key does not exist.
+    QStringList subKeys(Hive hive, const QString &keyPath) const;
+    QList<RegValue> values(Hive hive, const QString &keyPath) const;
+
+    // Several writes as one transaction: all of them land or none.
+    class Batch {
+    public:
+        explicit Batch(RegistryStore &store);
+        ~Batch(); // rolls back unless committed
+        bool commit();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        RegistryStore &m_store;
+        bool m_open = false;
+    };
+
+private:
+    RegistryStore(sqlite3 *db, QString fileName);
+    static bool initialise(sqlite3 *db);
+    std::optional<qint64> findKey(Hive hive, const QStringList &parts) const;
+    std::optional<qint64> ensureKey(Hive hive, const QStringList &parts);
+    bool exec(const char *sql) const;
+    bool begin();
+    bool finish(bool commitChanges);
+
+    sqlite3 *m_db = nullptr;
+    QString m_fileName;
+    int m_batchDepth = 0;
+};
+
+// The value routines addressed by one path: the part after the last backslash is the value name
+// (empty: the default value); a path without a backslash fails.
+bool WriteRegValue(RegistryStore &store, Hive root, const QString &path, RegType type,
+                   const QByteArray &data);
+bool WriteRegText(RegistryStore &store, Hive root, const QString &path, const QString &text);
+bool WriteRegNumber(RegistryStore &store, Hive root, const QString &path, qint32 number);
+std::optional<QByteArray> ReadRegValue(const RegistryStore &store, Hive root, const QString &path,
+                                       RegType expectedType);
+std::optional<QString> ReadRegText(const RegistryStore &store, Hive root, const QString &path);
+bool DeleteRegValue(RegistryStore &store, Hive root, const QString &path);
+
+// Encodings of the value data as the Windows registry holds it.
+QByteArray encodeRegText(const QString &text); // UTF-16LE with the terminating zero
+QString decodeRegText(const QByteArray &data); // stops at the first zero
+QByteArray encodeRegDword(quint32 number);     // little endian
+std::optional<quint32> decodeRegDword(const QByteArray &data);
+
+} // namespace zuv

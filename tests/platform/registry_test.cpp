@@ -1,0 +1,167 @@
+#include "platform/registry.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace zuv;
+
+namespace {
+
+const QString kKey = QStringLiteral("Software\\Marlowen\\ZUVPlayer");
+
+QString dbPath(const QTemporaryDir &dir) {
+    return dir.filePath(QStringLiteral("registry.sqlite"));
+}
+
+} // namespace
+
+TEST(RegistryStore, TypedValuesRoundTripWithCaseInsensitiveNames) {
+    auto store = RegistryStore::openInMemory();
+    ASSERT_TRUE(store);
+    const QByteArray binary = QByteArray::fromHex("00ff10");
+    ASSERT_TRUE(WriteRegText(*store, Hive::CurrentUser, kKey + QStringLiteral("\\VALUE0"),
+                             QStringLiteral("0.66")));
+    ASSERT_TRUE(WriteRegNumber(*store, Hive::CurrentUser, kKey + QStringLiteral("\\VALUE86"), -1));
+    ASSERT_TRUE(WriteRegValue(*store, Hive::CurrentUser, kKey + QStringLiteral("\\Blob"),
+                              RegType::Binary, binary));
+    ASSERT_TRUE(WriteRegValue(*store, Hive::CurrentUser, kKey + QStringLiteral("\\Path"),
+                              RegType::ExpandSz, encodeRegText(QStringLiteral("%HOME%\\x"))));
+
+    const QString other = QStringLiteral("SOFTWARE\\marlowen\\zuvplayer\\");
+    EXPECT_EQ(ReadRegText(*store, Hive::CurrentUser, other + QStringLiteral("value0")),
+              QStringLiteral("0.66"));
+    EXPECT_EQ(decodeRegDword(*ReadRegValue(*store, Hive::CurrentUser,
+                                           other + QStringLiteral("VALUE86"), RegType::Dword)),
+              0xFFFFFFFFu);
+    EXPECT_EQ(
+        ReadRegValue(*store, Hive::CurrentUser, other + QStringLiteral("blob"), RegType::Binary),
+        binary);
+    // A value of another type than asked for is a failed read, not a conversion.
+    EXPECT_FALSE(ReadRegText(*store, Hive::CurrentUser, other + QStringLiteral("VALUE86")));
+    EXPECT_FALSE(ReadRegText(*store, Hive::CurrentUser, other + QStringLiteral("Path")));
+    // Hives are separate.
+    EXPECT_FALSE(ReadRegText(*store, Hive::LocalMachine, kKey + QStringLiteral("\\VALUE0")));
+
+    // The REG_SZ size counts the terminating zero.
+    EXPECT_EQ(store->value(Hive::CurrentUser, kKey, QStringLiteral("VALUE0"))->data.size(), 10);
+}
+
+TEST(RegistryStore, PathRules) {
+    auto store = RegistryStore::openInMemory();
+    EXPECT_FALSE(WriteRegText(*store, Hive::CurrentUser, QStringLiteral("NoBackslash"),
+                              QStringLiteral("x")));
+    EXPECT_FALSE(ReadRegText(*store, Hive::CurrentUser, QStringLiteral("NoBackslash")));
+    EXPECT_FALSE(DeleteRegValue(*store, Hive::CurrentUser, QStringLiteral("NoBackslash")));
+
+    // An empty last part addresses the key's default value.
+    ASSERT_TRUE(WriteRegText(*store, Hive::CurrentUser, kKey + QStringLiteral("\\"),
+                             QStringLiteral("default")));
+    const auto def = store->value(Hive::CurrentUser, kKey, QString());
+    ASSERT_TRUE(def);
+    EXPECT_TRUE(def->name.isEmpty());
+
+    EXPECT_TRUE(DeleteRegValue(*store, Hive::CurrentUser, kKey + QStringLiteral("\\")));
+    EXPECT_FALSE(DeleteRegValue(*store, Hive::CurrentUser, kKey + QStringLiteral("\\")));
+    EXPECT_FALSE(DeleteRegValue(*store, Hive::CurrentUser, QStringLiteral("Missing\\Key\\v")));
+}
+
+TEST(RegistryStore, EnumerationOrderAndRewriteKeepsPlaceAndCase) {
+    auto store = RegistryStore::openInMemory();
+    for (const char *name : {"zeta", "Alpha", "mid"})
+        store->setValue(Hive::CurrentUser, kKey,
+                        RegValue{QString::fromLatin1(name), RegType::Dword, encodeRegDword(1)});
+    store->setValue(
+        Hive::CurrentUser, kKey,
+        RegValue{QStringLiteral("ALPHA"), RegType::Sz, encodeRegText(QStringLiteral("x"))});
+    for (const char *sub : {"Schedule", "channels", "Names"})
+        store->createKey(Hive::CurrentUser, kKey + QLatin1Char('\\') + QString::fromLatin1(sub));
+
+    const auto values = store->values(Hive::CurrentUser, kKey);
+    ASSERT_EQ(values.size(), 3);
+    EXPECT_EQ(values[0].name, QStringLiteral("zeta"));
+    EXPECT_EQ(values[1].name, QStringLiteral("Alpha"));
+    EXPECT_EQ(values[1].type, RegType::Sz);
+    EXPECT_EQ(values[2].name, QStringLiteral("mid"));
+    EXPECT_EQ(store->subKeys(Hive::CurrentUser, kKey),
+              (QStringList{QStringLiteral("channels"), QStringLiteral("Names"),
+                           QStringLiteral("Schedule")}));
+
+    EXPECT_TRUE(store->deleteKey(Hive::CurrentUser, QStringLiteral("Software\\Marlowen")));
+    EXPECT_FALSE(store->keyExists(Hive::CurrentUser, kKey));
+    EXPECT_TRUE(store->values(Hive::CurrentUser, kKey).isEmpty());
+    EXPECT_TRUE(store->keyExists(Hive::CurrentUser, QStringLiteral("Software")));
+}
+
+TEST(RegistryStore, TwoWritersAtOnceLoseNothing) {
+    QTemporaryDir dir;
+    auto first = RegistryStore::open(dbPath(dir)).store;
+    auto second = RegistryStore::open(dbPath(dir)).store;
+    ASSERT_TRUE(first && second);
+    constexpr int kCount = 200;
+    auto writer = [](RegistryStore *store, const QString &prefix) {
+        for (int i = 0; i < kCount; ++i)
+            ASSERT_TRUE(WriteRegNumber(*store, Hive::CurrentUser,
+                                       kKey + QLatin1Char('\\') + prefix + QString::number(i), i));
+    };
+    std::thread a(writer, first.get(), QStringLiteral("a"));
+    std::thread b(writer, second.get(), QStringLiteral("b"));
+    a.join();
+    b.join();
+    auto reader = RegistryStore::open(dbPath(dir)).store;
+    EXPECT_EQ(reader->values(Hive::CurrentUser, kKey).size(), 2 * kCount);
+}
+
+TEST(RegistryStore, WriteCutShortByACrashLeavesTheLastGoodState) {
+    QTemporaryDir dir;
+    {
+        auto store = RegistryStore::open(dbPath(dir)).store;
+        WriteRegText(*store, Hive::CurrentUser, kKey + QStringLiteral("\\VALUE0"),
+                     QStringLiteral("good"));
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto store = RegistryStore::open(dbPath(dir)).store;
+        RegistryStore::Batch batch(*store);
+        WriteRegText(*store, Hive::CurrentUser, kKey + QStringLiteral("\\VALUE0"),
+                     QStringLiteral("half"));
+        WriteRegText(*store, Hive::CurrentUser, kKey + QStringLiteral("\\VALUE1"),
+                     QStringLiteral("half"));
+        _exit(0); // dies inside the batch
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    auto result = RegistryStore::open(dbPath(dir));
+    EXPECT_TRUE(result.movedAsideTo.isEmpty());
+    EXPECT_EQ(ReadRegText(*result.store, Hive::CurrentUser, kKey + QStringLiteral("\\VALUE0")),
+              QStringLiteral("good"));
+    EXPECT_FALSE(ReadRegText(*result.store, Hive::CurrentUser, kKey + QStringLiteral("\\VALUE1")));
+}
+
+TEST(RegistryStore, CorruptFileIsMovedAsideAndAFreshOneStarted) {
+    QTemporaryDir dir;
+    {
+        QFile file(dbPath(dir));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    }
+    auto result = RegistryStore::open(dbPath(dir));
+    ASSERT_TRUE(result.store);
+    EXPECT_TRUE(result.persistent);
+    ASSERT_FALSE(result.movedAsideTo.isEmpty());
+    EXPECT_TRUE(QFile::exists(result.movedAsideTo));
+    EXPECT_TRUE(WriteRegNumber(*result.store, Hive::CurrentUser, kKey + QStringLiteral("\\v"), 1));
+    EXPECT_EQ(RegistryStore::open(dbPath(dir)).store->values(Hive::CurrentUser, kKey).size(), 1);
+}
+
+TEST(RegistryStore, UnopenableLocationFallsBackToMemory) {
+    auto result = RegistryStore::open(QStringLiteral("/proc/zuv-no-such-place/registry.sqlite"));
+    ASSERT_TRUE(result.store);
+    EXPECT_FALSE(result.persistent);
+    EXPECT_TRUE(WriteRegNumber(*result.store, Hive::CurrentUser, kKey + QStringLiteral("\\v"), 7));
+}

@@ -1,0 +1,14 @@
+#include <QApplication>
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+// Every test binary gets a QApplication (offscreen unless the test environment says otherwise)
+// and an initialised GStreamer, as the program has.
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    gst_init(&argc, &argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
