@@ -1,12 +1,111 @@
 #include "app/application.h"
 
+#include "app/mainwindow.h"
+#include "app/secondarywindows.h"
+#include "app/services.h"
+#include "app/startup.h"
+#include "platform/dataprotection.h"
+#include "platform/gstfiltergraph.h"
+#include "platform/power.h"
+#include "platform/qtdialogservice.h"
+#include "platform/registry.h"
+#include "platform/screensaver.h"
+#include "platform/shell.h"
+#include "platform/singleinstance.h"
+#include "platform/unixsignals.h"
+
 #include <QApplication>
+#include <QDBusConnection>
+#include <QLoggingCategory>
+
+#include <gst/gst.h>
+
+#include <cstdio>
+
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
 namespace zuv {
 
+namespace {
+
+bool wantsTerminalHelp(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--help") == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int runApplication(int argc, char **argv) {
+    if (wantsTerminalHelp(argc, argv)) {
+        std::printf("%s\n", qPrintable(commandLineHelpText().replace(QStringLiteral("\n\r"),
+                                                                     QStringLiteral("\n"))));
+        return 0;
+    }
+    gst_init(&argc, &argv);
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("zuvplayer"));
+    QApplication::setOrganizationName(QStringLiteral("Marlowen"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    QStringList arguments = QApplication::arguments();
+    Services services;
+    services.paths = ProgramPaths::fromArguments(arguments);
+    arguments.removeFirst();
+
+    SingleInstanceLock instance(services.paths.runtimeFolder());
+    services.anotherInstanceRunning = instance.anotherInstanceRunning();
+
+    QtDialogService dialogs;
+    services.dialogs = &dialogs;
+    RegistryStore::OpenResult registry = RegistryStore::open(services.paths.registryDatabase());
+    if (!registry.store) {
+        dialogs.showMessage(QStringLiteral("The settings database cannot be used; ZUV Player "
+                                           "cannot start."),
+                            DialogService::Icon::Error);
+        return 1;
+    }
+    if (!registry.movedAsideTo.isEmpty())
+        dialogs.showMessage(QStringLiteral("The settings database was damaged and has been moved "
+                                           "aside to %1. Default settings are used.")
+                                .arg(registry.movedAsideTo),
+                            DialogService::Icon::Error);
+    else if (!registry.persistent)
+        dialogs.showMessage(QStringLiteral("The settings database %1 cannot be opened. Default "
+                                           "settings are used and nothing will be saved.")
+                                .arg(services.paths.registryDatabase()),
+                            DialogService::Icon::Error);
+    services.registry = registry.store.get();
+
+    QtShell shell;
+    services.shell = &shell;
+    LogindPowerService power(QDBusConnection::systemBus());
+    services.power = &power;
+    DataProtector protector(services.paths.configFolder());
+    services.protector = &protector;
+    services.makeGraph = [] { return std::make_unique<GstFilterGraph>(); };
+
+    ScreenSaverInhibitor screenSaver(QDBusConnection::sessionBus());
+
+    std::unique_ptr<TForm1> form = TForm1::create(services, arguments);
+    if (!form)
+        return 0; // the user chose to quit while the settings were read
+    SecondaryWindows windows = SecondaryWindows::create(form.get());
+    Q_UNUSED(windows);
+
+    UnixSignals signalHandler;
+    QObject::connect(&signalHandler, &UnixSignals::terminationRequested, form.get(),
+                     [&form](int number) {
+                         qCInfo(lcApp) << "signal" << number << "- closing";
+                         form->close();
+                     });
+
+    form->show();
+    const int result = QApplication::exec();
+    form.reset();
+    return result;
 }
 
 } // namespace zuv

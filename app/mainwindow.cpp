@@ -1,0 +1,647 @@
+#include "app/mainwindow.h"
+
+#include "platform/dialogs.h"
+#include "platform/filtergraph.h"
+#include "platform/filterplaceholder.h"
+#include "platform/processes.h"
+#include "platform/registry.h"
+#include "playback/fileplayback.h"
+#include "playback/resumelist.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSlider>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+
+namespace zuv {
+
+namespace {
+
+const QString kTitle = QStringLiteral("ZUV Player");
+const QString kTvAutoTuneKey =
+    QStringLiteral("Software\\Microsoft\\TV System Services\\TVAutoTune\\TS0-1");
+
+QString trayHintPrefix() {
+    return kTitle + QLatin1Char(' ') + QString::fromLatin1(kProgramVersion);
+}
+
+} // namespace
+
+QString TPlayListItem::path() const {
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+TPlayListItem TPlayListItem::fromPath(const QString &path) {
+    const QFileInfo info(path);
+    QString folder = info.path();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return {info.fileName(), folder};
+}
+
+TForm1::TForm1(Services &services, const QStringList &arguments)
+    : m_services(services), m_arguments(arguments), FilterGraph1(services.makeGraph()) {
+    setObjectName(QStringLiteral("Form1"));
+    ui.setupUi(this);
+    ui.Memo1->setPlainText(m_log.lines().join(QLatin1Char('\n')));
+    connect(&m_log, &DebugLog::lineAdded, ui.Memo1, &QPlainTextEdit::appendPlainText);
+
+    const auto placeholder = [this](const char *name) {
+        return FilterPlaceholder::createStandard(QString::fromLatin1(name), this);
+    };
+    m_filters = {
+        placeholder("VideoFilter"),  placeholder("AudioFilter"),  placeholder("Deinterlace"),
+        placeholder("Deinterlace2"), placeholder("vobsubfilter"), placeholder("FileSource"),
+        placeholder("AudioRender"),  placeholder("PushSource"),   placeholder("ASFWriter1")};
+    m_cleanup = std::make_unique<ModeCleanup>(m_source, *FilterGraph1, m_filters, *this,
+                                              *m_services.dialogs);
+    m_transport = std::make_unique<Transport>(m_source, *FilterGraph1, *this);
+    m_filePlayback = std::make_unique<FilePlayback>(
+        m_source, *FilterGraph1, *m_cleanup, *m_services.dialogs,
+        FilePlayback::Hooks{[this](const QString &text) { setStatusText(text); },
+                            [this] {
+                                // On a first run nothing was remembered: full volume.
+                                if (FirstRun)
+                                    m_settings.fileVolume = FilterGraph::MaxVolume;
+                                ui.SoundLevel->setValue(m_settings.fileVolume);
+                                FilterGraph1->setVolume(m_settings.fileVolume);
+                            },
+                            [this](int ms) { delay(ms); }});
+    FilterGraph1->setVideoWindow(ui.DSVideoWindowEx1->winId());
+    wireControls();
+}
+
+TForm1::~TForm1() = default;
+
+std::unique_ptr<TForm1> TForm1::create(Services &services, const QStringList &arguments) {
+    std::unique_ptr<TForm1> form(new TForm1(services, arguments));
+    if (!form->FormCreate())
+        return nullptr;
+    return form;
+}
+
+void TForm1::wireControls() {
+    connect(ui.SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(ui.SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(ui.SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(ui.SpeedButton8, &QToolButton::clicked, this, [this] { Open1Click(); });
+    connect(ui.Play1, &QAction::triggered, this, [this] { SpeedButton1Click(); });
+    connect(ui.Pause1, &QAction::triggered, this, [this] { SpeedButton2Click(); });
+    connect(ui.Stop1, &QAction::triggered, this, [this] { SpeedButton3Click(); });
+    connect(ui.togglecapture, &QAction::triggered, this, [this] { ToggleCaptureClick(); });
+    connect(ui.Open1, &QAction::triggered, this, [this] { Open1Click(); });
+    connect(ui.Exit1, &QAction::triggered, this, &QWidget::close);
+    connect(ui.Exit2, &QAction::triggered, this, &QWidget::close);
+    connect(ui.erminate1, &QAction::triggered, this, [this] { erminate1Click(); });
+    connect(ui.Timer8, &QTimer::timeout, this, [this] { Timer8Timer(); });
+    connect(ui.Timer5, &QTimer::timeout, this, [this] {
+        ui.Timer5->stop();
+        ui.Panel2->hide();
+    });
+    connect(ui.SoundLevel, &QSlider::valueChanged, this,
+            [this](int value) { FilterGraph1->setVolume(value); });
+    connect(FilterGraph1.get(), &FilterGraph::graphError, this, [this](const QString &text) {
+        m_log.add(QStringLiteral("filtergraph error: ") + text);
+    });
+    if (auto *screen = QGuiApplication::primaryScreen())
+        connect(screen, &QScreen::geometryChanged, this, [this] { displayChanged(); });
+    connect(qApp, &QGuiApplication::screenAdded, this, [this] { displayChanged(); });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { displayChanged(); });
+}
+
+// --- Creation -----------------------------------------------------------------------------
+
+bool TForm1::FormCreate() {
+    AnotherInstanceRunning = m_services.anotherInstanceRunning;               // C1
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Loading...")); // C2
+    const QString updateInfo = m_services.paths.programFile(QStringLiteral("updateinfo.zuv"));
+    if (QFileInfo::exists(updateInfo)) { // C3
+        Delay(2000);
+        consumeUpdateInfo(updateInfo);
+    }
+    // C4: the screen saver is held off by the application for as long as it runs.
+    // C5: defaults.
+    m_settings = Settings();
+    FirstRun = true;
+    ui.CompactMode1->setChecked(false);
+    ui.Remaining1->setChecked(true);
+    ui.Panel2->hide();
+    ui.Timer1->stop();
+    ui.Timer2->stop();
+    Canale(false); // C6
+    update();
+    ui.CoolTrayIcon1->setToolTip(trayHintPrefix()); // C7
+
+    const SettingsReadResult read = // C8
+        readSettings(*m_services.registry, *m_services.dialogs, m_services.protector, m_log,
+                     m_settings);
+    if (read.outcome == SettingsReadResult::Outcome::Quit)
+        return false;
+    FirstRun = read.firstRun;
+    if (read.completed && !m_settings.checkUpdatesAtStartup)
+        ui.autodownload->setEnabled(false);
+    LastSourceMode = sourceModeFromText(m_settings.sourceMode);
+    SmallWindowActive = m_settings.smallWindowActive;
+    m_lastTvChannel = m_settings.lastTvChannel;
+    m_windowGeometryKnown =
+        !m_settings.smallWindowActive && m_settings.windowWidth > 0 && m_settings.windowHeight > 0;
+    applySettingsToWindow();
+
+    // C9: a remembered or small-window placement is applied when the window is shown.
+    if (!SmallWindowActive && !m_settings.rememberWindowPosition) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), size());
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    // C10: the language menu and the stored language arrive with the language packs.
+    ui.StayOnTop1->setChecked(m_settings.stayOnTop);
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_settings.stayOnTop);
+    // C11, C12: capture devices and audio renderers are enumerated by the capture work.
+    buildRecentFiles(); // C13
+    // C14: the global hot keys arrive with the keyboard work.
+    applyAspectItem(); // C15
+    ui.Panel2->hide();
+    if (m_settings.showLogo) {
+        ui.DSVideoWindowEx1->hide();
+        ui.videowindow->hide();
+        ui.Image1->show();
+    }
+    m_log.add(QStringLiteral("initialization complete, standing by")); // C16
+    ui.Timer8->start();
+    return true;
+}
+
+void TForm1::applySettingsToWindow() {
+    const Settings &s = m_settings;
+    ui.Remaining1->setChecked(s.timeRemaining);
+    ui.Elapsed1->setChecked(s.timeElapsed);
+    ui.AutoResume1->setChecked(s.offerAutoResume);
+    ui.AutoResume2->setChecked(s.autoResume);
+    ui.RetineModul1->setChecked(s.rememberMode);
+    ui.CompactMode1->setChecked(s.compactMode);
+    ui.SilentChannelChange1->setChecked(s.silentChannelChange);
+    ui.lastart->setChecked(s.checkUpdatesAtStartup);
+    ui.autodownload->setChecked(s.autoDownloadUpdates);
+    ui.fs->setChecked(s.showLogo);
+    ui.RememberWindowPosition1->setChecked(s.rememberWindowPosition);
+    ui.AutoFullScreenStart1->setChecked(s.autoFullScreenStart);
+    ui.OSDChannelNames1->setChecked(s.osdChannelNames);
+    ui.FadeInAtStart1->setChecked(s.fadeIn);
+    ui.ApplyDeinterlace1->setChecked(s.applyDeinterlace);
+    ui.SoundLevel->setValue(s.fileVolume);
+    ui.SoundLevel2->setValue(s.tvVolume);
+}
+
+void TForm1::collectSettingsFromWindow() {
+    Settings &s = m_settings;
+    s.timeRemaining = ui.Remaining1->isChecked();
+    s.timeElapsed = ui.Elapsed1->isChecked();
+    s.offerAutoResume = ui.AutoResume1->isChecked();
+    s.autoResume = ui.AutoResume2->isChecked();
+    s.rendererOverlay = ui.Overlay1->isChecked();
+    s.rendererVmr9 = ui.VMR1->isChecked();
+    s.rememberMode = ui.RetineModul1->isChecked();
+    s.compactMode = ui.CompactMode1->isChecked();
+    s.silentChannelChange = ui.SilentChannelChange1->isChecked();
+    s.checkUpdatesAtStartup = ui.lastart->isChecked();
+    s.autoDownloadUpdates = ui.autodownload->isChecked();
+    s.showLogo = ui.fs->isChecked();
+    s.stayOnTop = ui.StayOnTop1->isChecked();
+    s.smallWindowActive = !ui.StatusBar1->isVisible() && isVisible();
+    s.rememberWindowPosition = ui.RememberWindowPosition1->isChecked();
+    s.windowTop = y();
+    s.windowLeft = x();
+    s.windowWidth = width();
+    s.windowHeight = height();
+    s.autoFullScreenStart = ui.AutoFullScreenStart1->isChecked();
+    s.osdChannelNames = ui.OSDChannelNames1->isChecked();
+    s.sourceMode = sourceModeText(m_source.mode());
+    s.fadeIn = ui.FadeInAtStart1->isChecked();
+    s.aspectStretched = ui.Stretched1->isChecked();
+    s.aspectLetterBox = ui.LetterBox1->isChecked();
+    s.aspectCrop = ui.Crop1->isChecked();
+    s.applyDeinterlace = ui.ApplyDeinterlace1->isChecked();
+    s.lastTvChannel = m_lastTvChannel;
+    const SourceMode mode = m_source.mode();
+    if (mode == SourceMode::Normal || mode == SourceMode::Custom || mode == SourceMode::Url ||
+        mode == SourceMode::FromFile)
+        s.fileVolume = ui.SoundLevel->value();
+    if (GetTV() && !ui.CheckBox3->isChecked())
+        s.tvVolume = ui.SoundLevel2->value();
+}
+
+void TForm1::buildRecentFiles() {
+    const int n = m_settings.resumeCount;
+    if (n < 1)
+        return;
+    const ResumeList resume(*m_services.registry, n);
+    const int last = n > 4 ? n - 3 : 1;
+    for (int entry = n; entry >= last; --entry) {
+        const QString path = resume.name(entry);
+        auto *item = ui.File2->addAction(path);
+        item->setData(entry);
+        connect(item, &QAction::triggered, this, [this, entry] { openRecentFile(entry); });
+    }
+    LastFile = resume.name(n);
+}
+
+void TForm1::openRecentFile(int entry) {
+    const QString path = ResumeList(*m_services.registry, m_settings.resumeCount).name(entry);
+    m_playlist.clear();
+    ui.ListBox1->clear();
+    m_playlist.append(TPlayListItem::fromPath(path));
+    ui.ListBox1->addItem(m_playlist.last().name);
+    ui.ListBox1->setCurrentRow(0);
+    CurrentIndex = 0;
+    PlayFile(path);
+}
+
+void TForm1::applyAspectItem() {
+    // The video window starts stretched until the video work keeps its own aspect mode.
+    ui.Stretched1->setChecked(true);
+}
+
+// --- Show and first paint -------------------------------------------------------------------
+
+void TForm1::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TForm1::FormShow() {
+    const Settings &s = m_settings;
+    if (s.rememberWindowPosition) { // W1
+        if (m_windowGeometryKnown)
+            setGeometry(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
+    } else {
+        resize(647, 560);
+        if (isTvMode(LastSourceMode) && s.smallWindowActive) {
+            resize(width() + 145, height());
+            move(x() - 73, y());
+        }
+    }
+    if (!FirstPaintPending) // W2 only on the first show
+        return;
+    // W2.1: choose the renderer; the video windows arrive with the video work.
+    ui.Overlay1->setChecked(!s.rendererVmr9 || s.rendererOverlay);
+    ui.VMR1->setChecked(s.rendererVmr9 && !s.rendererOverlay);
+    setStatusPanel(3, ui.VMR1->isChecked() ? QStringLiteral("VMR9") : QStringLiteral("Overlay"));
+    // W2.2: compact and small-window layouts arrive with the layout work.
+    if (s.rememberWindowPosition && m_windowGeometryKnown) // W2.3
+        setGeometry(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
+    if (ui.FadeInAtStart1->isChecked()) // W2.4
+        setWindowOpacity(0.0);
+    // W2.5: the capture devices are re-selected by the capture work.
+}
+
+void TForm1::paintEvent(QPaintEvent *event) {
+    QMainWindow::paintEvent(event);
+    if (FirstPaintPending && !m_firstPaintScheduled) {
+        m_firstPaintScheduled = true;
+        // Runs right after this paint: the start-up steps may open dialogs and play files.
+        QTimer::singleShot(0, this, [this] { FirstPaint(); });
+    }
+}
+
+void TForm1::FirstPaint() {
+    if (ui.FadeInAtStart1->isChecked()) { // P1
+        for (int alpha = 5; alpha <= 255; alpha += 5)
+            setWindowOpacity(alpha / 255.0);
+    }
+    setWindowOpacity(1.0);
+    QGuiApplication::setApplicationDisplayName(kTitle); // P2
+    setWindowTitle(kTitle);
+    FirstPaintPending = false;
+    // P3: the hidden border arrives with the layout work.
+    if (ui.RetineModul1->isChecked() && LastSourceMode != SourceMode::None) // P4
+        m_log.add(QStringLiteral("remember mode: ") + sourceModeText(LastSourceMode));
+    // P5: the update check arrives with the tools work.
+    if (m_settings.aspectLetterBox) // P6
+        ui.LetterBox1->trigger();
+    if (m_settings.aspectCrop)
+        ui.Crop1->trigger();
+    if (m_settings.aspectStretched)
+        ui.Stretched1->trigger();
+    // P7, P8: the image settings and the mixer keep the stored values until their work lands.
+    StartStuff(); // P9
+}
+
+void TForm1::StartStuff() {
+    const StartCommand command = parseStartArguments(m_arguments);
+    switch (command.kind) {
+    case StartCommand::Kind::Help:
+        m_services.dialogs->showMessage(commandLineHelpText());
+        break;
+    case StartCommand::Kind::Tv:
+    case StartCommand::Kind::Broadcast:
+        StartupChannelName = command.channelName;
+        m_log.add(QStringLiteral("tv mode needs a capture card"));
+        break;
+    case StartCommand::Kind::File:
+        StartWithFile = true;
+        Open1Click();
+        break;
+    case StartCommand::Kind::None: {
+        const AutorunOptions autorun =
+            readAutorun(m_services.paths.programFile(QStringLiteral("autorun.inf")));
+        AutorunFile = autorun.file;
+        AutorunInstallFilters = autorun.installFilters;
+        if (autorun.startFullScreen)
+            showFullScreen();
+        if (AutorunInstallFilters) {
+            WinExecAndWait32(m_services.paths.programFile(QStringLiteral("zuvcomp")), 0, 10000);
+            Delay(1000);
+        }
+        if (!AutorunFile.isEmpty()) {
+            StartWithFile = true;
+            Open1Click();
+        }
+        break;
+    }
+    }
+}
+
+void TForm1::Open1Click() {
+    if (StartWithFile) {
+        Canale(false);
+        const QString path = AutorunFile.isEmpty() ? m_arguments.value(0)
+                                                   : m_services.paths.programFile(AutorunFile);
+        m_playlist.append(TPlayListItem::fromPath(path));
+        ui.ListBox1->addItem(m_playlist.last().name);
+        ui.ListBox1->setCurrentRow(0);
+        StartWithFile = false;
+        PlayFile(path);
+        CurrentIndex = 0;
+    } else {
+        openFileDialog();
+    }
+    ui.SpeedButton7->setEnabled(CurrentIndex < m_playlist.size() - 1);
+}
+
+bool TForm1::PlayFile(const QString &path) {
+    StartWithFile = false;
+    ui.Panel2->hide();
+    return m_filePlayback->PlayFile(path);
+}
+
+QString TForm1::currentFile() const {
+    return m_filePlayback->CurrentFile();
+}
+
+// --- Modes and transport ----------------------------------------------------------------------
+
+void TForm1::ToggleCaptureClick() {
+    m_transport->toggleRelease(ui.togglecapture->isChecked());
+}
+
+void TForm1::displayChanged() {
+    m_log.add(QStringLiteral("display mode changed"));
+    if (m_source.mode() == SourceMode::BcastNoPrev || m_source.mode() == SourceMode::None)
+        return;
+    ui.togglecapture->setChecked(true);
+    ToggleCaptureClick();
+    Delay(250);
+    ui.togglecapture->setChecked(false);
+    ToggleCaptureClick();
+}
+
+void TForm1::Canale(bool tv) {
+    // The TV layout arrives with the channel work; the file layout shows the active renderer.
+    if (tv)
+        return;
+    ui.Image1->hide();
+    const bool vmr9 = ui.statusPanel[3]->text() == QLatin1String("VMR9");
+    ui.videowindow->setVisible(vmr9);
+    ui.DSVideoWindowEx1->setVisible(!vmr9);
+}
+
+void TForm1::setStatusPanel(int panel, const QString &text) {
+    ui.statusPanel[panel]->setText(text);
+}
+
+void TForm1::Timer8Timer() {
+    QString hint = trayHintPrefix() + QStringLiteral(" - ") + ui.statusPanel[0]->text();
+    const SourceMode mode = m_source.mode();
+    if (mode == SourceMode::BcastPrev || mode == SourceMode::BcastNoPrev ||
+        mode == SourceMode::FromFile || mode == SourceMode::FromDesktop) {
+        // The viewer count comes from the network writer once broadcasting lands.
+        setStatusPanel(2, QStringLiteral("Cons: 0"));
+        hint += QStringLiteral(" - ") + ui.statusPanel[2]->text();
+    }
+    ui.CoolTrayIcon1->setToolTip(hint);
+}
+
+void TForm1::setItemsVisible(const QStringList &names, bool visible) {
+    for (const QString &name : names) {
+        if (auto *menu = findChild<QMenu *>(name))
+            menu->menuAction()->setVisible(visible);
+        else if (auto *action = ui.action(name))
+            action->setVisible(visible);
+        else
+            qCWarning(lcApp) << "no menu item" << name;
+    }
+}
+
+void TForm1::TVComponents(bool tv) {
+    if (ui.CompactMode1->isChecked())
+        return;
+    ui.SoundLevel->setVisible(!tv);
+    ui.CheckBox1->setVisible(!tv);
+    ui.SoundLevel2->setVisible(tv);
+    ui.CheckBox3->setVisible(tv);
+    update();
+}
+
+void TForm1::noteFileVolume() {
+    m_settings.fileVolume = ui.SoundLevel->value();
+}
+void TForm1::noteLastTvChannel() {
+    if (ui.ListBox2->currentRow() >= 0)
+        m_lastTvChannel = ui.ListBox2->currentRow();
+}
+void TForm1::restoreDefaultBassTreble() {} // the mixer work fills these in
+void TForm1::restoreTvBassTreble() {}
+void TForm1::clearStatusPanel(int panel) {
+    setStatusPanel(panel, QString());
+}
+bool TForm1::applyDeinterlaceChecked() const {
+    return ui.ApplyDeinterlace1->isChecked();
+}
+int TForm1::deinterlaceMode() const {
+    return m_settings.deinterlaceMode;
+}
+bool TForm1::broadcastDeinterlace() const {
+    return m_settings.broadcastDeinterlace;
+}
+void TForm1::bindChosenAudioRenderer() {}
+void TForm1::bindChosenAudioCaptureDevice() {}
+
+int TForm1::playlistCount() const {
+    return int(m_playlist.size());
+}
+
+QString TForm1::selectedEntryPath() const {
+    const int row = selectedEntryIndex();
+    return row >= 0 && row < m_playlist.size() ? m_playlist.at(row).path() : QString();
+}
+
+int TForm1::selectedEntryIndex() const {
+    return ui.ListBox1->currentRow();
+}
+
+void TForm1::setTrackButtonsEnabled(bool previous, bool next) {
+    ui.SpeedButton6->setEnabled(previous);
+    ui.SpeedButton7->setEnabled(next);
+}
+
+bool TForm1::playLastFile() {
+    if (m_settings.resumeCount < 1 || LastFile.isEmpty() || !QFileInfo::exists(LastFile))
+        return false;
+    Canale(false);
+    m_playlist = {TPlayListItem::fromPath(LastFile)};
+    ui.ListBox1->clear();
+    ui.ListBox1->addItem(m_playlist.first().name);
+    ui.ListBox1->setCurrentRow(0);
+    PlayFile(LastFile);
+    return true;
+}
+
+void TForm1::openFileDialog() {
+    FileDialogOptions options;
+    options.filter = QStringLiteral(
+        "Media Files|*.AVI;*.MPG;*.MPEG;*.ASF;*.WMV;*.MP3;*.WAV;*.WMA;*.OGG;*.OGM;*.DIVX;*.MKV|"
+        "All Files|*.*|AVI Files|*.AVI|ASF Files|*.ASF|WMV Files|*.WMV|Audio Files|*.MP3;*.WAV;"
+        "*.OGG;*.CDA;");
+    const QStringList files = m_services.dialogs->getOpenFileNames(this, options);
+    if (files.isEmpty())
+        return;
+    m_playlist.clear();
+    ui.ListBox1->clear();
+    QStringList ordered = files.mid(1);
+    ordered.append(files.first());
+    for (const QString &file : ordered) {
+        m_playlist.append(TPlayListItem::fromPath(file));
+        ui.ListBox1->addItem(m_playlist.last().name);
+    }
+    Canale(false);
+    FilterGraph1->setMode(GraphMode::Normal);
+    ui.ListBox1->setCurrentRow(0);
+    CurrentIndex = 0;
+    PlayFile(m_playlist.first().path());
+}
+
+bool TForm1::openFile(const QString &path, bool) {
+    return PlayFile(path);
+}
+void TForm1::replayUrl() {}
+void TForm1::resumeDvd() {}
+void TForm1::reenterMode(SourceMode mode) {
+    m_log.add(QStringLiteral("cannot re-enter ") + sourceModeText(mode));
+}
+
+void TForm1::showOnScreenText(const QString &text, bool makeVisible) {
+    ui.Panel2->setText(text);
+    if (makeVisible)
+        ui.Panel2->show();
+}
+
+void TForm1::startOnScreenTimer() {
+    ui.Timer5->start();
+}
+void TForm1::refreshImageSettings() {}
+void TForm1::setStatusText(const QString &text) {
+    setStatusPanel(0, text);
+}
+void TForm1::resetPositionBar() {
+    ui.DSTrackBar1->setValue(0);
+}
+
+void TForm1::setTransportItemsEnabled(bool enabled) {
+    for (QAction *item : {ui.Play1, ui.Pause1, ui.Stop1, ui.ColorControl1})
+        item->setEnabled(enabled);
+}
+
+void TForm1::delay(int milliseconds) {
+    Delay(milliseconds);
+}
+
+// --- Shutdown -------------------------------------------------------------------------------
+
+void TForm1::erminate1Click() {
+    m_closing = true;
+    QCoreApplication::exit(0);
+}
+
+void TForm1::closeEvent(QCloseEvent *event) {
+    if (!m_closing) {
+        m_closing = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+void TForm1::recordResumePosition() {
+    const SourceMode mode = m_source.mode();
+    if ((mode != SourceMode::Normal && mode != SourceMode::Custom) || !FilterGraph1->isActive())
+        return;
+    FilterGraph1->pause();
+    m_source.setPlayState(PlayState::Paused);
+    ResumeList resume(*m_services.registry, m_settings.resumeCount);
+    if (resume.record(currentFile(), FilterGraph1->currentPosition_100ns(),
+                      FilterGraph1->stopPosition_100ns()))
+        m_settings.resumeCount = resume.count();
+}
+
+void TForm1::FormClose() {
+    setWindowTitle(QStringLiteral("ZUV Player is closing ...")); // S1
+    m_log.add(QStringLiteral("ZUV Player is shutting down..."));
+    if (!ui.StatusBar1->isVisible()) { // S2
+        m_settings.smallWidth = width();
+        m_settings.smallHeightPlus26 = height() + 26;
+        m_settings.smallTop = y();
+        m_settings.smallLeft = x();
+    }
+    collectSettingsFromWindow(); // S3, S4
+    SettingsWriteContext context;
+    context.firstRun = FirstRun;
+    context.recordResumePosition = [this] { recordResumePosition(); };
+    if (!writeSettings(*m_services.registry, m_services.protector, m_log, m_settings, context))
+        qCWarning(lcApp) << "settings key could not be opened; nothing saved";
+    if (FilterGraph1->mode() == GraphMode::Capture && ui.SilentChannelChange1->isChecked()) {
+        Delay(100); // S5: the card line is silenced by the mixer work
+    }
+    for (int i = 0; i <= ChannelOverrideCount; ++i) // S6
+        DeleteRegValue(*m_services.registry, Hive::LocalMachine,
+                       kTvAutoTuneKey + QLatin1Char('\\') + QString::number(i));
+    m_log.add(QStringLiteral("releasing used memory by ZUV Player")); // S7
+    m_log.add(QStringLiteral("thank you for debugging help"));
+    m_log.add(QStringLiteral("please send dev.txt to the ZUV Player support address"));
+    m_log.add(QStringLiteral("session terminated, over and out!"));
+    m_log.add(DebugLog::rule());
+    m_log.add(QStringLiteral(" "));
+    if (ui.DebuggingMode1->isChecked()) // S8
+        m_log.appendTo(m_services.paths.programFile(QStringLiteral("dev.txt")));
+    Delay(250);                      // S9
+    FilterCleanup(SourceMode::None); // S10
+}
+
+} // namespace zuv

@@ -1,0 +1,136 @@
+#include "app/secondarywindows.h"
+
+using namespace Qt::StringLiterals;
+
+namespace zuv {
+
+namespace {
+
+void shell(QDialog *window, const QString &className, const QString &caption) {
+    window->setObjectName(className);
+    window->setWindowTitle(caption);
+    window->hide();
+}
+
+} // namespace
+
+TColorControlForm::TColorControlForm(QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    shell(this, u"TColorControlForm"_s, QString());
+    resize(163, 226);
+}
+
+TForm2::TForm2(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm2"_s, u"ZUV Player Shortcuts"_s);
+}
+
+TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TAboutBox"_s, u"About"_s);
+}
+
+TForm14::TForm14(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm14"_s, u"Audio Setup"_s);
+}
+
+TForm4::TForm4(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm4"_s, u"ZUV Player Open From URL"_s);
+}
+
+TForm6::TForm6(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm6"_s, u"Capture View Options"_s);
+}
+
+TForm8::TForm8(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm8"_s, u"Broadcasting Options"_s);
+}
+
+TForm9::TForm9(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm9"_s, u"ZUV Player Channel Setup"_s);
+}
+
+TForm10::TForm10(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm10"_s, u"ZUV Player Auto Resume Playback"_s);
+}
+
+TForm5::TForm5(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm5"_s, u"ZUV Player File Properties"_s);
+}
+
+TForm7::TForm7(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm7"_s, u"ZUV Player Autorun.inf Maker"_s);
+}
+
+TForm11::TForm11(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm11"_s, u"ZUV Player - New Version Released!"_s);
+}
+
+TForm12::TForm12(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm12"_s, u"FM Station"_s);
+}
+
+TForm15::TForm15(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm15"_s, u"Advanced Settings"_s);
+}
+
+TForm16::TForm16(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm16"_s, u"ZUV Player Playlist Editor"_s);
+}
+
+TForm17::TForm17(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm17"_s, u"ZUV Player Scheduler"_s);
+}
+
+// Shown without a title bar; the caption only names it to the window manager.
+TForm18::TForm18(QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    shell(this, u"TForm18"_s, u"Timeline"_s);
+}
+
+// Its caption names the movie database's domain.
+TForm20::TForm20(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm20"_s, u"IMDb.com"_s);
+}
+
+TForm19::TForm19(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm19"_s, u"How to set bass/treble"_s);
+}
+
+TForm13::TForm13(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm13"_s, u"ZUV Player Control Panel"_s);
+}
+
+TForm21::TForm21(QWidget *parent) : QDialog(parent) {
+    shell(this, u"TForm21"_s, u"Preset Name"_s);
+}
+
+SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {
+    SecondaryWindows windows;
+    auto make = [&windows, mainWindow]<typename Window>(Window *&slot) {
+        slot = new Window(mainWindow);
+        windows.creationOrder.append(slot->objectName());
+    };
+    make(windows.ColorControlForm);
+    make(windows.Form2);
+    make(windows.AboutBox);
+    make(windows.Form14);
+    make(windows.Form4);
+    make(windows.Form6);
+    make(windows.Form8);
+    make(windows.Form9);
+    make(windows.Form10);
+    make(windows.Form5);
+    make(windows.Form7);
+    make(windows.Form11);
+    make(windows.Form12);
+    make(windows.Form15);
+    make(windows.Form16);
+    make(windows.Form17);
+    make(windows.Form18);
+    make(windows.Form20);
+    make(windows.Form19);
+    make(windows.Form13);
+    make(windows.Form21);
+    return windows;
+}
+
+} // namespace zuv

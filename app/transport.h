@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/sourcemode.h"
+
+#include <QString>
+
+namespace zuv {
+
+class FilterGraph;
+
+// The transport's reach beyond the graph: the playlist, file opening, the on-screen panel, and
+// the modes that other parts of the program enter. The main window implements it.
+class TransportHost {
+public:
+    virtual ~TransportHost() = default;
+
+    virtual int playlistCount() const = 0;
+    virtual int currentIndex() const = 0;
+    virtual void setCurrentIndex(int index) = 0;
+    // Folder and name of the selected playlist entry joined; empty when none is selected.
+    virtual QString selectedEntryPath() const = 0;
+    virtual int selectedEntryIndex() const = 0;
+    virtual void setTrackButtonsEnabled(bool previous, bool next) = 0;
+
+    // True when it started the last file of the resume list.
+    virtual bool playLastFile() = 0;
+    virtual void openFileDialog() = 0;
+    // Opens (and plays) a file in the current file mode; custom: the hand-built graph.
+    virtual bool openFile(const QString &path, bool custom) = 0;
+    virtual void replayUrl() = 0;
+    virtual void resumeDvd() = 0;
+    virtual void reenterMode(SourceMode mode) = 0;
+
+    virtual void showOnScreenText(const QString &text, bool makeVisible) = 0;
+    virtual void startOnScreenTimer() = 0;
+    virtual void refreshImageSettings() = 0;
+    virtual void setStatusText(const QString &text) = 0;
+    virtual void resetPositionBar() = 0;
+    // The pop-up items Play, Pause, Stop and Color Control.
+    virtual void setTransportItemsEnabled(bool enabled) = 0;
+    virtual void delay(int milliseconds) = 0;
+};
+
+// Play, Pause, Stop and "Toggle Release" on whatever graph is current.
+class Transport {
+public:
+    Transport(SourceState &state, FilterGraph &graph, TransportHost &host);
+
+    void play();
+    void pause();
+    void stop();
+    // released: the new check mark of "Toggle Release".
+    void toggleRelease(bool released);
+
+    bool positionSaved() const { return m_positionSaved; }
+    qint64 savedPosition_100ns() const { return m_savedPosition; }
+
+private:
+    void release();
+    void takeBack();
+
+    SourceState &m_state;
+    FilterGraph &m_graph;
+    TransportHost &m_host;
+    PlayState m_stateBeforeRelease = PlayState::None;
+    qint64 m_savedPosition = 0;
+    bool m_positionSaved = false;
+};
+
+} // namespace zuv
