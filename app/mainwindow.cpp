@@ -343,6 +343,7 @@ void TForm1::FirstPaint() {
         ui.Stretched1->trigger();
     // P7, P8: the image settings and the mixer keep the stored values until their work lands.
     StartStuff(); // P9
+    m_startupFinished = true;
 }
 
 void TForm1::StartStuff() {

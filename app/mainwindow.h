@@ -46,6 +46,8 @@ public:
     DebugLog &log() { return m_log; }
     Settings &settings() { return m_settings; }
     bool firstRun() const { return FirstRun; }
+    // True once the deferred start-up, command line included, has run.
+    bool startupFinished() const { return m_startupFinished; }
     bool anotherInstanceRunning() const { return AnotherInstanceRunning; }
     bool startWithFile() const { return StartWithFile; }
     QString startupChannelName() const { return StartupChannelName; }
@@ -141,6 +143,7 @@ private:
     bool FirstPaintPending = true;
     bool m_firstPaintScheduled = false;
     bool m_closing = false;
+    bool m_startupFinished = false;
     bool StartWithFile = false;
     QString AutorunFile;
     QString StartupChannelName;

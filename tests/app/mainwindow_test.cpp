@@ -1,0 +1,297 @@
+#include "support/app_fixture.h"
+#include "support/clips.h"
+
+#include "app/startup.h"
+#include "platform/filtergraph.h"
+#include "platform/filterplaceholder.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+using namespace zuv;
+using namespace zuv::test;
+
+namespace {
+
+constexpr qint64 kSecond = 10000000LL;
+
+QString clip(ClipKind kind) {
+    QString error;
+    const QString path = makeClip(kind, &error);
+    EXPECT_FALSE(path.isEmpty()) << error.toStdString();
+    return path;
+}
+
+bool playing(TForm1 *form) {
+    return form->source().playState() == PlayState::Playing &&
+           form->graph().state() == GraphState::Running;
+}
+
+bool itemVisible(TForm1 *form, const QString &name) {
+    if (auto *menu = form->findChild<QMenu *>(name))
+        return menu->menuAction()->isVisible();
+    return form->ui.action(name)->isVisible();
+}
+
+QStringList attachedNames(TForm1 *form) {
+    QStringList names;
+    for (FilterPlaceholder *filter : form->graph().attachedFilters())
+        names.append(filter->name());
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST(Transport, StopLeavesTheFirstFramePausedAtZero) {
+    AppFixture app;
+    TForm1 *form = app.start({clip(ClipKind::VideoWithAudio)});
+    ASSERT_TRUE(form);
+    app.showAndSettle();
+    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    ASSERT_TRUE(waitFor([&] { return form->graph().currentPosition_100ns() > kSecond; }));
+
+    form->SpeedButton3Click();
+    EXPECT_EQ(form->source().playState(), PlayState::Paused);
+    EXPECT_EQ(form->graph().state(), GraphState::Paused);
+    EXPECT_LT(form->graph().currentPosition_100ns(), kSecond / 2);
+    EXPECT_EQ(form->ui.Panel2->text(), QStringLiteral("Stopped"));
+    EXPECT_TRUE(form->ui.Panel2->isVisibleTo(form));
+    EXPECT_EQ(form->ui.statusPanel[0]->text(), QStringLiteral("Stopped"));
+
+    // Play again shows "Playing" in the panel without changing its visibility.
+    form->SpeedButton1Click();
+    EXPECT_TRUE(playing(form));
+    EXPECT_EQ(form->ui.Panel2->text(), QStringLiteral("Playing"));
+}
+
+TEST(Transport, ToggleReleaseTakesBackAtTheSamePositionAndState) {
+    for (const bool wasPlaying : {true, false}) {
+        SCOPED_TRACE(wasPlaying ? "playing" : "paused");
+        AppFixture app;
+        TForm1 *form = app.start({clip(ClipKind::Long40Min)});
+        app.showAndSettle();
+        ASSERT_TRUE(waitFor([&] { return playing(form); }));
+        const qint64 fiveMinutes = 300 * kSecond;
+        ASSERT_TRUE(form->graph().seek(fiveMinutes));
+        if (!wasPlaying)
+            form->SpeedButton2Click();
+
+        form->ui.togglecapture->setChecked(true);
+        form->ToggleCaptureClick();
+        EXPECT_FALSE(form->ui.Play1->isEnabled());
+        EXPECT_EQ(form->source().playState(), PlayState::Paused);
+        EXPECT_EQ(form->graph().duration_100ns(), 0); // the file was let go
+
+        form->ui.togglecapture->setChecked(false);
+        form->ToggleCaptureClick();
+        EXPECT_TRUE(form->ui.Play1->isEnabled());
+        EXPECT_NEAR(double(form->graph().currentPosition_100ns()), double(fiveMinutes),
+                    double(2 * kSecond));
+        EXPECT_EQ(form->source().playState(), wasPlaying ? PlayState::Playing : PlayState::Paused);
+        EXPECT_EQ(form->source().mode(), SourceMode::Normal);
+    }
+}
+
+TEST(Transport, NothingPlayedYet) {
+    AppFixture app;
+    TForm1 *form = app.start();
+    app.showAndSettle();
+    // Release with nothing ever played does nothing.
+    form->ui.togglecapture->setChecked(true);
+    form->ToggleCaptureClick();
+    EXPECT_TRUE(form->ui.Play1->isEnabled());
+    // Pause acts as Play, which asks for a file when there is no playlist and no resume entry.
+    form->SpeedButton2Click();
+    ASSERT_EQ(app.dialogs.fileDialogs().size(), 1);
+    EXPECT_TRUE(app.dialogs.fileDialogs()[0].options.filter.startsWith(
+        QStringLiteral("Media Files|*.AVI;")));
+    EXPECT_EQ(form->source().mode(), SourceMode::None);
+}
+
+TEST(FilterCleanup, EachModeShowsItsItemsAndAttachesItsFilters) {
+    struct Case {
+        SourceMode mode;
+        QStringList visible;
+        QStringList attached;
+        GraphMode graphMode;
+    };
+    const QStringList file = fileModeItems();
+    const QList<Case> cases = {
+        {SourceMode::Normal, file, {}, GraphMode::Normal},
+        {SourceMode::Custom,
+         file + customModeItems(),
+         {QStringLiteral("AudioRender"), QStringLiteral("FileSource"),
+          QStringLiteral("vobsubfilter")},
+         GraphMode::Capture},
+        {SourceMode::Tv, tvModeItems(), {QStringLiteral("VideoFilter")}, GraphMode::Capture},
+        {SourceMode::Fm, fmModeItems(), {QStringLiteral("VideoFilter")}, GraphMode::Capture},
+        {SourceMode::BcastPrev,
+         tvModeItems(),
+         {QStringLiteral("ASFWriter1"), QStringLiteral("AudioFilter"),
+          QStringLiteral("VideoFilter")},
+         GraphMode::Capture},
+        {SourceMode::Url, {}, {}, GraphMode::Capture},
+        {SourceMode::Dvd, {}, {}, GraphMode::Dvd},
+        {SourceMode::FromFile,
+         {QStringLiteral("BroadcastingOptions1")},
+         {QStringLiteral("ASFWriter1"), QStringLiteral("FileSource")},
+         GraphMode::Capture},
+        {SourceMode::FromDesktop,
+         {QStringLiteral("BroadcastingOptions1"), QStringLiteral("Devices2")},
+         {QStringLiteral("ASFWriter1"), QStringLiteral("AudioFilter"),
+          QStringLiteral("PushSource")},
+         GraphMode::Capture},
+    };
+    QStringList every = file + customModeItems() + tvModeItems();
+    every.removeDuplicates();
+
+    AppFixture app;
+    TForm1 *form = app.start();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(sourceModeText(c.mode).toStdString());
+        ASSERT_TRUE(form->FilterCleanup(c.mode));
+        form->source().setMode(c.mode);
+        EXPECT_EQ(form->graph().mode(), c.graphMode);
+        EXPECT_TRUE(form->graph().isActive());
+        QStringList attached = c.attached;
+        attached.sort();
+        EXPECT_EQ(attachedNames(form), attached);
+        for (const QString &name : every)
+            EXPECT_EQ(itemVisible(form, name), c.visible.contains(name)) << name.toStdString();
+        EXPECT_EQ(form->ui.SoundLevel2->isVisibleTo(form), isTvMode(c.mode));
+
+        // Leaving with no target hides the mode's items and lets its filters go; the mode
+        // itself is kept.
+        ASSERT_TRUE(form->FilterCleanup(SourceMode::None));
+        EXPECT_EQ(form->source().mode(), c.mode);
+        EXPECT_EQ(form->source().playState(), PlayState::Stopped);
+        for (const QString &name : every)
+            EXPECT_FALSE(itemVisible(form, name)) << name.toStdString();
+        EXPECT_TRUE(attachedNames(form).isEmpty()) << attachedNames(form).join(u',').toStdString();
+    }
+}
+
+TEST(Shutdown, SettingsDebugLogAndTerminate) {
+    AppFixture app;
+    // "Terminate" saves nothing.
+    app.start();
+    app.showAndSettle();
+    app.form->erminate1Click();
+    app.form.reset();
+    app.reopenRegistry();
+    EXPECT_FALSE(app.registry->keyExists(Hive::CurrentUser, settingsKeyPath()));
+
+    // A normal exit on a first run writes every value; dev.txt only in Debugging Mode.
+    const QString devTxt = app.programFile(QStringLiteral("dev.txt"));
+    app.start();
+    app.showAndSettle();
+    app.close();
+    EXPECT_FALSE(QFile::exists(devTxt));
+    app.reopenRegistry();
+    const QString key = settingsKeyPath() + QLatin1Char('\\');
+    EXPECT_EQ(ReadRegText(*app.registry, Hive::CurrentUser, key + QStringLiteral("VALUE0")),
+              QStringLiteral("0.66"));
+    EXPECT_EQ(decodeRegDword(*ReadRegValue(*app.registry, Hive::CurrentUser,
+                                           key + QStringLiteral("VALUE27"), RegType::Dword)),
+              0u);
+
+    qint64 lastSize = 0;
+    for (int run = 1; run <= 2; ++run) {
+        TForm1 *form = app.start();
+        ASSERT_TRUE(form);
+        EXPECT_FALSE(form->firstRun());
+        app.showAndSettle();
+        form->ui.DebuggingMode1->setChecked(true);
+        app.close();
+        QFile file(devTxt);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        EXPECT_GT(text.size(), lastSize);
+        lastSize = text.size();
+        EXPECT_EQ(text.count("ZUV Player debug log"), run);
+        EXPECT_EQ(text.count("session terminated, over and out!\r\n"), run);
+        EXPECT_TRUE(text.endsWith(QString(47, u'-').toLatin1() + "\r\n \r\n"));
+    }
+}
+
+TEST(Shutdown, ResumePositionOfALongFile) {
+    AppFixture app;
+    const QString film = clip(ClipKind::Long40Min);
+    TForm1 *form = app.start({film});
+    app.showAndSettle();
+    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    ASSERT_TRUE(form->graph().seek(720 * kSecond));
+    app.close();
+    app.reopenRegistry();
+    EXPECT_EQ(ReadRegText(*app.registry, Hive::CurrentUser,
+                          settingsSubKeyPath(QStringLiteral("Names\\1"))),
+              film);
+    const qint64 stored = ReadRegText(*app.registry, Hive::CurrentUser,
+                                      settingsSubKeyPath(QStringLiteral("Positions\\1")))
+                              ->toLongLong();
+    EXPECT_NEAR(double(stored), 720.0 * kSecond, 2.0 * kSecond);
+
+    // The next start offers it under Sources > File and keeps it as the last file.
+    form = app.start();
+    EXPECT_EQ(form->lastFile(), film);
+    EXPECT_EQ(form->ui.File2->actions().last()->text(), film);
+}
+
+TEST(StartStuff, CommandLineAndAutorun) {
+    {
+        AppFixture app;
+        app.start({QStringLiteral("/?")});
+        app.showAndSettle();
+        ASSERT_EQ(app.dialogs.messageTexts(), QStringList{commandLineHelpText()});
+        EXPECT_EQ(app.form->source().mode(), SourceMode::None);
+    }
+    {
+        AppFixture app;
+        app.start({QStringLiteral("/t"), QStringLiteral("Pro"), QStringLiteral("TV")});
+        app.showAndSettle();
+        EXPECT_EQ(app.form->startupChannelName(), QStringLiteral("Pro TV"));
+    }
+    {
+        AppFixture app; // a name that is no file still goes to file playback, which reports it
+        app.start({QStringLiteral("/no/such/film.avi")});
+        app.showAndSettle();
+        EXPECT_EQ(app.dialogs.messageTexts(),
+                  QStringList{QStringLiteral("Unable to open specified file...")});
+        EXPECT_FALSE(app.form->startWithFile());
+    }
+    {
+        AppFixture app; // no argument, no autorun file: nothing is opened
+        app.start();
+        app.showAndSettle();
+        EXPECT_EQ(app.form->source().mode(), SourceMode::None);
+        EXPECT_TRUE(app.dialogs.messages().isEmpty());
+        EXPECT_TRUE(app.dialogs.fileDialogs().isEmpty());
+    }
+    {
+        AppFixture app; // autorun.inf names a file relative to the program folder
+        const QString film = clip(ClipKind::VideoWithAudio);
+        ASSERT_TRUE(QFile::copy(film, app.programFile(QStringLiteral("film.mkv"))));
+        QFile inf(app.programFile(QStringLiteral("autorun.inf")));
+        ASSERT_TRUE(inf.open(QIODevice::WriteOnly));
+        inf.write("[PlayZUV]\r\nfile=film.mkv\r\n");
+        inf.close();
+        TForm1 *form = app.start();
+        app.showAndSettle();
+        EXPECT_TRUE(waitFor([&] { return playing(form); }));
+        EXPECT_EQ(form->currentFile(), app.programFile(QStringLiteral("film.mkv")));
+    }
+}
+
+TEST(Startup, DecliningTheRecoveryQuestionEndsBeforeAnyWindow) {
+    AppFixture app;
+    WriteRegText(*app.registry, Hive::CurrentUser, settingsKeyPath() + QStringLiteral("\\VALUE0"),
+                 QStringLiteral("0.66"));
+    app.dialogs.queueAnswer(false);
+    EXPECT_EQ(app.start(), nullptr);
+    EXPECT_EQ(app.registry->values(Hive::CurrentUser, settingsKeyPath()).size(), 1);
+}

@@ -1,0 +1,305 @@
+#include "platform/filterplaceholder.h"
+#include "platform/gstfiltergraph.h"
+#include "support/clips.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gst/app/gstappsink.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace zuv;
+using zuv::test::ClipKind;
+using zuv::test::makeClip;
+
+namespace {
+
+constexpr qint64 kSecond = 10'000'000;
+// One frame of the test clip (10 fps); accurate seeks land on the first frame at or after the
+// target, so the reported position may be up to a frame off.
+constexpr qint64 kFrame = kSecond / 10;
+
+QString clip(ClipKind kind) {
+    QString error;
+    const QString path = makeClip(kind, &error);
+    EXPECT_FALSE(path.isEmpty()) << error.toStdString();
+    return path;
+}
+
+bool pipelineHasFactory(GstElement *pipeline, const char *factoryName) {
+    if (!pipeline)
+        return false;
+    bool found = false;
+    GstIterator *iterator = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(iterator, &item) == GST_ITERATOR_OK) {
+        GstElementFactory *factory =
+            gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+        found = found || (factory && g_strcmp0(GST_OBJECT_NAME(factory), factoryName) == 0);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(iterator);
+    return found;
+}
+
+class FilterGraphTest : public ::testing::Test {
+protected:
+    void SetUp() override { graph.setActive(true); }
+
+    GstFilterGraph graph;
+};
+
+TEST_F(FilterGraphTest, RunAdvancesAndSeekWhilePausedLandsOnTarget) {
+    QString error;
+    ASSERT_TRUE(graph.renderFile(clip(ClipKind::VideoWithAudio), &error)) << error.toStdString();
+    EXPECT_EQ(graph.state(), GraphState::Stopped);
+    EXPECT_NEAR(graph.duration_100ns(), 10 * kSecond, kFrame);
+    EXPECT_EQ(graph.stopPosition_100ns(), graph.duration_100ns());
+    EXPECT_DOUBLE_EQ(graph.rate(), 1.0);
+
+    ASSERT_TRUE(graph.run());
+    EXPECT_EQ(graph.state(), GraphState::Running);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return graph.currentPosition_100ns() > kSecond / 2; }, 5000))
+        << graph.currentPosition_100ns();
+
+    ASSERT_TRUE(graph.pause());
+    ASSERT_TRUE(graph.seek(5 * kSecond));
+    EXPECT_EQ(graph.currentPosition_100ns(), 5 * kSecond); // reported at once, as the target
+    QTest::qWait(300);                                     // settles on the decoded frame
+    EXPECT_NEAR(graph.currentPosition_100ns(), 5 * kSecond, kFrame);
+
+    // Stop keeps the place; a later run resumes from it.
+    ASSERT_TRUE(graph.stop());
+    EXPECT_EQ(graph.state(), GraphState::Stopped);
+    EXPECT_NEAR(graph.currentPosition_100ns(), 5 * kSecond, kFrame);
+
+    // Out-of-range targets are clamped rather than refused.
+    ASSERT_TRUE(graph.seek(-3 * kSecond));
+    EXPECT_EQ(graph.currentPosition_100ns(), 0);
+}
+
+// The long clips stand in for films whose resume position is kept; they must open quickly,
+// report their full length and seek far in.
+TEST_F(FilterGraphTest, LongClipsReportTheirLengthAndSeekFar) {
+    for (ClipKind kind : {ClipKind::Long20Min, ClipKind::Long40Min}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        QString error;
+        ASSERT_TRUE(graph.renderFile(clip(kind), &error)) << error.toStdString();
+        // One frame a second: the last frame may end the stream up to a second late.
+        EXPECT_NEAR(graph.duration_100ns(), zuv::test::clipDuration_100ns(kind), kSecond);
+        ASSERT_TRUE(graph.seek(12 * 60 * kSecond));
+        QTest::qWait(300);
+        EXPECT_NEAR(graph.currentPosition_100ns(), 12 * 60 * kSecond, kSecond);
+    }
+}
+
+TEST_F(FilterGraphTest, CompletionAtTheEndAndAtAStopPosition) {
+    QSignalSpy complete(&graph, &FilterGraph::graphComplete);
+    QSignalSpy errors(&graph, &FilterGraph::graphError);
+    QString error;
+
+    ASSERT_TRUE(graph.renderFile(clip(ClipKind::AudioOnly), &error)) << error.toStdString();
+    ASSERT_TRUE(graph.seek(4 * kSecond));
+    ASSERT_TRUE(graph.run());
+    EXPECT_TRUE(complete.wait(5000));
+    EXPECT_EQ(complete.count(), 1);
+
+    // Rewind and play again after the end, as the end-of-file handling does.
+    ASSERT_TRUE(graph.stop());
+    ASSERT_TRUE(graph.seek(0));
+    ASSERT_TRUE(graph.run());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return graph.currentPosition_100ns() > kSecond / 4; }, 5000));
+    EXPECT_EQ(complete.count(), 1);
+
+    // A stop position ends the stream early.
+    ASSERT_TRUE(graph.renderFile(clip(ClipKind::VideoWithAudio), &error)) << error.toStdString();
+    ASSERT_TRUE(graph.setPositions(2 * kSecond, 3 * kSecond));
+    EXPECT_EQ(graph.stopPosition_100ns(), 3 * kSecond);
+    ASSERT_TRUE(graph.run());
+    EXPECT_TRUE(complete.wait(5000));
+    EXPECT_EQ(complete.count(), 2);
+    EXPECT_NEAR(graph.currentPosition_100ns(), 3 * kSecond, 2 * kFrame);
+    EXPECT_EQ(errors.count(), 0);
+}
+
+TEST_F(FilterGraphTest, UnplayableFilesFailWithTheFrameworkText) {
+    struct Case {
+        const char *what;
+        QString path;
+    };
+    const QList<Case> cases{
+        {"missing file", QDir::temp().filePath(QStringLiteral("zuv-no-such-file.mkv"))},
+        {"text file", clip(ClipKind::NotMedia)},
+        {"missing URI scheme handler", QStringLiteral("zuvnosuchscheme://host/clip.mkv")},
+    };
+    QSignalSpy errors(&graph, &FilterGraph::graphError);
+    QSignalSpy complete(&graph, &FilterGraph::graphComplete);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_FALSE(graph.renderFile(c.path, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(graph.pipelineForInspection(), nullptr);
+        EXPECT_EQ(graph.currentPosition_100ns(), 0);
+        EXPECT_EQ(graph.duration_100ns(), 0);
+        EXPECT_FALSE(graph.seek(kSecond));
+    }
+    // The failures were reported by the results; their late bus messages are not repeated.
+    QTest::qWait(200);
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(complete.count(), 0);
+
+    // The graph is still usable.
+    QString error;
+    EXPECT_TRUE(graph.renderFile(clip(ClipKind::AudioOnly), &error)) << error.toStdString();
+}
+
+TEST_F(FilterGraphTest, InactiveOrEmptyGraph) {
+    QString error;
+    ASSERT_TRUE(graph.renderFile(clip(ClipKind::AudioOnly), &error)) << error.toStdString();
+    ASSERT_TRUE(graph.run());
+
+    graph.setActive(false);
+    EXPECT_FALSE(graph.isActive());
+    EXPECT_EQ(graph.pipelineForInspection(), nullptr);
+    EXPECT_FALSE(graph.run());
+    EXPECT_FALSE(graph.pause());
+    EXPECT_FALSE(graph.stop());
+    EXPECT_EQ(graph.state(), GraphState::Stopped);
+    EXPECT_FALSE(graph.renderFile(clip(ClipKind::AudioOnly), &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // Active but empty: running is accepted and plays nothing.
+    graph.setActive(true);
+    EXPECT_TRUE(graph.run());
+    EXPECT_EQ(graph.state(), GraphState::Running);
+    EXPECT_EQ(graph.currentPosition_100ns(), 0);
+    EXPECT_FALSE(graph.setRate(2.0));
+}
+
+TEST_F(FilterGraphTest, ClearKeepsAttachedFiltersAndRenderingUsesThem) {
+    std::unique_ptr<FilterPlaceholder> deinterlace(
+        FilterPlaceholder::createStandard(QStringLiteral("Deinterlace")));
+    std::unique_ptr<FilterPlaceholder> subtitles(
+        FilterPlaceholder::createStandard(QStringLiteral("vobsubfilter")));
+    ASSERT_TRUE(deinterlace && subtitles);
+    ASSERT_FALSE(subtitles->isBound()); // an unbound filter is skipped, not an error
+    graph.attachFilter(deinterlace.get());
+    graph.attachFilter(subtitles.get());
+    graph.attachFilter(deinterlace.get());
+    EXPECT_EQ(graph.attachedFilters(),
+              (QList<FilterPlaceholder *>{deinterlace.get(), subtitles.get()}));
+
+    QString error;
+    const QString path = clip(ClipKind::VideoWithAudio);
+    ASSERT_TRUE(graph.renderFile(path, &error)) << error.toStdString();
+    EXPECT_TRUE(pipelineHasFactory(graph.pipelineForInspection(), "deinterlace"));
+    ASSERT_TRUE(graph.run());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return graph.currentPosition_100ns() > kSecond / 4; }, 5000));
+
+    graph.clearGraph();
+    EXPECT_EQ(graph.pipelineForInspection(), nullptr);
+    EXPECT_EQ(graph.state(), GraphState::Stopped);
+    EXPECT_TRUE(graph.isAttached(deinterlace.get()));
+    EXPECT_TRUE(graph.isAttached(subtitles.get()));
+
+    graph.detachFilter(deinterlace.get());
+    subtitles.reset(); // a destroyed component leaves the graph by itself
+    EXPECT_TRUE(graph.attachedFilters().isEmpty());
+    ASSERT_TRUE(graph.renderFile(path, &error)) << error.toStdString();
+    EXPECT_FALSE(pipelineHasFactory(graph.pipelineForInspection(), "deinterlace"));
+
+    // A binding that is not a valid element makes rendering fail instead of playing without it.
+    FilterPlaceholder broken(QStringLiteral("Deinterlace2"),
+                             FilterPlaceholder::Role::VideoTransform);
+    broken.bind(QStringLiteral("zuvnosuchelement"));
+    graph.attachFilter(&broken);
+    EXPECT_FALSE(graph.renderFile(path, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(FilterGraphTest, RateTwoPlaysTwiceAsFastAndNewFilesStartAtOne) {
+    QString error;
+    const QString path = clip(ClipKind::VideoWithAudio);
+    ASSERT_TRUE(graph.renderFile(path, &error)) << error.toStdString();
+    ASSERT_TRUE(graph.run());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graph.currentPosition_100ns() > kSecond / 4; }, 5000));
+    ASSERT_TRUE(graph.setRate(2.0));
+    EXPECT_DOUBLE_EQ(graph.rate(), 2.0);
+    EXPECT_FALSE(graph.setRate(0.0));
+    EXPECT_FALSE(graph.setRate(-1.0));
+    EXPECT_DOUBLE_EQ(graph.rate(), 2.0);
+
+    QTest::qWait(300); // past the seek that changed the rate
+    const qint64 start = graph.currentPosition_100ns();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(1500);
+    const double mediaSeconds = double(graph.currentPosition_100ns() - start) / kSecond;
+    const double wallSeconds = wall.elapsed() / 1000.0;
+    // Positions follow the pipeline clock, so load on the machine does not skew the ratio much.
+    EXPECT_GT(mediaSeconds / wallSeconds, 1.6);
+    EXPECT_LT(mediaSeconds / wallSeconds, 2.6);
+
+    ASSERT_TRUE(graph.renderFile(path, &error)) << error.toStdString();
+    EXPECT_DOUBLE_EQ(graph.rate(), 1.0);
+}
+
+// The attached audio renderer replaces the sink; its samples show the volume really applied.
+TEST_F(FilterGraphTest, VolumeReachesTheAudioRenderer) {
+    FilterPlaceholder renderer(QStringLiteral("AudioRender"),
+                               FilterPlaceholder::Role::AudioRenderer);
+    renderer.bind(QStringLiteral("appsink name=zuvprobe sync=false caps=audio/x-raw,format=F32LE"));
+    graph.attachFilter(&renderer);
+
+    const QString path = clip(ClipKind::AudioOnly);
+    auto peakAtVolume = [&](int volume) -> double {
+        graph.setVolume(volume);
+        QString error;
+        if (!graph.renderFile(path, &error) || !graph.run()) {
+            ADD_FAILURE() << error.toStdString();
+            return -1;
+        }
+        const GstObjectPtr<GstElement> sink(
+            gst_bin_get_by_name(GST_BIN(graph.pipelineForInspection()), "zuvprobe"));
+        if (!sink) {
+            ADD_FAILURE() << "the attached renderer is not in the graph";
+            return -1;
+        }
+        double peak = 0;
+        // Half a second of the tone; the first buffer may start at a zero crossing.
+        for (int i = 0; i < 6; ++i) {
+            const GstMiniObjectPtr<GstSample> sample(
+                gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 2 * GST_SECOND));
+            if (!sample) {
+                ADD_FAILURE() << "no audio reached the renderer";
+                return -1;
+            }
+            GstMapInfo map;
+            GstBuffer *buffer = gst_sample_get_buffer(sample.get());
+            if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ))
+                continue;
+            const auto *samples = reinterpret_cast<const float *>(map.data);
+            for (gsize n = 0; n < map.size / sizeof(float); ++n)
+                peak = std::max(peak, double(std::fabs(samples[n])));
+            gst_buffer_unmap(buffer, &map);
+        }
+        return peak;
+    };
+
+    const double full = peakAtVolume(FilterGraph::MaxVolume);
+    EXPECT_NEAR(full, 0.5, 0.05); // the clip's own level
+    EXPECT_NEAR(peakAtVolume(2500) / full, 0.25, 0.02);
+    EXPECT_LT(peakAtVolume(0), 1e-4);
+    EXPECT_EQ(graph.volume(), 0);
+
+    graph.setVolume(12345);
+    EXPECT_EQ(graph.volume(), FilterGraph::MaxVolume);
+}
+
+} // namespace

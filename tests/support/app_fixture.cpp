@@ -1,0 +1,73 @@
+#include "support/app_fixture.h"
+
+#include "platform/gstfiltergraph.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QThread>
+
+namespace zuv::test {
+
+AppFixture::AppFixture() {
+    QStringList args{QStringLiteral("zuvplayer")};
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("ZUVPLAYER_HOME"), root.filePath(QStringLiteral("home")));
+    for (const char *folder : {"config", "data", "run", "home"})
+        QDir(root.path()).mkpath(QString::fromLatin1(folder));
+    services.paths = ProgramPaths::resolve(args, root.filePath(QStringLiteral("bin")), env);
+    reopenRegistry();
+    protector = std::make_unique<DataProtector>(services.paths.configFolder());
+    services.dialogs = &dialogs;
+    services.shell = &shell;
+    services.power = &power;
+    services.protector = protector.get();
+    services.makeGraph = [] { return std::make_unique<GstFilterGraph>(); };
+}
+
+AppFixture::~AppFixture() {
+    form.reset();
+}
+
+void AppFixture::reopenRegistry() {
+    registry.reset();
+    registry = RegistryStore::open(services.paths.registryDatabase()).store;
+    services.registry = registry.get();
+}
+
+TForm1 *AppFixture::start(const QStringList &arguments) {
+    form = TForm1::create(services, arguments);
+    return form.get();
+}
+
+void AppFixture::showAndSettle() {
+    form->show();
+    waitFor([this] { return form->startupFinished(); }, 15000);
+    QCoreApplication::processEvents();
+}
+
+void AppFixture::close() {
+    form->close();
+    form.reset();
+}
+
+QString AppFixture::programFile(const QString &name) const {
+    return services.paths.programFile(name);
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeout_ms) {
+    QDeadlineTimer deadline(timeout_ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+} // namespace zuv::test

@@ -1,0 +1,144 @@
+#include "clips.h"
+
+#include "platform/gstptr.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gst/gst.h>
+
+namespace zuv::test {
+
+namespace {
+
+constexpr qint64 k100nsPerSecond = 10'000'000;
+
+struct ClipRecipe {
+    const char *fileName; // carries a version: change it when the recipe changes
+    int seconds;
+    // gst-launch description; %1 is replaced by the output file
+    const char *pipeline;
+};
+
+// One key frame a second keeps accurate seeks cheap; the long clips stay tiny by using a
+// 16x16 picture at one frame a second.
+ClipRecipe recipeFor(ClipKind kind) {
+    switch (kind) {
+    case ClipKind::VideoWithAudio:
+        return {"video-audio-v1.mkv", 10,
+                "videotestsrc num-buffers=100 pattern=smpte"
+                " ! video/x-raw,format=I420,width=160,height=120,framerate=10/1"
+                " ! theoraenc keyframe-freq=10 keyframe-force=10 ! queue ! matroskamux name=mux"
+                " ! filesink location=\"%1\""
+                " audiotestsrc num-buffers=100 samplesperbuffer=4410 wave=sine freq=440 volume=0.5"
+                " ! audio/x-raw,rate=44100,channels=1 ! audioconvert ! vorbisenc ! queue ! mux."};
+    case ClipKind::AudioOnly:
+        return {"audio-v1.ogg", 5,
+                "audiotestsrc num-buffers=50 samplesperbuffer=4410 wave=sine freq=440 volume=0.5"
+                " ! audio/x-raw,rate=44100,channels=1 ! audioconvert ! vorbisenc ! oggmux"
+                " ! filesink location=\"%1\""};
+    case ClipKind::Long20Min:
+        return {"long-20min-v1.mkv", 20 * 60,
+                "videotestsrc num-buffers=1200 pattern=ball"
+                " ! video/x-raw,format=I420,width=16,height=16,framerate=1/1"
+                " ! theoraenc keyframe-freq=10 keyframe-force=10 ! matroskamux"
+                " ! filesink location=\"%1\""};
+    case ClipKind::Long40Min:
+        return {"long-40min-v1.mkv", 40 * 60,
+                "videotestsrc num-buffers=2400 pattern=ball"
+                " ! video/x-raw,format=I420,width=16,height=16,framerate=1/1"
+                " ! theoraenc keyframe-freq=10 keyframe-force=10 ! matroskamux"
+                " ! filesink location=\"%1\""};
+    case ClipKind::NotMedia:
+        return {"not-media-v1.avi", 0, nullptr};
+    }
+    return {"unknown", 0, nullptr};
+}
+
+QString clipFolder() {
+    return QDir(QStringLiteral(ZUV_TEST_BINARY_DIR)).filePath(QStringLiteral("test-clips"));
+}
+
+bool runPipeline(const QString &description, QString *error) {
+    GError *rawError = nullptr;
+    const auto pipeline =
+        adoptGstObject(gst_parse_launch(description.toUtf8().constData(), &rawError));
+    const GErrorPtr parseError(rawError);
+    if (!pipeline || parseError) {
+        *error = parseError ? QString::fromUtf8(parseError->message)
+                            : QStringLiteral("could not build the clip pipeline");
+        return false;
+    }
+    const GstObjectPtr<GstBus> bus(gst_element_get_bus(pipeline.get()));
+    if (!bus ||
+        gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        *error = QStringLiteral("the clip pipeline did not start");
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+        return false;
+    }
+    const GstMiniObjectPtr<GstMessage> message(gst_bus_timed_pop_filtered(
+        bus.get(), 120 * GST_SECOND,
+        static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    bool finished = message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS;
+    if (!message) {
+        *error = QStringLiteral("the clip pipeline did not finish in time");
+    } else if (!finished) {
+        GError *rawMessageError = nullptr;
+        gst_message_parse_error(message.get(), &rawMessageError, nullptr);
+        const GErrorPtr messageError(rawMessageError);
+        *error = messageError ? QString::fromUtf8(messageError->message)
+                              : QStringLiteral("the clip pipeline failed");
+    }
+    if (gst_element_set_state(pipeline.get(), GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE) {
+        *error = QStringLiteral("the clip pipeline did not stop");
+        finished = false;
+    }
+    return finished;
+}
+
+bool writeText(const QString &path, QString *error) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write("This is a text file, not a film.\nIt only looks like one by its name.\n") < 0) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+qint64 clipDuration_100ns(ClipKind kind) {
+    return recipeFor(kind).seconds * k100nsPerSecond;
+}
+
+QString makeClip(ClipKind kind, QString *error) {
+    QString problem;
+    const ClipRecipe recipe = recipeFor(kind);
+    const QString path = QDir(clipFolder()).filePath(QString::fromLatin1(recipe.fileName));
+    if (QFileInfo::exists(path))
+        return path;
+    if (!QDir().mkpath(clipFolder())) {
+        problem = QStringLiteral("cannot create %1").arg(clipFolder());
+    } else {
+        // Made under a private name and renamed, so another test process never sees half a clip.
+        const QString partial =
+            path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
+        const bool made =
+            recipe.pipeline
+                ? runPipeline(QString::fromLatin1(recipe.pipeline).arg(partial), &problem)
+                : writeText(partial, &problem);
+        if (made && !QFile::rename(partial, path) && !QFileInfo::exists(path))
+            problem = QStringLiteral("cannot move the clip to %1").arg(path);
+        QFile::remove(partial);
+    }
+    if (problem.isEmpty())
+        return path;
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(QString::fromLatin1(recipe.fileName), problem);
+    return {};
+}
+
+} // namespace zuv::test
