@@ -1,0 +1,144 @@
+#include "platform/processes.h"
+
+#include "platform/platformlog.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+namespace zuv {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Milliseconds on a 32-bit counter that wraps like the system tick count; callers only ever
+// take unsigned differences of it.
+quint32 tickCount() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return static_cast<quint32>(clock.elapsed());
+}
+
+// QProcess does not say why a start failed, so look at the program the way exec would.
+int startErrorCode(const QString &program) {
+    const QString path = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return ErrorFileNotFound;
+    const QFileInfo file(path);
+    if (!file.exists())
+        return ErrorFileNotFound;
+    if (file.isDir() || !file.isExecutable())
+        return ErrorAccessDenied;
+    return ErrorBadExeFormat;
+}
+
+// Runs a local event loop until the process ends or the time-out passes.
+void waitWithEvents(QProcess *process, int timeoutMs) {
+    if (!QCoreApplication::instance()) {
+        process->waitForFinished(timeoutMs < 0 ? -1 : timeoutMs);
+        return;
+    }
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // finished is only emitted while events are processed, so this check cannot miss it.
+    if (process->state() == QProcess::NotRunning)
+        return;
+    if (timeoutMs >= 0)
+        timer.start(timeoutMs);
+    loop.exec();
+}
+
+} // namespace
+
+int WinExecAndWait32(const QString &commandLine, int showWindow, int timeoutMs) {
+    Q_UNUSED(showWindow)
+    const QStringList words = QProcess::splitCommand(commandLine);
+    if (words.isEmpty()) {
+        qCWarning(lcPlatform) << "nothing to start in command line" << commandLine;
+        return ErrorFileNotFound;
+    }
+
+    // Without a parent: a process left running at the time-out must not be killed by its
+    // QProcess being destroyed, so the object lives until the process ends.
+    auto *process = new QProcess;
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(words.first(), words.mid(1));
+    if (!process->waitForStarted(-1)) {
+        const int code = startErrorCode(words.first());
+        qCWarning(lcPlatform) << "cannot start" << commandLine << process->errorString() << "code"
+                              << code;
+        delete process;
+        return code;
+    }
+
+    waitWithEvents(process, timeoutMs);
+    if (process->state() == QProcess::NotRunning) {
+        delete process;
+        return WaitObject0;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return WaitTimeout;
+}
+
+void Delay(int milliseconds) {
+    const quint32 start = tickCount();
+    const quint32 wanted = milliseconds > 0 ? static_cast<quint32>(milliseconds) : 0;
+    if (!QCoreApplication::instance()) {
+        QThread::msleep(wanted);
+        return;
+    }
+    QCoreApplication::processEvents();
+    for (quint32 elapsed = tickCount() - start; elapsed < wanted; elapsed = tickCount() - start) {
+        const quint32 remaining = wanted - elapsed;
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(remaining), Qt::PreciseTimer, &loop,
+                           &QEventLoop::quit);
+        // A loop refuses to run while the application is quitting; sleep in small steps then.
+        if (loop.exec() != 0) {
+            QCoreApplication::processEvents();
+            QThread::msleep(qMin<quint32>(remaining, 10));
+        }
+    }
+}
+
+bool ExtractRes(const QString &resourceType, const QString &resourceName, const QString &fileName) {
+    QFile resource(u":/"_s + resourceType + u'/' + resourceName);
+    if (!resource.open(QIODevice::ReadOnly)) {
+        qCWarning(lcPlatform) << "no resource" << resource.fileName();
+        return false;
+    }
+    const QByteArray bytes = resource.readAll();
+
+    QSaveFile target(fileName);
+    // A writable file in a folder we may not write to is still replaced in place.
+    target.setDirectWriteFallback(true);
+    if (!target.open(QIODevice::WriteOnly)) {
+        qCWarning(lcPlatform) << "cannot write" << fileName << target.errorString();
+        return false;
+    }
+    if (target.write(bytes) != bytes.size() || !target.commit()) {
+        qCWarning(lcPlatform) << "cannot write" << fileName << target.errorString();
+        target.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+} // namespace zuv

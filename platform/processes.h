@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace zuv {
+
+// Results of WinExecAndWait32, kept at the Windows values that callers compare with.
+inline constexpr int WaitObject0 = 0;         // the process ended within the time-out
+inline constexpr int WaitTimeout = 258;       // still running when the time-out passed
+inline constexpr int ErrorFileNotFound = 2;   // no such program (or an empty command line)
+inline constexpr int ErrorAccessDenied = 5;   // the program exists but may not be executed
+inline constexpr int ErrorBadExeFormat = 193; // executable, but the system could not run it
+
+// Starts the command line as a new process with no standard input or output of ours: blanks
+// separate words, double quotes group them, three double quotes stand for a literal one
+// (QProcess::splitCommand; no shell runs). Then waits while processing events until the process
+// ends or timeoutMs passes (negative: no limit). A process still running at the time-out is
+// left running. showWindow has no meaning for Linux programs and is ignored.
+int WinExecAndWait32(const QString &commandLine, int showWindow, int timeoutMs);
+
+// Processes events until at least the given milliseconds have passed; handlers, timers and
+// socket events run inside. Zero or less only processes the pending events.
+void Delay(int milliseconds);
+
+// Writes the resource ":/<resourceType>/<resourceName>" byte for byte to fileName, replacing
+// it. False when the resource is missing or the file cannot be written.
+bool ExtractRes(const QString &resourceType, const QString &resourceName, const QString &fileName);
+
+} // namespace zuv

@@ -1,0 +1,61 @@
+#include "platform/scripteddialogservice.h"
+
+#include <QApplication>
+
+namespace zuv {
+
+QStringList ScriptedDialogService::messageTexts() const {
+    QStringList texts;
+    texts.reserve(m_messages.size());
+    for (const ShownMessage &message : m_messages)
+        texts.append(message.text);
+    return texts;
+}
+
+void ScriptedDialogService::clear() {
+    m_messages.clear();
+    m_fileDialogs.clear();
+    m_answers.clear();
+    m_fileAnswers.clear();
+}
+
+void ScriptedDialogService::record(Kind kind, const QString &text, Icon icon, QWidget *owner,
+                                   const QString &caption) {
+    m_messages.append({kind, text, icon,
+                       caption.isEmpty() ? QApplication::applicationDisplayName() : caption,
+                       owner != nullptr});
+}
+
+void ScriptedDialogService::showMessage(const QString &text, Icon icon, QWidget *owner,
+                                        const QString &caption) {
+    record(Kind::Message, text, icon, owner, caption);
+}
+
+bool ScriptedDialogService::askYesNo(const QString &text, Icon icon, QWidget *owner,
+                                     const QString &caption) {
+    record(Kind::Question, text, icon, owner, caption);
+    return m_answers.isEmpty() ? m_defaultAnswer : m_answers.dequeue();
+}
+
+QStringList ScriptedDialogService::nextFileAnswer(Kind kind, QWidget *owner,
+                                                  const FileDialogOptions &options) {
+    m_fileDialogs.append({kind, options, owner != nullptr});
+    QStringList answer = m_fileAnswers.isEmpty() ? QStringList() : m_fileAnswers.dequeue();
+    answer.removeAll(QString());
+    return answer;
+}
+
+QString ScriptedDialogService::getOpenFileName(QWidget *owner, const FileDialogOptions &options) {
+    return nextFileAnswer(Kind::OpenFile, owner, options).value(0);
+}
+
+QStringList ScriptedDialogService::getOpenFileNames(QWidget *owner,
+                                                    const FileDialogOptions &options) {
+    return nextFileAnswer(Kind::OpenFiles, owner, options);
+}
+
+QString ScriptedDialogService::getSaveFileName(QWidget *owner, const FileDialogOptions &options) {
+    return nextFileAnswer(Kind::SaveFile, owner, options).value(0);
+}
+
+} // namespace zuv

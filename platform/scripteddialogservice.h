@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QList>
+#include <QQueue>
+
+namespace zuv {
+
+// Test double: records every box and file dialog and answers them from queues the test fills.
+class ScriptedDialogService : public DialogService {
+public:
+    enum class Kind { Message, Question, OpenFile, OpenFiles, SaveFile };
+
+    struct ShownMessage {
+        Kind kind = Kind::Message; // Message or Question
+        QString text;
+        Icon icon = Icon::None;
+        QString caption; // as the user would see it: an empty caption is the application name
+        bool hadOwner = false;
+    };
+
+    struct ShownFileDialog {
+        Kind kind = Kind::OpenFile;
+        FileDialogOptions options;
+        bool hadOwner = false;
+    };
+
+    // Answers for askYesNo, taken in order; when the queue is empty the default answer is used.
+    void queueAnswer(bool yes) { m_answers.enqueue(yes); }
+    void setDefaultAnswer(bool yes) { m_defaultAnswer = yes; }
+
+    // Answers for the file dialogs, taken in order by whichever dialog comes next; an empty
+    // answer or an empty queue cancels. getOpenFileName and getSaveFileName take the first name.
+    void queueFileAnswer(const QString &fileName) { m_fileAnswers.enqueue({fileName}); }
+    void queueFileAnswer(const QStringList &fileNames) { m_fileAnswers.enqueue(fileNames); }
+
+    const QList<ShownMessage> &messages() const { return m_messages; }
+    QStringList messageTexts() const;
+    const QList<ShownFileDialog> &fileDialogs() const { return m_fileDialogs; }
+    qsizetype pendingAnswers() const { return m_answers.size() + m_fileAnswers.size(); }
+    void clear();
+
+    void showMessage(const QString &text, Icon icon = Icon::None, QWidget *owner = nullptr,
+                     const QString &caption = {}) override;
+    bool askYesNo(const QString &text, Icon icon = Icon::Information, QWidget *owner = nullptr,
+                  const QString &caption = {}) override;
+
+    QString getOpenFileName(QWidget *owner, const FileDialogOptions &options) override;
+    QStringList getOpenFileNames(QWidget *owner, const FileDialogOptions &options) override;
+    QString getSaveFileName(QWidget *owner, const FileDialogOptions &options) override;
+
+private:
+    void record(Kind kind, const QString &text, Icon icon, QWidget *owner, const QString &caption);
+    QStringList nextFileAnswer(Kind kind, QWidget *owner, const FileDialogOptions &options);
+
+    QList<ShownMessage> m_messages;
+    QList<ShownFileDialog> m_fileDialogs;
+    QQueue<bool> m_answers;
+    QQueue<QStringList> m_fileAnswers;
+    bool m_defaultAnswer = false;
+};
+
+} // namespace zuv

@@ -1,0 +1,109 @@
+#include "support/clips.h"
+#include "support/xvfb.h"
+
+#include "platform/registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace zuv;
+using namespace zuv::test;
+
+namespace {
+
+// The built program with its own folders, as a fresh user would run it.
+struct ProgramRun {
+    QTemporaryDir root;
+    QProcess process;
+
+    QProcessEnvironment environment(const QString &display) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path());
+        env.insert(QStringLiteral("ZUVPLAYER_HOME"), root.filePath(QStringLiteral("home")));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        return env;
+    }
+
+    QString registryFile() const {
+        return root.filePath(QStringLiteral("config/zuvplayer/registry.sqlite"));
+    }
+};
+
+} // namespace
+
+TEST(Program, PlaysAFileAndSavesItsSettingsOnSigterm) {
+    XvfbServer x;
+    ASSERT_TRUE(x.isRunning());
+    const QString film = makeClip(ClipKind::VideoWithAudio);
+    ASSERT_FALSE(film.isEmpty());
+
+    ProgramRun run;
+    run.process.setProcessEnvironment(run.environment(x.display()));
+    run.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.process.start(QStringLiteral(ZUV_PLAYER_EXE), {film});
+    ASSERT_TRUE(run.process.waitForStarted(10000));
+    QThread::sleep(4);
+    ASSERT_EQ(run.process.state(), QProcess::Running);
+    ::kill(pid_t(run.process.processId()), SIGTERM);
+    ASSERT_TRUE(run.process.waitForFinished(20000));
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+
+    auto opened = RegistryStore::open(run.registryFile());
+    ASSERT_TRUE(opened.store);
+    ASSERT_TRUE(opened.movedAsideTo.isEmpty());
+    const QString key = QStringLiteral("Software\\Marlowen\\ZUVPlayer\\");
+    EXPECT_EQ(ReadRegText(*opened.store, Hive::CurrentUser, key + QStringLiteral("VALUE0")),
+              QStringLiteral("0.66"));
+    // "normal" is only set once the file was opened.
+    EXPECT_EQ(ReadRegText(*opened.store, Hive::CurrentUser, key + QStringLiteral("VALUE88")),
+              QStringLiteral("normal"));
+    const auto count = ReadRegValue(*opened.store, Hive::CurrentUser,
+                                    key + QStringLiteral("VALUE16"), RegType::Dword);
+    ASSERT_TRUE(count);
+    EXPECT_EQ(decodeRegDword(*count), 0u);
+}
+
+TEST(Program, HelpOnTheTerminal) {
+    ProgramRun run;
+    run.process.setProcessEnvironment(run.environment(QStringLiteral(":0")));
+    run.process.start(QStringLiteral(ZUV_PLAYER_EXE), {QStringLiteral("--help")});
+    ASSERT_TRUE(run.process.waitForFinished(10000));
+    EXPECT_EQ(run.process.exitCode(), 0);
+    const QByteArray out = run.process.readAllStandardOutput();
+    EXPECT_TRUE(out.startsWith("zuvplayer.exe /? or /help - shows this message\n"));
+    EXPECT_EQ(out.count('\n'), 4);
+}
+
+TEST(Program, CorruptRegistryIsMovedAsideAndStartUpGoesOn) {
+    XvfbServer x;
+    ASSERT_TRUE(x.isRunning());
+    ProgramRun run;
+    QDir().mkpath(run.root.filePath(QStringLiteral("config/zuvplayer")));
+    {
+        QFile file(run.registryFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    // The message box that names the moved file blocks until answered; the test answers it by
+    // ending the program, which must still have moved the file aside.
+    run.process.setProcessEnvironment(run.environment(x.display()));
+    run.process.start(QStringLiteral(ZUV_PLAYER_EXE), {});
+    ASSERT_TRUE(run.process.waitForStarted(10000));
+    QThread::sleep(3);
+    run.process.kill();
+    run.process.waitForFinished(5000);
+    const QStringList aside = QDir(run.root.filePath(QStringLiteral("config/zuvplayer")))
+                                  .entryList({QStringLiteral("registry.sqlite.broken-*")});
+    EXPECT_EQ(aside.size(), 1);
+}
