@@ -21,6 +21,8 @@
 #include <gst/gst.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
@@ -43,8 +45,13 @@ int runApplication(int argc, char **argv) {
                                                                      QStringLiteral("\n"))));
         return 0;
     }
-    gst_init(&argc, &argv);
+    // GStreamer loads its plugin registry while Qt connects to the display.
+    std::thread gstInit([] { gst_init(nullptr, nullptr); });
+    // The video windows need native handles; their neighbours do not.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
+    gstInit.join();
+
     QApplication::setApplicationName(QStringLiteral("zuvplayer"));
     QApplication::setOrganizationName(QStringLiteral("Marlowen"));
     QApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
@@ -102,6 +109,12 @@ int runApplication(int argc, char **argv) {
                          form->close();
                      });
 
+    // For the start-up benchmark: end at once after the first paint, saving nothing.
+    if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_PAINT"))
+        QObject::connect(form.get(), &TForm1::firstPainted, [] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
     form->show();
     const int result = QApplication::exec();
     form.reset();

@@ -317,6 +317,7 @@ void TForm1::paintEvent(QPaintEvent *event) {
     QMainWindow::paintEvent(event);
     if (FirstPaintPending && !m_firstPaintScheduled) {
         m_firstPaintScheduled = true;
+        emit firstPainted();
         // Runs right after this paint: the start-up steps may open dialogs and play files.
         QTimer::singleShot(0, this, [this] { FirstPaint(); });
     }

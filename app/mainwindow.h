@@ -68,6 +68,10 @@ public:
     void erminate1Click();
     void displayChanged();
 
+signals:
+    // The first paint of the window has happened (start-up continues right after it).
+    void firstPainted();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Start-up time: process start to the main window's first paint, as a ratio against a minimal
+# Qt Widgets program built here, both under the same private X server. Median of several runs.
+# Usage: bench/startup.sh [build-dir] [runs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build}
+runs=${2:-9}
+player=$build_dir/zuvplayer
+[ -x "$player" ] || { echo "build the player first (scripts/setup-debian.sh)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'kill "${xvfb_pid:-0}" "${bus_pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+cat > "$work/minimal.cpp" <<'CPP'
+#include <QApplication>
+#include <QLabel>
+#include <cstdio>
+#include <cstdlib>
+// Qt's "hello world": one label in a window.
+class Window : public QLabel {
+public:
+    Window() : QLabel(QStringLiteral("Hello, world")) {}
+protected:
+    void paintEvent(QPaintEvent *event) override {
+        QLabel::paintEvent(event);
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+};
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    Window window;
+    window.resize(647, 560);
+    window.show();
+    return app.exec();
+}
+CPP
+g++ -std=c++20 -O2 -fPIC "$work/minimal.cpp" -o "$work/minimal" $(pkg-config --cflags --libs Qt6Widgets)
+
+display=:$((200 + RANDOM % 100))
+Xvfb "$display" -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+
+# A session bus as on a desktop, so that neither program waits for one to be launched.
+bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nosyslog)
+export DBUS_SESSION_BUS_ADDRESS=${bus%%$'\n'*}
+bus_pid=${bus##*$'\n'}
+export DISPLAY=$display QT_QPA_PLATFORM=xcb ZUVPLAYER_EXIT_AT_FIRST_PAINT=1
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work ZUVPLAYER_HOME=$work/home
+mkdir -p "$work/home"
+
+median_ms() { # command...
+    local times=()
+    for _ in $(seq "$runs"); do
+        local start end
+        start=$(date +%s%N)
+        "$@" >/dev/null 2>&1 || true
+        end=$(date +%s%N)
+        times+=($(((end - start) / 1000000)))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
+"$player" >/dev/null 2>&1 || true # warm the caches once for both
+"$work/minimal" >/dev/null 2>&1 || true
+reference=$(median_ms "$work/minimal")
+ours=$(median_ms "$player")
+echo "minimal Qt Widgets program (a label): ${reference} ms (median of $runs)"
+echo "zuvplayer:                  ${ours} ms (median of $runs)"
+awk -v a="$ours" -v b="$reference" 'BEGIN {printf "ratio: %.2f (target: at most 1.5)\n", a / b}'
