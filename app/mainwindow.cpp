@@ -84,7 +84,6 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
                                 FilterGraph1->setVolume(m_settings.fileVolume);
                             },
                             [this](int ms) { delay(ms); }});
-    FilterGraph1->setVideoWindow(ui.DSVideoWindowEx1->winId());
     wireControls();
 }
 
@@ -108,6 +107,14 @@ void TForm1::wireControls() {
     connect(ui.togglecapture, &QAction::triggered, this, [this] { ToggleCaptureClick(); });
     connect(ui.Open1, &QAction::triggered, this, [this] { Open1Click(); });
     connect(ui.Exit1, &QAction::triggered, this, &QWidget::close);
+    connect(ui.Capture1, &QAction::triggered, this, [this] { Capture1Click(); });
+    connect(ui.Radio1, &QAction::triggered, this, [this] { Radio1Click(); });
+    connect(ui.Broadcast1, &QAction::triggered, this, [this] { Broadcast1Click(); });
+    connect(ui.FromDesktop1, &QAction::triggered, this, [this] { FromDesktop1Click(); });
+    connect(ui.Overlay1, &QAction::triggered, this, [this] { Overlay1Click(); });
+    connect(ui.VMR1, &QAction::triggered, this, [this] { VMR1Click(); });
+    connect(ui.StayOnTop1, &QAction::triggered, this, [this] { StayOnTop1Click(); });
+    connect(ui.CheckNow1, &QAction::triggered, this, [this] { CheckNow1Click(false); });
     connect(ui.Exit2, &QAction::triggered, this, &QWidget::close);
     connect(ui.erminate1, &QAction::triggered, this, [this] { erminate1Click(); });
     connect(ui.Timer8, &QTimer::timeout, this, [this] { Timer8Timer(); });
@@ -174,7 +181,7 @@ bool TForm1::FormCreate() {
     }
     // C10: the language menu and the stored language arrive with the language packs.
     ui.StayOnTop1->setChecked(m_settings.stayOnTop);
-    setWindowFlag(Qt::WindowStaysOnTopHint, m_settings.stayOnTop);
+    StayOnTop1Click();
     // C11, C12: capture devices and audio renderers are enumerated by the capture work.
     buildRecentFiles(); // C13
     // C14: the global hot keys arrive with the keyboard work.
@@ -301,10 +308,12 @@ void TForm1::FormShow() {
     }
     if (!FirstPaintPending) // W2 only on the first show
         return;
-    // W2.1: choose the renderer; the video windows arrive with the video work.
-    ui.Overlay1->setChecked(!s.rendererVmr9 || s.rendererOverlay);
-    ui.VMR1->setChecked(s.rendererVmr9 && !s.rendererOverlay);
-    setStatusPanel(3, ui.VMR1->isChecked() ? QStringLiteral("VMR9") : QStringLiteral("Overlay"));
+    if (s.rendererOverlay) // W2.1
+        Overlay1Click();
+    if (s.rendererVmr9)
+        VMR1Click();
+    if (!s.rendererOverlay && !s.rendererVmr9)
+        Overlay1Click();
     // W2.2: compact and small-window layouts arrive with the layout work.
     if (s.rememberWindowPosition && m_windowGeometryKnown) // W2.3
         setGeometry(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
@@ -333,9 +342,21 @@ void TForm1::FirstPaint() {
     setWindowTitle(kTitle);
     FirstPaintPending = false;
     // P3: the hidden border arrives with the layout work.
-    if (ui.RetineModul1->isChecked() && LastSourceMode != SourceMode::None) // P4
-        m_log.add(QStringLiteral("remember mode: ") + sourceModeText(LastSourceMode));
-    // P5: the update check arrives with the tools work.
+    if (ui.RetineModul1->isChecked()) { // P4
+        switch (LastSourceMode) {
+        case SourceMode::Tv:
+        case SourceMode::Fm:
+        case SourceMode::FromDesktop:
+        case SourceMode::BcastPrev:
+        case SourceMode::BcastNoPrev:
+            reenterMode(LastSourceMode);
+            break;
+        default:
+            break;
+        }
+    }
+    if (ui.lastart->isChecked()) // P5
+        CheckNow1Click(true);
     if (m_settings.aspectLetterBox) // P6
         ui.LetterBox1->trigger();
     if (m_settings.aspectCrop)
@@ -356,7 +377,10 @@ void TForm1::StartStuff() {
     case StartCommand::Kind::Tv:
     case StartCommand::Kind::Broadcast:
         StartupChannelName = command.channelName;
-        m_log.add(QStringLiteral("tv mode needs a capture card"));
+        if (command.kind == StartCommand::Kind::Tv)
+            Capture1Click();
+        else
+            Broadcast1Click();
         break;
     case StartCommand::Kind::File:
         StartWithFile = true;
@@ -557,7 +581,64 @@ bool TForm1::openFile(const QString &path, bool) {
 void TForm1::replayUrl() {}
 void TForm1::resumeDvd() {}
 void TForm1::reenterMode(SourceMode mode) {
-    m_log.add(QStringLiteral("cannot re-enter ") + sourceModeText(mode));
+    switch (mode) {
+    case SourceMode::Tv:
+        Capture1Click();
+        break;
+    case SourceMode::Fm:
+        Radio1Click();
+        break;
+    case SourceMode::FromDesktop:
+        FromDesktop1Click();
+        break;
+    case SourceMode::BcastPrev:
+    case SourceMode::BcastNoPrev:
+        Broadcast1Click();
+        break;
+    default:
+        break;
+    }
+}
+
+// The card modes need a capture device; until the capture work lands none is ever found.
+void TForm1::Capture1Click() {
+    m_log.add(QStringLiteral("tv mode: no capture device"));
+}
+void TForm1::Radio1Click() {
+    m_log.add(QStringLiteral("fm mode: no capture device"));
+}
+void TForm1::Broadcast1Click() {
+    m_log.add(QStringLiteral("broadcast: no capture device"));
+}
+void TForm1::FromDesktop1Click() {
+    m_log.add(QStringLiteral("desktop broadcast: not available"));
+}
+void TForm1::CheckNow1Click(bool) {}
+void TForm1::MuteForSwitch(bool) {}
+
+void TForm1::Overlay1Click() {
+    ui.Overlay1->setChecked(true);
+    setStatusPanel(3, QStringLiteral("Overlay"));
+    ui.Image1->hide();
+    ui.videowindow->hide();
+    ui.DSVideoWindowEx1->show();
+    FilterGraph1->setVideoWindow(ui.DSVideoWindowEx1->winId());
+}
+
+void TForm1::VMR1Click() {
+    ui.VMR1->setChecked(true);
+    setStatusPanel(3, QStringLiteral("VMR9"));
+    ui.Image1->hide();
+    ui.DSVideoWindowEx1->hide();
+    ui.videowindow->show();
+    FilterGraph1->setVideoWindow(ui.videowindow->winId());
+}
+
+void TForm1::StayOnTop1Click() {
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, ui.StayOnTop1->isChecked());
+    if (wasVisible)
+        show(); // changing the flags hides the window
 }
 
 void TForm1::showOnScreenText(const QString &text, bool makeVisible) {
@@ -629,7 +710,8 @@ void TForm1::FormClose() {
     if (!writeSettings(*m_services.registry, m_services.protector, m_log, m_settings, context))
         qCWarning(lcApp) << "settings key could not be opened; nothing saved";
     if (FilterGraph1->mode() == GraphMode::Capture && ui.SilentChannelChange1->isChecked()) {
-        Delay(100); // S5: the card line is silenced by the mixer work
+        MuteForSwitch(true); // S5
+        Delay(100);
     }
     for (int i = 0; i <= ChannelOverrideCount; ++i) // S6
         DeleteRegValue(*m_services.registry, Hive::LocalMachine,

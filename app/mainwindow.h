@@ -66,6 +66,17 @@ public:
     void StartStuff();
     // "Terminate": ends the event loop without the close sequence.
     void erminate1Click();
+
+    // Commands of the card, broadcast, video and tool work; each does what exists of it so far.
+    void Capture1Click();
+    void Radio1Click();
+    void Broadcast1Click();
+    void FromDesktop1Click();
+    void CheckNow1Click(bool atStartup);
+    void Overlay1Click();
+    void VMR1Click();
+    void StayOnTop1Click();
+    void MuteForSwitch(bool silence);
     void displayChanged();
 
 signals:
