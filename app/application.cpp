@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/mainwindow.h"
+#include "app/mediacontrol.h"
 #include "app/secondarywindows.h"
 #include "app/services.h"
 #include "app/startup.h"
@@ -101,6 +102,8 @@ int runApplication(int argc, char **argv) {
         return 0; // the user chose to quit while the settings were read
     SecondaryWindows windows = SecondaryWindows::create(form.get());
     Q_UNUSED(windows);
+    // Desktop media keys and tools such as playerctl; without a session bus the player runs on.
+    MediaKeys mediaKeys(*form, QDBusConnection::sessionBus());
 
     UnixSignals signalHandler;
     QObject::connect(&signalHandler, &UnixSignals::terminationRequested, form.get(),
@@ -109,6 +112,15 @@ int runApplication(int argc, char **argv) {
                          form->close();
                      });
 
+    // For the playback benchmark: end at once when the opened file first plays (its first frame
+    // is then on the sink), saving nothing.
+    if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_FRAME"))
+        QObject::connect(&form->source(), &SourceState::playStateChanged, [](PlayState state) {
+            if (state != PlayState::Playing)
+                return;
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
     // For the start-up benchmark: end at once after the first paint, saving nothing.
     if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_PAINT"))
         QObject::connect(form.get(), &TForm1::firstPainted, [] {

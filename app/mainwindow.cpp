@@ -1,12 +1,18 @@
 #include "app/mainwindow.h"
 
+#include "app/secondarywindows.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 #include "platform/filterplaceholder.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "playback/fileplayback.h"
+#include "playback/remotechat.h"
 #include "playback/resumelist.h"
+#include "playback/urlplayback.h"
+#include "tools/framerate.h"
+#include "tools/updatecheck.h"
+#include "tools/websettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,9 +21,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSlider>
@@ -42,20 +50,6 @@ QString trayHintPrefix() {
 
 } // namespace
 
-QString TPlayListItem::path() const {
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
-TPlayListItem TPlayListItem::fromPath(const QString &path) {
-    const QFileInfo info(path);
-    QString folder = info.path();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return {info.fileName(), folder};
-}
-
 TForm1::TForm1(Services &services, const QStringList &arguments)
     : m_services(services), m_arguments(arguments), FilterGraph1(services.makeGraph()) {
     setObjectName(QStringLiteral("Form1"));
@@ -73,17 +67,50 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     m_cleanup = std::make_unique<ModeCleanup>(m_source, *FilterGraph1, m_filters, *this,
                                               *m_services.dialogs);
     m_transport = std::make_unique<Transport>(m_source, *FilterGraph1, *this);
-    m_filePlayback = std::make_unique<FilePlayback>(
+    wirePlayback();
+    m_urlPlayback = std::make_unique<UrlPlayback>(
         m_source, *FilterGraph1, *m_cleanup, *m_services.dialogs,
-        FilePlayback::Hooks{[this](const QString &text) { setStatusText(text); },
-                            [this] {
-                                // On a first run nothing was remembered: full volume.
-                                if (FirstRun)
-                                    m_settings.fileVolume = FilterGraph::MaxVolume;
-                                ui.SoundLevel->setValue(m_settings.fileVolume);
-                                FilterGraph1->setVolume(m_settings.fileVolume);
-                            },
-                            [this](int ms) { delay(ms); }});
+        UrlPlayback::Hooks{[this](const QString &text) { setStatusText(text); },
+                           [this] { Canale(false); },
+                           [this] {
+                               ui.SoundLevel->setValue(m_settings.fileVolume);
+                               FilterGraph1->setVolume(m_settings.fileVolume);
+                           },
+                           [this] {
+                               if (TForm4 *dialog = urlDialog())
+                                   m_settings.lastUrl = dialog->Edit1->text();
+                           },
+                           [this] {
+                               return ui.statusPanel[3]->text() == QLatin1String("VMR9")
+                                          ? ui.videowindow->winId()
+                                          : ui.DSVideoWindowEx1->winId();
+                           }});
+    m_remoteChat = std::make_unique<RemoteChatLauncher>(*m_services.registry, *m_services.shell,
+                                                        m_services.paths.programFolder());
+    // An import ends the run like "Terminate": the settings in memory must not overwrite it.
+    m_settingsTransfer = std::make_unique<SettingsTransfer>(
+        *m_services.registry, *m_services.dialogs, m_services.paths.programFolder(),
+        [this] { erminate1Click(); });
+    QStringList helpFolders{m_services.paths.programFolder()};
+    if (!helpFolders.contains(QCoreApplication::applicationDirPath()))
+        helpFolders.append(QCoreApplication::applicationDirPath());
+    m_helpPages =
+        std::make_unique<HelpPages>(*m_services.shell, *m_services.dialogs, helpFolders,
+                                    [this] { return makerWebHost(*m_services.registry); });
+    m_network = new QNetworkAccessManager(this);
+    UpdateCheck::Hooks updateHooks;
+    updateHooks.setStatus = [this](const QString &text) { setStatusText(text); };
+    updateHooks.bringMainWindowForward = [this] {
+        raise();
+        activateWindow();
+    };
+    updateHooks.autoDownload = [this] { return ui.autodownload->isChecked(); };
+    updateHooks.showNewVersion = [this](const QString &latest) { showNewVersion(latest); };
+    updateHooks.endProgram = [this] { close(); };
+    updateHooks.log = [this](const QString &line) { m_log.add(line); };
+    m_updateCheck =
+        std::make_unique<UpdateCheck>(m_network, m_services.registry, *m_services.dialogs,
+                                      *m_services.shell, m_services.paths, std::move(updateHooks));
     wireControls();
 }
 
@@ -115,8 +142,26 @@ void TForm1::wireControls() {
     connect(ui.VMR1, &QAction::triggered, this, [this] { VMR1Click(); });
     connect(ui.StayOnTop1, &QAction::triggered, this, [this] { StayOnTop1Click(); });
     connect(ui.CheckNow1, &QAction::triggered, this, [this] { CheckNow1Click(false); });
+    connect(ui.lastart, &QAction::triggered, this, [this] { lastartClick(); });
+    connect(ui.Url1, &QAction::triggered, this, [this] { Url1Click(); });
+    connect(ui.FileProprieties1, &QAction::triggered, this, [this] { FileProprieties1Click(); });
+    connect(ui.FileProprieties2, &QAction::triggered, this, [this] { FileProprieties2Click(); });
+    connect(ui.InfoFile1, &QAction::triggered, this, [this] { InfoFile1Click(); });
     connect(ui.Exit2, &QAction::triggered, this, &QWidget::close);
     connect(ui.erminate1, &QAction::triggered, this, [this] { erminate1Click(); });
+    connect(ui.English1, &QAction::triggered, this,
+            [this] { selectLanguage(QString::fromLatin1(kEnglishLanguage)); });
+    connect(ui.ExportZUVPlayerSettings1, &QAction::triggered, this,
+            [this] { ExportZUVPlayerSettings(RegSubtree::Settings); });
+    connect(ui.ImportZUVPlayerSettings1, &QAction::triggered, this,
+            [this] { ImportZUVPlayerSettings(RegSubtree::Settings); });
+    connect(ui.arun, &QAction::triggered, this, [this] { arunClick(); });
+    connect(ui.FAQ1, &QAction::triggered, this, [this] { FAQ1Click(); });
+    connect(ui.HowTos1, &QAction::triggered, this, [this] { HowTos1Click(); });
+    connect(ui.Changes1, &QAction::triggered, this, [this] { Changes1Click(); });
+    connect(ui.About1, &QAction::triggered, this, [this] { About1Click(); });
+    connect(ui.Donate1, &QAction::triggered, this, [this] { Donate1Click(); });
+    connect(ui.Shortcuts1, &QAction::triggered, this, [this] { Shortcuts1Click(); });
     connect(ui.Timer8, &QTimer::timeout, this, [this] { Timer8Timer(); });
     connect(ui.Timer5, &QTimer::timeout, this, [this] {
         ui.Timer5->stop();
@@ -179,11 +224,13 @@ bool TForm1::FormCreate() {
             move(frame.topLeft());
         }
     }
-    // C10: the language menu and the stored language arrive with the language packs.
+    fillLanguageMenu(); // C10
     ui.StayOnTop1->setChecked(m_settings.stayOnTop);
     StayOnTop1Click();
+    selectLanguage(m_settings.language);
     // C11, C12: capture devices and audio renderers are enumerated by the capture work.
-    buildRecentFiles(); // C13
+    buildAudioRendererMenu(); // C12: audio renderers
+    buildRecentFiles();       // C13
     // C14: the global hot keys arrive with the keyboard work.
     applyAspectItem(); // C15
     ui.Panel2->hide();
@@ -247,11 +294,17 @@ void TForm1::collectSettingsFromWindow() {
     s.aspectLetterBox = ui.LetterBox1->isChecked();
     s.aspectCrop = ui.Crop1->isChecked();
     s.applyDeinterlace = ui.ApplyDeinterlace1->isChecked();
+    if (TForm5 *form5 = fileProperties())
+        s.autoMovieLookup = form5->automaticQuery();
     s.lastTvChannel = m_lastTvChannel;
     const SourceMode mode = m_source.mode();
     if (mode == SourceMode::Normal || mode == SourceMode::Custom || mode == SourceMode::Url ||
         mode == SourceMode::FromFile)
         s.fileVolume = ui.SoundLevel->value();
+    if (FirstRun) {
+        if (TForm4 *dialog = urlDialog())
+            s.lastUrl = dialog->Edit1->text();
+    }
     if (GetTV() && !ui.CheckBox3->isChecked())
         s.tvVolume = ui.SoundLevel2->value();
 }
@@ -269,17 +322,6 @@ void TForm1::buildRecentFiles() {
         connect(item, &QAction::triggered, this, [this, entry] { openRecentFile(entry); });
     }
     LastFile = resume.name(n);
-}
-
-void TForm1::openRecentFile(int entry) {
-    const QString path = ResumeList(*m_services.registry, m_settings.resumeCount).name(entry);
-    m_playlist.clear();
-    ui.ListBox1->clear();
-    m_playlist.append(TPlayListItem::fromPath(path));
-    ui.ListBox1->addItem(m_playlist.last().name);
-    ui.ListBox1->setCurrentRow(0);
-    CurrentIndex = 0;
-    PlayFile(path);
 }
 
 void TForm1::applyAspectItem() {
@@ -406,33 +448,6 @@ void TForm1::StartStuff() {
     }
 }
 
-void TForm1::Open1Click() {
-    if (StartWithFile) {
-        Canale(false);
-        const QString path = AutorunFile.isEmpty() ? m_arguments.value(0)
-                                                   : m_services.paths.programFile(AutorunFile);
-        m_playlist.append(TPlayListItem::fromPath(path));
-        ui.ListBox1->addItem(m_playlist.last().name);
-        ui.ListBox1->setCurrentRow(0);
-        StartWithFile = false;
-        PlayFile(path);
-        CurrentIndex = 0;
-    } else {
-        openFileDialog();
-    }
-    ui.SpeedButton7->setEnabled(CurrentIndex < m_playlist.size() - 1);
-}
-
-bool TForm1::PlayFile(const QString &path) {
-    StartWithFile = false;
-    ui.Panel2->hide();
-    return m_filePlayback->PlayFile(path);
-}
-
-QString TForm1::currentFile() const {
-    return m_filePlayback->CurrentFile();
-}
-
 // --- Modes and transport ----------------------------------------------------------------------
 
 void TForm1::ToggleCaptureClick() {
@@ -518,17 +533,7 @@ int TForm1::deinterlaceMode() const {
 bool TForm1::broadcastDeinterlace() const {
     return m_settings.broadcastDeinterlace;
 }
-void TForm1::bindChosenAudioRenderer() {}
 void TForm1::bindChosenAudioCaptureDevice() {}
-
-int TForm1::playlistCount() const {
-    return int(m_playlist.size());
-}
-
-QString TForm1::selectedEntryPath() const {
-    const int row = selectedEntryIndex();
-    return row >= 0 && row < m_playlist.size() ? m_playlist.at(row).path() : QString();
-}
 
 int TForm1::selectedEntryIndex() const {
     return ui.ListBox1->currentRow();
@@ -539,46 +544,39 @@ void TForm1::setTrackButtonsEnabled(bool previous, bool next) {
     ui.SpeedButton7->setEnabled(next);
 }
 
-bool TForm1::playLastFile() {
-    if (m_settings.resumeCount < 1 || LastFile.isEmpty() || !QFileInfo::exists(LastFile))
-        return false;
-    Canale(false);
-    m_playlist = {TPlayListItem::fromPath(LastFile)};
-    ui.ListBox1->clear();
-    ui.ListBox1->addItem(m_playlist.first().name);
-    ui.ListBox1->setCurrentRow(0);
-    PlayFile(LastFile);
-    return true;
+void TForm1::replayUrl() {
+    if (TForm4 *dialog = urlDialog())
+        PlayUrl(dialog->Edit1->text());
 }
 
-void TForm1::openFileDialog() {
-    FileDialogOptions options;
-    options.filter = QStringLiteral(
-        "Media Files|*.AVI;*.MPG;*.MPEG;*.ASF;*.WMV;*.MP3;*.WAV;*.WMA;*.OGG;*.OGM;*.DIVX;*.MKV|"
-        "All Files|*.*|AVI Files|*.AVI|ASF Files|*.ASF|WMV Files|*.WMV|Audio Files|*.MP3;*.WAV;"
-        "*.OGG;*.CDA;");
-    const QStringList files = m_services.dialogs->getOpenFileNames(this, options);
-    if (files.isEmpty())
-        return;
-    m_playlist.clear();
-    ui.ListBox1->clear();
-    QStringList ordered = files.mid(1);
-    ordered.append(files.first());
-    for (const QString &file : ordered) {
-        m_playlist.append(TPlayListItem::fromPath(file));
-        ui.ListBox1->addItem(m_playlist.last().name);
+void TForm1::SpeedButton3Click() {
+    m_urlPlayback->cancel(); // a stream still connecting is let go too
+    m_transport->stop();
+}
+
+TForm4 *TForm1::urlDialog() {
+    if (m_urlDialog)
+        return m_urlDialog;
+    m_urlDialog = findChild<TForm4 *>();
+    if (!m_urlDialog)
+        return nullptr;
+    m_urlDialog->setHooks({[this] { return m_settings.lastUrl; },
+                           [this](const QString &url) { PlayUrl(url); },
+                           [this](const QString &url) { m_remoteChat->launch(url); }});
+    return m_urlDialog;
+}
+
+void TForm1::Url1Click() {
+    if (TForm4 *dialog = urlDialog()) {
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
     }
-    Canale(false);
-    FilterGraph1->setMode(GraphMode::Normal);
-    ui.ListBox1->setCurrentRow(0);
-    CurrentIndex = 0;
-    PlayFile(m_playlist.first().path());
 }
 
-bool TForm1::openFile(const QString &path, bool) {
-    return PlayFile(path);
+void TForm1::PlayUrl(const QString &url) {
+    m_urlPlayback->PlayUrl(url);
 }
-void TForm1::replayUrl() {}
 void TForm1::resumeDvd() {}
 void TForm1::reenterMode(SourceMode mode) {
     switch (mode) {
@@ -613,7 +611,58 @@ void TForm1::Broadcast1Click() {
 void TForm1::FromDesktop1Click() {
     m_log.add(QStringLiteral("desktop broadcast: not available"));
 }
-void TForm1::CheckNow1Click(bool) {}
+void TForm1::CheckNow1Click(bool atStartup) {
+    m_updateCheck->CheckNow(atStartup);
+}
+
+void TForm1::showNewVersion(const QString &latest) {
+    if (!m_newVersion && (m_newVersion = findChild<TForm11 *>())) {
+        m_newVersion->attach({m_services.shell, [this] { return updateHost(m_services.registry); },
+                              [this] { return ui.lastart->isChecked(); },
+                              [this](bool on) {
+                                  ui.lastart->setChecked(on);
+                                  lastartClick();
+                              }});
+    }
+    if (m_newVersion)
+        m_newVersion->showRelease(latest);
+}
+
+void TForm1::lastartClick() {
+    ui.autodownload->setEnabled(ui.lastart->isChecked());
+}
+
+TForm5 *TForm1::fileProperties() {
+    if (m_fileProperties)
+        return m_fileProperties;
+    m_fileProperties = findChild<TForm5 *>();
+    if (!m_fileProperties)
+        return nullptr;
+    m_fileProperties->attach({m_services.dialogs, m_services.registry, m_network,
+                              findChild<TForm20 *>(), [this] { return ui.statusPanel[0]->text(); },
+                              [this] { return currentFile(); },
+                              [this] { return ui.statusPanel[2]->text(); },
+                              [this] { return CurrentFrameRate(*FilterGraph1); }});
+    m_fileProperties->setAutomaticQuery(m_settings.autoMovieLookup);
+    return m_fileProperties;
+}
+
+void TForm1::FileProprieties1Click() {
+    if (currentFile().isEmpty()) {
+        m_services.dialogs->showMessage(QStringLiteral("Please open a file first..."));
+        return;
+    }
+    if (TForm5 *form5 = fileProperties()) {
+        form5->requestDescription();
+        form5->showOnTop();
+    }
+}
+
+void TForm1::InfoFile1Click() {
+    if (TForm5 *form5 = fileProperties())
+        form5->showOnTop();
+}
+
 void TForm1::MuteForSwitch(bool) {}
 
 void TForm1::Overlay1Click() {
@@ -632,6 +681,98 @@ void TForm1::VMR1Click() {
     ui.DSVideoWindowEx1->hide();
     ui.videowindow->show();
     FilterGraph1->setVideoWindow(ui.videowindow->winId());
+}
+
+// --- Language packs ---------------------------------------------------------------------------
+
+void TForm1::fillLanguageMenu() {
+    const QStringList names =
+        readLanguageNames(m_services.paths.programFile(QStringLiteral("lang.pak")));
+    for (const QString &name : names) {
+        QString caption = name;
+        caption.replace(QLatin1Char('&'),
+                        QStringLiteral("&&")); // a name is shown as written, not as a shortcut mark
+        QAction *item = ui.Language1->addAction(caption);
+        connect(item, &QAction::triggered, this, [this, name] { selectLanguage(name); });
+    }
+}
+
+void TForm1::selectLanguage(const QString &name) {
+    if (name == QLatin1String(kEnglishLanguage)) {
+        applyEnglishTexts(this, m_languageTexts);
+        m_settings.language = name;
+        return;
+    }
+    // Without lang.pak a stored foreign name stays stored but is not applied.
+    if (applyLanguageFile(this, m_languageTexts,
+                          m_services.paths.programFile(QStringLiteral("lang.pak")), name)) {
+        m_settings.language = name;
+        update();
+    }
+}
+
+// --- Tools and help ---------------------------------------------------------------------------
+
+void TForm1::ExportZUVPlayerSettings(RegSubtree subtree) {
+    m_settingsTransfer->exportSettings(subtree, this);
+}
+
+void TForm1::ImportZUVPlayerSettings(RegSubtree subtree) {
+    m_settingsTransfer->importSettings(subtree, this);
+}
+
+void TForm1::arunClick() {
+    const QString file = currentFile();
+    if (FilterGraph1->mode() != GraphMode::Normal || ui.statusPanel[0]->text().isEmpty() ||
+        file.isEmpty()) {
+        m_services.dialogs->showMessage(
+            QStringLiteral("You must play a video file in order to make an autorun.inf file."));
+        return;
+    }
+    if (auto *form7 = findChild<TForm7 *>())
+        form7->showFor(file, *m_services.dialogs);
+    else
+        qCWarning(lcApp) << "the autorun.inf maker window does not exist";
+}
+
+void TForm1::FAQ1Click() {
+    m_helpPages->openDocument(HelpDocument::Features, this);
+}
+
+void TForm1::HowTos1Click() {
+    m_helpPages->openDocument(HelpDocument::HowTo, this);
+}
+
+void TForm1::Changes1Click() {
+    m_helpPages->openDocument(HelpDocument::Changes, this);
+}
+
+void TForm1::Donate1Click() {
+    openMakerPage(QStringLiteral("/services/donate.htm"));
+}
+
+void TForm1::openMakerPage(const QString &path) {
+    m_helpPages->openPage(path, this);
+}
+
+void TForm1::About1Click() {
+    auto *about = findChild<TAboutBox *>();
+    if (!about) {
+        qCWarning(lcApp) << "the About box does not exist";
+        return;
+    }
+    connect(about, &TAboutBox::pageRequested, this, &TForm1::openMakerPage, Qt::UniqueConnection);
+    const auto home = makerPage(makerWebHost(*m_services.registry), QString());
+    about->setMakerAddress(home ? home->toString() : QString());
+    about->show();
+    about->raise();
+}
+
+void TForm1::Shortcuts1Click() {
+    if (auto *shortcuts = findChild<TForm2 *>()) {
+        shortcuts->show();
+        shortcuts->raise();
+    }
 }
 
 void TForm1::StayOnTop1Click() {

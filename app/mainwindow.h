@@ -8,28 +8,40 @@
 #include "app/sourcemode.h"
 #include "app/startup.h"
 #include "app/transport.h"
+#include "playback/audiorenderers.h"
+#include "playback/fileplayback.h"
+#include "playback/playlist.h"
+#include "playback/positionbar.h"
+#include "tools/helppages.h"
+#include "tools/languagepack.h"
+#include "tools/settingstransfer.h"
 
 #include <QMainWindow>
 
 #include <memory>
 
+class QNetworkAccessManager;
+
 namespace zuv {
 
 class FilePlayback;
+class TForm5;
+class TForm11;
+class TForm4;
+class UrlPlayback;
+class RemoteChatLauncher;
+class UpdateCheck;
 class FilterGraph;
 class FilterPlaceholder;
 
-// One playlist entry: the file's name and its folder (with its trailing separator).
-struct TPlayListItem {
-    QString name;
-    QString folder;
-    QString path() const;
-    static TPlayListItem fromPath(const QString &path);
-};
+// The media open dialog's filter, shared by Browse, Add and the playlist editor.
+QString mediaFileFilter();
+// Where the five-second seek of the arrow keys sends the graph (before the start included).
+qint64 fiveSecondSeekTarget(qint64 current_100ns, bool forward);
 
 // The main window: owns the graph, the filter components, the widgets and the long-lived
 // state, and wires the controls to the units that do the work.
-class TForm1 : public QMainWindow, public ModeHost, public TransportHost {
+class TForm1 : public QMainWindow, public ModeHost, public TransportHost, public FilePlaybackHost {
     Q_OBJECT
 public:
     // Runs the creation steps; null when the user chose to quit while the settings were read.
@@ -53,16 +65,16 @@ public:
     QString startupChannelName() const { return StartupChannelName; }
     QString lastFile() const { return LastFile; }
     QString currentFile() const;
-    const QList<TPlayListItem> &playlist() const { return m_playlist; }
+    const QList<TPlayListItem> &playlist() const;
 
     bool FilterCleanup(SourceMode target) { return m_cleanup->FilterCleanup(target); }
     bool GetTV() const { return m_source.GetTV(); }
     void SpeedButton1Click() { m_transport->play(); }
     void SpeedButton2Click() { m_transport->pause(); }
-    void SpeedButton3Click() { m_transport->stop(); }
+    void SpeedButton3Click();
     void ToggleCaptureClick();
     bool PlayFile(const QString &path);
-    void Open1Click();
+    void Open1Click(QObject *sender = nullptr);
     void StartStuff();
     // "Terminate": ends the event loop without the close sequence.
     void erminate1Click();
@@ -73,11 +85,80 @@ public:
     void Broadcast1Click();
     void FromDesktop1Click();
     void CheckNow1Click(bool atStartup);
+    void lastartClick();
+    // File properties: the window describes CurrentFile ("File Proprieties") or waits for
+    // "Browse" ("Info File ...").
+    void FileProprieties1Click();
+    void FileProprieties2Click() { FileProprieties1Click(); }
+    void InfoFile1Click();
+    // The file properties window, wired to this window on first use; null before the
+    // secondary windows exist. File playback calls its ClearAll and TriggerIMDB.
+    TForm5 *fileProperties();
+    UpdateCheck &updateCheck() { return *m_updateCheck; }
     void Overlay1Click();
     void VMR1Click();
     void StayOnTop1Click();
     void MuteForSwitch(bool silence);
     void displayChanged();
+
+    // Stream addresses: "Url ..." shows the Open From URL dialog, which plays through PlayUrl.
+    void Url1Click();
+    void PlayUrl(const QString &url);
+    UrlPlayback &urlPlayback() { return *m_urlPlayback; }
+    RemoteChatLauncher &remoteChat() { return *m_remoteChat; }
+    // The Open From URL dialog, wired to this window on first use; null before the secondary
+    // windows exist.
+    TForm4 *urlDialog();
+
+    // Language packs: the dialogs take their texts from languageTexts() when they are shown.
+    LanguageTexts &languageTexts() { return m_languageTexts; }
+    QString languageName() const { return m_settings.language; }
+    // The language selector: "English", or a language of lang.pak.
+    void selectLanguage(const QString &name);
+
+    // Settings export and import; the Channel Setup dialog calls them with RegSubtree::Channels.
+    void ExportZUVPlayerSettings(RegSubtree subtree);
+    void ImportZUVPlayerSettings(RegSubtree subtree);
+    void arunClick();
+    void FAQ1Click();
+    void HowTos1Click();
+    void Changes1Click();
+    void About1Click();
+    void Donate1Click();
+    void Shortcuts1Click();
+
+    // File playback, playlist, position, rate and subtitles (the units are in playback/).
+    Playlist &playlistBox() { return *m_playlist; }
+    FilePlayback &filePlayback() { return *m_filePlayback; }
+    int currentPlaylistIndex() const { return CurrentIndex; }
+    void setScheduledFile(const QString &path) { ScheduledFile = path; }
+    bool PlayFile2(const QString &path);
+    void Expert1Click();
+    void OnSelectFilm(const QString &path);
+    // One file as the whole playlist, played at once (MPRIS OpenUri).
+    void openMediaPath(const QString &path);
+    void FilterGraph1GraphComplete();
+    void ShutdownWarning();
+    void Timer1Timer();
+    void Add1Click();
+    void Clear1Click();
+    void PopupMenu2Popup();
+    void PlaylistEditor1Click();
+    void acceptEditedPlaylist(const QStringList &lines);
+    void ListBox1DblClick();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    void DSTrackBar1Timer();
+    void SpeedButton11Click();
+    void SpeedButton14Click();
+    void SpeedButton12Click();
+    void SeekFiveSeconds(bool forward);
+    void seekTo(qint64 position_100ns);
+    void imeline1Click();
+    void ShowSubtitle1Click();
+    void HideSubtitle1Click();
+    void BrowseforSubtitle1Click();
+    void OnSelectDevice3(QAction *item);
 
 signals:
     // The first paint of the window has happened (start-up continues right after it).
@@ -98,6 +179,28 @@ private:
     void applySettingsToWindow();
     void collectSettingsFromWindow();
     void recordResumePosition();
+    void wirePlayback();
+    void buildAudioRendererMenu();
+    void stepTrack(int step);
+    void setPlaybackRate(double rate);
+    void resumeOptionsAnswered(bool offerAutoResume, bool autoResume);
+    // Hooks into the file properties window; no-ops until it offers each step.
+    void FileProperties_ClearAll();
+    void FileProperties_TriggerIMDB(const QString &path);
+    bool FileProperties_SingleStream(const QString &path);
+
+    // FilePlaybackHost
+    void showFileControls() override;
+    void applyFileVolume() override;
+    void afterFileStarted(const QString &path) override;
+    void showLogoForSingleStream() override;
+    bool offerAutoResume() const override;
+    bool positionSaved() const override;
+    int resumeCount() const override;
+    ResumeAnswer askResume() override;
+    void stopPlayback() override;
+    bool overlayRendererChosen() const override;
+    void loadSubtitleWithRetry(const QString &path) override;
     void buildRecentFiles();
     void openRecentFile(int entry);
     void wireControls();
@@ -105,6 +208,9 @@ private:
     void setStatusPanel(int panel, const QString &text);
     void Timer8Timer();
     void applyAspectItem();
+    void fillLanguageMenu();
+    void showNewVersion(const QString &latest);
+    void openMakerPage(const QString &path);
 
     // ModeHost
     void setItemsVisible(const QStringList &names, bool visible) override;
@@ -151,7 +257,23 @@ private:
     std::unique_ptr<ModeCleanup> m_cleanup;
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<FilePlayback> m_filePlayback;
-    QList<TPlayListItem> m_playlist;
+    std::unique_ptr<UrlPlayback> m_urlPlayback;
+    std::unique_ptr<RemoteChatLauncher> m_remoteChat;
+    TForm4 *m_urlDialog = nullptr; // wired once, owned by the window tree
+    LanguageTexts m_languageTexts;
+    std::unique_ptr<SettingsTransfer> m_settingsTransfer;
+    std::unique_ptr<HelpPages> m_helpPages;
+    QNetworkAccessManager *m_network = nullptr;
+    std::unique_ptr<UpdateCheck> m_updateCheck;
+    TForm5 *m_fileProperties = nullptr; // wired once, owned by the window tree
+    TForm11 *m_newVersion = nullptr;
+    std::unique_ptr<Playlist> m_playlist;
+    std::unique_ptr<PositionBar> m_positionBar;
+    QList<AudioRendererDevice> m_audioRenderers;
+    int m_audioRendererIndex = -1;
+    QString ScheduledFile;
+    bool m_subtitleRetryRunning = false;
+    bool m_timelineBound = false;
 
     bool AnotherInstanceRunning = false;
     bool FirstRun = true;

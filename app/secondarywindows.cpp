@@ -24,16 +24,8 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm2"_s, u"ZUV Player Shortcuts"_s);
 }
 
-TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TAboutBox"_s, u"About"_s);
-}
-
 TForm14::TForm14(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm14"_s, u"Audio Setup"_s);
-}
-
-TForm4::TForm4(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm4"_s, u"ZUV Player Open From URL"_s);
 }
 
 TForm6::TForm6(QWidget *parent) : QDialog(parent) {
@@ -48,22 +40,6 @@ TForm9::TForm9(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm9"_s, u"ZUV Player Channel Setup"_s);
 }
 
-TForm10::TForm10(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm10"_s, u"ZUV Player Auto Resume Playback"_s);
-}
-
-TForm5::TForm5(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm5"_s, u"ZUV Player File Properties"_s);
-}
-
-TForm7::TForm7(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm7"_s, u"ZUV Player Autorun.inf Maker"_s);
-}
-
-TForm11::TForm11(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm11"_s, u"ZUV Player - New Version Released!"_s);
-}
-
 TForm12::TForm12(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm12"_s, u"FM Station"_s);
 }
@@ -72,23 +48,8 @@ TForm15::TForm15(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm15"_s, u"Advanced Settings"_s);
 }
 
-TForm16::TForm16(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm16"_s, u"ZUV Player Playlist Editor"_s);
-}
-
 TForm17::TForm17(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm17"_s, u"ZUV Player Scheduler"_s);
-}
-
-// Shown without a title bar; the caption only names it to the window manager.
-TForm18::TForm18(QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    shell(this, u"TForm18"_s, u"Timeline"_s);
-}
-
-// Its caption names the movie database's domain.
-TForm20::TForm20(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm20"_s, u"IMDb.com"_s);
 }
 
 TForm19::TForm19(QWidget *parent) : QDialog(parent) {

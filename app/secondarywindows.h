@@ -1,5 +1,15 @@
 #pragma once
 
+#include "app/urldialog.h"
+#include "playback/autoresumedialog.h"
+#include "playback/playlisteditor.h"
+#include "playback/timelinewindow.h"
+#include "tools/aboutbox.h"
+#include "tools/autorunmaker.h"
+#include "tools/fileproperties.h"
+#include "tools/movietitledialog.h"
+#include "tools/newversiondialog.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -22,25 +32,11 @@ public:
     explicit TForm2(QWidget *parent = nullptr);
 };
 
-// About box.
-class TAboutBox : public QDialog {
-    Q_OBJECT
-public:
-    explicit TAboutBox(QWidget *parent = nullptr);
-};
-
 // Audio Setup: mixer, destination, line, volume and mute.
 class TForm14 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm14(QWidget *parent = nullptr);
-};
-
-// Open From URL.
-class TForm4 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm4(QWidget *parent = nullptr);
 };
 
 // Capture View Options.
@@ -64,34 +60,6 @@ public:
     explicit TForm9(QWidget *parent = nullptr);
 };
 
-// Auto Resume question.
-class TForm10 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm10(QWidget *parent = nullptr);
-};
-
-// File Properties and movie information.
-class TForm5 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm5(QWidget *parent = nullptr);
-};
-
-// Autorun.inf maker.
-class TForm7 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm7(QWidget *parent = nullptr);
-};
-
-// New version released.
-class TForm11 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm11(QWidget *parent = nullptr);
-};
-
 // FM station editor; also hosts the hidden web page fetcher.
 class TForm12 : public QDialog {
     Q_OBJECT
@@ -106,32 +74,11 @@ public:
     explicit TForm15(QWidget *parent = nullptr);
 };
 
-// Playlist Editor.
-class TForm16 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm16(QWidget *parent = nullptr);
-};
-
 // Scheduler.
 class TForm17 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm17(QWidget *parent = nullptr);
-};
-
-// Timeline: a floating position bar with transport buttons.
-class TForm18 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm18(QWidget *parent = nullptr);
-};
-
-// Movie title selection among several matches.
-class TForm20 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm20(QWidget *parent = nullptr);
 };
 
 // Bass and treble levels.

@@ -54,6 +54,8 @@ public:
 
     bool positionSaved() const { return m_positionSaved; }
     qint64 savedPosition_100ns() const { return m_savedPosition; }
+    // Once the saved position has been used elsewhere (return to a file from a card mode).
+    void clearSavedPosition() { m_positionSaved = false; }
 
 private:
     void release();

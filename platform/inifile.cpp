@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace zuv {
 
@@ -28,15 +30,31 @@ IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {
 
 void IniFile::reload() {
     m_lines.clear();
+    m_encoding = Encoding::Utf8;
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = file.readAll();
-    // Files written on Windows are often in the ANSI code page; take UTF-8 when it is valid.
-    QString text = QString::fromUtf8(bytes);
-    if (text.contains(QChar::ReplacementCharacter))
-        text = QString::fromLatin1(bytes);
+    QString text;
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff")) {
+        const bool little = bytes.at(0) == '\xff';
+        m_encoding = little ? Encoding::Utf16Le : Encoding::Utf16Be;
+        QStringDecoder decode(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        text = decode(bytes.mid(2));
+    } else if (bytes.startsWith("\xef\xbb\xbf")) {
+        m_encoding = Encoding::Utf8WithBom;
+        text = QString::fromUtf8(bytes.mid(3));
+    } else {
+        // Files written on Windows are often in the ANSI code page; take UTF-8 when it is valid.
+        QStringDecoder decode(QStringConverter::Utf8);
+        text = decode(bytes);
+        if (decode.hasError()) {
+            m_encoding = Encoding::Latin1;
+            text = QString::fromLatin1(bytes);
+        }
+    }
     QString section;
+    int block = 0;
     const QStringList rawLines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < rawLines.size(); ++i) {
         QString raw = rawLines.at(i);
@@ -44,14 +62,15 @@ void IniFile::reload() {
             raw.chop(1);
         if (i == rawLines.size() - 1 && raw.isEmpty())
             break;
-        Line line{raw, section, {}, false};
+        Line line{raw, section, {}, false, block};
         const QString trimmed = raw.trimmed();
-        if (trimmed.startsWith(QLatin1Char('['))) {
-            const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
-            section = fold(trimmed.mid(1, close < 0 ? -1 : close - 1));
+        const qsizetype close = trimmed.lastIndexOf(QLatin1Char(']'));
+        if (trimmed.startsWith(QLatin1Char('[')) && close > 0) {
+            section = fold(trimmed.mid(1, close - 1));
             line.section = section;
             line.header = true;
-        } else if (!trimmed.startsWith(QLatin1Char(';'))) {
+            line.block = ++block;
+        } else if (!trimmed.startsWith(QLatin1Char(';')) && !trimmed.startsWith(QLatin1Char('['))) {
             const qsizetype eq = trimmed.indexOf(QLatin1Char('='));
             if (eq > 0)
                 line.key = fold(trimmed.left(eq));
@@ -60,11 +79,20 @@ void IniFile::reload() {
     }
 }
 
-const IniFile::Line *IniFile::find(const QString &section, const QString &key) const {
-    const QString s = fold(section);
-    const QString k = fold(key);
+int IniFile::firstBlock(const QString &foldedSection) const {
     for (const Line &line : m_lines)
-        if (!line.header && line.section == s && line.key == k && !k.isEmpty())
+        if (line.header && line.section == foldedSection)
+            return line.block;
+    return -1;
+}
+
+const IniFile::Line *IniFile::find(const QString &section, const QString &key) const {
+    const int block = firstBlock(fold(section));
+    const QString k = fold(key);
+    if (block < 0 || k.isEmpty())
+        return nullptr;
+    for (const Line &line : m_lines)
+        if (!line.header && line.block == block && line.key == k)
             return &line;
     return nullptr;
 }
@@ -95,50 +123,64 @@ QStringList IniFile::sections() const {
     for (const Line &line : m_lines)
         if (line.header) {
             const QString trimmed = line.text.trimmed();
-            const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
-            names.append(trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed());
+            names.append(trimmed.mid(1, trimmed.lastIndexOf(QLatin1Char(']')) - 1).trimmed());
         }
     return names;
 }
 
-QStringList IniFile::keys(const QString &section) const {
-    const QString s = fold(section);
-    QStringList names;
+QList<std::pair<QString, QString>> IniFile::readSection(const QString &section) const {
+    QList<std::pair<QString, QString>> pairs;
+    const int block = firstBlock(fold(section));
+    if (block < 0)
+        return pairs;
     for (const Line &line : m_lines)
-        if (!line.header && line.section == s && !line.key.isEmpty()) {
-            const QString trimmed = line.text.trimmed();
-            names.append(trimmed.left(trimmed.indexOf(QLatin1Char('='))).trimmed());
+        if (!line.header && line.block == block && !line.key.isEmpty()) {
+            const qsizetype eq = line.text.indexOf(QLatin1Char('='));
+            pairs.append({line.text.left(eq).trimmed(), unquote(line.text.mid(eq + 1))});
         }
+    return pairs;
+}
+
+QStringList IniFile::keys(const QString &section) const {
+    QStringList names;
+    for (const auto &[key, value] : readSection(section))
+        names.append(key);
     return names;
 }
 
 bool IniFile::hasSection(const QString &section) const {
-    const QString s = fold(section);
-    for (const Line &line : m_lines)
-        if (line.header && line.section == s)
-            return true;
-    return false;
+    return firstBlock(fold(section)) >= 0;
 }
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value) {
+    const auto lineBreak = [](const QString &text) {
+        return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
+               text.contains(QChar(0));
+    };
     const QString s = fold(section);
     const QString k = fold(key);
+    if (k.isEmpty() || key.contains(QLatin1Char('=')) || section.contains(QLatin1Char(']')) ||
+        lineBreak(section) || lineBreak(key) || lineBreak(value))
+        return false;
     const QString text = key.trimmed() + QLatin1Char('=') + value;
+    int block = firstBlock(s);
     for (Line &line : m_lines)
-        if (!line.header && line.section == s && line.key == k) {
+        if (!line.header && line.block == block && line.key == k) {
             line.text = text;
             return save();
         }
     // Append after the last line of the section, or start the section at the end.
     qsizetype insertAt = -1;
     for (qsizetype i = 0; i < m_lines.size(); ++i)
-        if (m_lines.at(i).section == s && !m_lines.at(i).text.trimmed().isEmpty())
+        if (m_lines.at(i).block == block && !m_lines.at(i).text.trimmed().isEmpty())
             insertAt = i + 1;
     if (insertAt < 0) {
-        m_lines.append(Line{QLatin1Char('[') + section.trimmed() + QLatin1Char(']'), s, {}, true});
+        block = m_lines.isEmpty() ? 1 : m_lines.last().block + 1;
+        m_lines.append(
+            Line{QLatin1Char('[') + section.trimmed() + QLatin1Char(']'), s, {}, true, block});
         insertAt = m_lines.size();
     }
-    m_lines.insert(insertAt, Line{text, s, k, false});
+    m_lines.insert(insertAt, Line{text, s, k, false, block});
     return save();
 }
 
@@ -150,10 +192,35 @@ bool IniFile::save() const {
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QByteArray bytes;
+    QString text;
     for (const Line &line : m_lines)
-        bytes += line.text.toUtf8() + "\r\n";
-    file.write(bytes);
+        text += line.text + QLatin1String("\r\n");
+    QByteArray bytes;
+    switch (m_encoding) {
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+        const bool little = m_encoding == Encoding::Utf16Le;
+        QStringEncoder encode(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        bytes = (little ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff")) + encode(text);
+        break;
+    }
+    case Encoding::Latin1: {
+        // Stays in its single-byte encoding unless a new value cannot be written in it.
+        QStringEncoder encode(QStringConverter::Latin1);
+        bytes = encode(text);
+        if (encode.hasError() || QString::fromLatin1(bytes) != text)
+            bytes = text.toUtf8();
+        break;
+    }
+    case Encoding::Utf8WithBom:
+        bytes = "\xef\xbb\xbf" + text.toUtf8();
+        break;
+    case Encoding::Utf8:
+        bytes = text.toUtf8();
+        break;
+    }
+    if (file.write(bytes) != bytes.size())
+        return false;
     return file.commit();
 }
 

@@ -29,6 +29,8 @@ void ScriptedDialogService::record(Kind kind, const QString &text, Icon icon, QW
 void ScriptedDialogService::showMessage(const QString &text, Icon icon, QWidget *owner,
                                         const QString &caption) {
     record(Kind::Message, text, icon, owner, caption);
+    if (m_messageHook)
+        m_messageHook(text);
 }
 
 bool ScriptedDialogService::askYesNo(const QString &text, Icon icon, QWidget *owner,

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+
 namespace zuv {
 
 // Test double: records every box and file dialog and answers them from queues the test fills.
@@ -35,6 +37,12 @@ public:
     void queueFileAnswer(const QString &fileName) { m_fileAnswers.enqueue({fileName}); }
     void queueFileAnswer(const QStringList &fileNames) { m_fileAnswers.enqueue(fileNames); }
 
+    // Runs while a message box "is open", before it is answered: what the user or a timer does
+    // while the box waits (e.g. a count-down that expires before OK is pressed).
+    void setMessageHook(std::function<void(const QString &)> hook) {
+        m_messageHook = std::move(hook);
+    }
+
     const QList<ShownMessage> &messages() const { return m_messages; }
     QStringList messageTexts() const;
     const QList<ShownFileDialog> &fileDialogs() const { return m_fileDialogs; }
@@ -59,6 +67,7 @@ private:
     QQueue<bool> m_answers;
     QQueue<QStringList> m_fileAnswers;
     bool m_defaultAnswer = false;
+    std::function<void(const QString &)> m_messageHook;
 };
 
 } // namespace zuv

@@ -28,6 +28,14 @@ QString ResumeList::name(int entry) const {
     return ReadRegText(m_store, Hive::CurrentUser, namesPath(entry)).value_or(QString());
 }
 
+QString ResumeList::position(int entry) const {
+    return ReadRegText(m_store, Hive::CurrentUser, positionsPath(entry)).value_or(QString());
+}
+
+bool ResumeList::matches(int entry, const QString &path) const {
+    return baseName(name(entry)) == baseName(path);
+}
+
 int ResumeList::find(const QString &path) const {
     const QString wanted = baseName(path);
     for (int entry = 1; entry <= m_count; ++entry)

@@ -14,8 +14,12 @@ public:
 
     int count() const { return m_count; }
     QString name(int entry) const;
+    // The stored position text of an entry (a decimal count of 100-ns units when well formed).
+    QString position(int entry) const;
     // Entry whose file name (without folder) equals that of `path`; 0 when none.
     int find(const QString &path) const;
+    // The entry's stored file name (without folder) equals that of `path`.
+    bool matches(int entry, const QString &path) const;
 
     // Records the position of a file closed at `current_100ns` of `stop_100ns` when it is worth
     // resuming: past 10 s, in a file longer than 2000 s, and not at its end. Returns true when a

@@ -190,7 +190,7 @@ protected:
     QTemporaryDir folder;
     QString rccFile;
     // UTF-16 text with a byte-order mark, as the profiles are: every byte must survive.
-    const QByteArray content = QByteArray("\xff\xfe<\0p\0>\0\r\0\n\0\0\0", 16).repeated(50);
+    const QByteArray content = QByteArray("\xff\xfe<\0p\0>\0\r\0\n\0\0\0", 14).repeated(50);
 };
 
 TEST_F(ExtractResTest, WritesTheResourceByteForByteOverAnyOldFile) {

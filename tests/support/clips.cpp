@@ -53,12 +53,64 @@ ClipRecipe recipeFor(ClipKind kind) {
                 " ! filesink location=\"%1\""};
     case ClipKind::NotMedia:
         return {"not-media-v1.avi", 0, nullptr};
+    case ClipKind::AsfWmv:
+        return {"asf-wmv-v3.asf", 3,
+                "videotestsrc num-buffers=30 pattern=smpte"
+                " ! video/x-raw,format=I420,width=160,height=120,framerate=10/1"
+                " ! avenc_wmv2 name=venc gop-size=10 ! queue ! asfmux name=mux packet-size=3200 "
+                "preroll=1000"
+                " ! filesink location=\"%1\""
+                // The WMA encoder crashes on mono input here: the tone is stereo.
+                " audiotestsrc num-buffers=129 wave=sine freq=440 volume=0.5"
+                " ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! avenc_wmav2 bitrate=64000"
+                " ! queue ! mux."};
     }
     return {"unknown", 0, nullptr};
 }
 
 QString clipFolder() {
     return QDir(QStringLiteral(ZUV_TEST_BINARY_DIR)).filePath(QStringLiteral("test-clips"));
+}
+
+// Video encoders put their output 1000 hours late (room for negative decoding times) and say
+// so in their segment; asfmux writes the raw times. An element named "venc" therefore has its
+// output rebased to running time, so the muxed times start at zero.
+GstPadProbeReturn rebaseToRunningTime(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    auto *segment = static_cast<GstSegment *>(data);
+    if ((info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) &&
+        GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_SEGMENT) {
+        GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+        const GstSegment *incoming = nullptr;
+        gst_event_parse_segment(event, &incoming);
+        gst_segment_copy_into(incoming, segment);
+        GstSegment rebased;
+        gst_segment_init(&rebased, GST_FORMAT_TIME);
+        gst_event_unref(event);
+        info->data = gst_event_new_segment(&rebased);
+    } else if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+        const GstClockTime pts =
+            gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        const GstClockTime dts =
+            gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_DTS(buffer));
+        GST_BUFFER_PTS(buffer) = pts;
+        GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_IS_VALID(dts) ? dts : pts;
+        info->data = buffer;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void rebaseEncoderOutput(GstElement *pipeline) {
+    const GstObjectPtr<GstElement> encoder(gst_bin_get_by_name(GST_BIN(pipeline), "venc"));
+    if (!encoder)
+        return;
+    const GstObjectPtr<GstPad> pad(gst_element_get_static_pad(encoder.get(), "src"));
+    if (pad)
+        gst_pad_add_probe(pad.get(),
+                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                       GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          rebaseToRunningTime, gst_segment_new(),
+                          reinterpret_cast<GDestroyNotify>(gst_segment_free));
 }
 
 bool runPipeline(const QString &description, QString *error) {
@@ -71,6 +123,7 @@ bool runPipeline(const QString &description, QString *error) {
                             : QStringLiteral("could not build the clip pipeline");
         return false;
     }
+    rebaseEncoderOutput(pipeline.get());
     const GstObjectPtr<GstBus> bus(gst_element_get_bus(pipeline.get()));
     if (!bus ||
         gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {

@@ -12,7 +12,12 @@ enum class ClipKind {
     Long20Min,      // 20 min, 16x16 at 1 fps Theora, no audio, Matroska
     Long40Min,      // 40 min, as Long20Min
     NotMedia,       // a plain text file with a media-like extension
+    AsfWmv,         // 3 s, 160x120 at 10 fps WMV2 + 440 Hz WMA2 tone, ASF with fixed 3200-byte
+                    // packets (kAsfClipPacketSize) and a 1 s preroll, as a Windows Media server
+                    // streams it
 };
+
+inline constexpr quint32 kAsfClipPacketSize = 3200;
 
 // Absolute path of a clip of that kind, made with GStreamer on first use and cached in the
 // build folder (shared by test processes running at once). Empty, with *error, when it could

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "playback/mpris.h"
+
+#include <QDBusConnection>
+
+#include <memory>
+
+namespace zuv {
+
+class TForm1;
+
+// The main window's commands as desktop media controls reach them: Play, Pause and Stop of the
+// transport, the next and previous track, seeking and opening a file.
+class MainWindowMediaControl : public MediaPlayerControl {
+public:
+    explicit MainWindowMediaControl(TForm1 &form) : m_form(form) {}
+
+    void raiseWindow() override;
+    void quit() override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void next() override;
+    void previous() override;
+    void seekTo(qint64 position_us) override;
+    void openUri(const QString &uri) override;
+
+    Status status() const override;
+    QString title() const override;
+    QString url() const override;
+    qint64 length_us() const override;
+    qint64 position_us() const override;
+    double volume() const override;
+    void setVolume(double volume) override;
+    bool canGoNext() const override;
+    bool canGoPrevious() const override;
+    int trackNumber() const override;
+
+private:
+    TForm1 &m_form;
+    mutable QString m_lastFile;
+    mutable int m_track = 0;
+};
+
+// The MPRIS service for the main window, registered on the bus given; it keeps working (and
+// offers nothing) when the bus is not there.
+class MediaKeys {
+public:
+    MediaKeys(TForm1 &form, QDBusConnection bus);
+    ~MediaKeys();
+    bool registered() const { return m_registered; }
+    MprisService &service() { return *m_service; }
+
+private:
+    MainWindowMediaControl m_control;
+    std::unique_ptr<MprisService> m_service;
+    bool m_registered = false;
+};
+
+} // namespace zuv

@@ -1,0 +1,112 @@
+#include "playback/playlist.h"
+
+#include <QCollator>
+#include <QFile>
+#include <QListWidget>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace zuv {
+
+QString TPlayListItem::path() const {
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+TPlayListItem TPlayListItem::fromPath(const QString &path) {
+    const qsizetype split = path.lastIndexOf(QLatin1Char('/')) + 1;
+    return {path.mid(split), path.left(split)};
+}
+
+QString Playlist::path(int index) const {
+    return index >= 0 && index < count() ? m_entries.at(index).path() : QString();
+}
+
+void Playlist::append(const QString &path) {
+    m_entries.append(TPlayListItem::fromPath(path));
+    m_box->addItem(m_entries.last().name);
+}
+
+void Playlist::clear() {
+    m_entries.clear();
+    m_box->clear();
+}
+
+int Playlist::selectedIndex() const {
+    return m_box->currentRow();
+}
+
+void Playlist::select(int index) {
+    m_box->setCurrentRow(index);
+}
+
+QStringList dialogOrder(const QStringList &files) {
+    if (files.size() < 2)
+        return files;
+    QStringList ordered = files.mid(1);
+    ordered.append(files.first());
+    return ordered;
+}
+
+void sortPlaylistLines(QStringList &lines) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(lines.begin(), lines.end(), [&collator](const QString &a, const QString &b) {
+        return collator.compare(a, b) < 0;
+    });
+}
+
+bool moveLine(QStringList &lines, int from, int to) {
+    if (from == to || from < 0 || from >= lines.size() || to < 0 || to >= lines.size())
+        return false;
+    const QString text = lines.takeAt(from);
+    lines.insert(to, text);
+    return true;
+}
+
+namespace apl {
+
+bool write(const QString &fileName, const QStringList &lines, QString *error) {
+    QByteArray data;
+    for (const QString &line : lines)
+        data += line.toUtf8() + "\r\n";
+    // A failed write leaves the previous file as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool read(const QString &fileName, QStringList *lines, QString *error) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        if (line.isEmpty() && file.error() != QFileDevice::NoError) {
+            *error = file.errorString();
+            return false;
+        }
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8(line);
+        if (utf8.hasError())
+            text = QString::fromLatin1(line);
+        lines->append(text);
+    }
+    return true;
+}
+
+} // namespace apl
+
+} // namespace zuv

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QListWidget;
+
+namespace zuv {
+
+class DialogService;
+
+// One playlist entry: the file's name and its folder (with its trailing separator).
+struct TPlayListItem {
+    QString name;
+    QString folder;
+    // Folder and name, with a separator between them only when the folder lacks one.
+    QString path() const;
+    // Split after the last separator; a path without one has an empty folder.
+    static TPlayListItem fromPath(const QString &path);
+};
+
+// The main window's playlist: the entries, shown by file name in the list box ListBox1. The box's
+// highlight is its own; the entry that plays is tracked by the caller (CurrentIndex).
+class Playlist {
+public:
+    explicit Playlist(QListWidget *box) : m_box(box) {}
+
+    int count() const { return int(m_entries.size()); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    int lastIndex() const { return count() - 1; }
+    const QList<TPlayListItem> &entries() const { return m_entries; }
+    // Empty when the index is out of range.
+    QString path(int index) const;
+
+    void append(const QString &path);
+    void clear();
+
+    int selectedIndex() const;
+    void select(int index);
+
+private:
+    QListWidget *m_box;
+    QList<TPlayListItem> m_entries;
+};
+
+// The open dialog lists the name the user picked first at position 0; the playlist takes
+// positions 1..last and then 0.
+QStringList dialogOrder(const QStringList &files);
+
+// Lines of the playlist editor: ascending, case-insensitive, in the user's locale.
+void sortPlaylistLines(QStringList &lines);
+
+// Drag reordering: the line at `from` moves to index `to` of the list without it.
+// False (and nothing moves) when either index is out of range or they are equal.
+bool moveLine(QStringList &lines, int from, int to);
+
+// .apl playlist files: one line per entry, each ending in CR LF, UTF-8 text. A line that is not
+// valid UTF-8 (a file written by an older copy in a Windows code page) is read as Latin-1.
+namespace apl {
+// Fills *error with the reason and returns false when the file cannot be written.
+bool write(const QString &fileName, const QStringList &lines, QString *error);
+// Appends the file's lines to *lines; on a read error the lines read so far stay appended.
+bool read(const QString &fileName, QStringList *lines, QString *error);
+} // namespace apl
+
+} // namespace zuv

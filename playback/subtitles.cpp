@@ -1,0 +1,129 @@
+#include "playback/subtitles.h"
+
+#include "platform/gstfiltergraph.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QUrl>
+
+#include <gst/base/gsttypefindhelper.h>
+#include <gst/gst.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPlayback)
+
+namespace zuv {
+
+namespace {
+
+// Enough of a file for the subtitle type finders; a subtitle file is text and small.
+constexpr qint64 kTypeFindBytes = 64 * 1024;
+constexpr qsizetype kTypeFindMinimum = 1024;
+// How long a reload may take to show its first frame again.
+constexpr GstClockTime kReloadWait = 5 * GST_SECOND;
+
+GstElement *playbinOf(FilterGraph &graph) {
+    auto *gstGraph = dynamic_cast<GstFilterGraph *>(&graph);
+    if (!gstGraph || !graph.isActive())
+        return nullptr;
+    GstElement *pipeline = gstGraph->pipelineForInspection();
+    if (!pipeline || !g_object_class_find_property(G_OBJECT_GET_CLASS(pipeline), "n-text"))
+        return nullptr;
+    return pipeline;
+}
+
+int textStreams(GstElement *playbin) {
+    gint count = 0;
+    g_object_get(playbin, "n-text", &count, nullptr);
+    return count;
+}
+
+void setTextFlag(GstElement *playbin, bool on) {
+    GParamSpec *property = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
+    if (!property || !G_IS_PARAM_SPEC_FLAGS(property))
+        return;
+    const GFlagsValue *flag =
+        g_flags_get_value_by_nick(G_PARAM_SPEC_FLAGS(property)->flags_class, "text");
+    if (!flag)
+        return;
+    guint flags = 0;
+    g_object_get(playbin, "flags", &flags, nullptr);
+    g_object_set(playbin, "flags", on ? flags | flag->value : flags & ~flag->value, nullptr);
+}
+
+} // namespace
+
+QStringList ownSubtitleNames(const QString &mediaFile) {
+    const QString stem = mediaFile.left(qMax<qsizetype>(0, mediaFile.size() - 4));
+    return {stem + QStringLiteral(".sub"), stem + QStringLiteral(".srt"),
+            stem + QStringLiteral(".txt")};
+}
+
+bool isSubtitleFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray head = file.read(kTypeFindBytes);
+    if (head.trimmed().isEmpty())
+        return false;
+    // The subtitle type finder wants more bytes than a file of one or two lines holds; blank
+    // lines change nothing in its verdict.
+    if (head.size() < kTypeFindMinimum)
+        head.append(QByteArray(kTypeFindMinimum - head.size(), '\n'));
+    GstCaps *caps = gst_type_find_helper_for_data(
+        nullptr, reinterpret_cast<const guint8 *>(head.constData()), gsize(head.size()), nullptr);
+    if (!caps)
+        return false;
+    const bool subtitle = !gst_caps_is_empty(caps) &&
+                          g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)),
+                                           "application/x-subtitle");
+    gst_caps_unref(caps);
+    return subtitle;
+}
+
+bool setOverlayVisible(FilterGraph &graph, bool visible) {
+    auto *gstGraph = dynamic_cast<GstFilterGraph *>(&graph);
+    GstElement *pipeline = gstGraph ? gstGraph->pipelineForInspection() : nullptr;
+    if (!pipeline || !GST_IS_BIN(pipeline))
+        return false;
+    GstElement *overlay = gst_bin_get_by_name(GST_BIN(pipeline), "vobsubfilter");
+    if (!overlay)
+        return false;
+    g_object_set(overlay, "silent", visible ? FALSE : TRUE, nullptr);
+    gst_object_unref(overlay);
+    return true;
+}
+
+namespace autosubtitles {
+
+bool setVisible(FilterGraph &graph, bool visible) {
+    GstElement *playbin = playbinOf(graph);
+    if (!playbin || textStreams(playbin) == 0)
+        return false;
+    setTextFlag(playbin, visible);
+    return true;
+}
+
+bool load(FilterGraph &graph, const QString &path) {
+    GstElement *playbin = playbinOf(graph);
+    if (!playbin || textStreams(playbin) == 0 || !isSubtitleFile(path))
+        return false;
+    // The external subtitle URI is only taken up when the media is opened again.
+    const qint64 position = graph.currentPosition_100ns();
+    const GraphState state = graph.state();
+    gst_element_set_state(playbin, GST_STATE_READY);
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    g_object_set(playbin, "suburi", uri.constData(), nullptr);
+    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
+        gst_element_get_state(playbin, nullptr, nullptr, kReloadWait) == GST_STATE_CHANGE_FAILURE) {
+        qCWarning(lcPlayback) << "subtitles: the file did not reopen with" << path;
+        return false;
+    }
+    graph.seek(position);
+    if (state == GraphState::Running)
+        graph.run();
+    return true;
+}
+
+} // namespace autosubtitles
+
+} // namespace zuv

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/sourcemode.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QtGui/qwindowdefs.h>
+
+#include <functional>
+#include <memory>
+
+typedef struct _GstElement GstElement;
+
+namespace zuv {
+
+class DialogService;
+class FilterGraph;
+class ModeCleanup;
+
+// Plays a network stream by address (the "url" source mode). http, https, rtsp and file
+// addresses go through automatic rendering; mms:// and mmsh:// through our own MMSH source.
+//
+// Opening waits on the network, so it never blocks the window: PlayUrl starts the connection
+// and returns; the graph is built and run when the stream has opened (or the failure is
+// reported) from the event loop. A newer PlayUrl, cancel(), or another source taking the graph
+// meanwhile drops the pending connection.
+class UrlPlayback : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(const QString &)> setStatusText;
+        std::function<void()> fileLayout;            // the main window's file layout
+        std::function<void()> applyRememberedVolume; // the volume slider to the file volume
+        std::function<void()> rememberUrl;           // LastUrl := the dialog's address text
+        std::function<WId()> videoWindow;            // where the picture goes; 0 for none
+    };
+
+    static const QString kConnectError;
+    static const QString kPlayError;
+
+    UrlPlayback(SourceState &state, FilterGraph &graph, ModeCleanup &cleanup,
+                DialogService &dialogs, Hooks hooks, QObject *parent = nullptr);
+    ~UrlPlayback() override;
+
+    void PlayUrl(const QString &url);
+    // Lets go of a stream that is still opening; nothing is reported.
+    void cancel();
+    bool isConnecting() const { return m_pending != nullptr; }
+
+    // Bounds for the whole opening and for each wait on an MMSH server.
+    void setOpenTimeout_ms(int timeout_ms) { m_openTimeout_ms = timeout_ms; }
+    void setServerTimeout_ms(unsigned timeout_ms) { m_serverTimeout_ms = timeout_ms; }
+
+signals:
+    // The stream plays.
+    void started(const QString &url);
+    // The stream could not be played or stopped with an error; the message was shown.
+    void failed(const QString &url, const QString &message);
+
+private:
+    struct Bridge;
+
+    GstElement *buildPipeline(const QString &url, QString *error);
+    void onOpenMessage(quint64 token, bool failed, const QString &text);
+    void finishOpening();
+    void failConnecting(const QString &reason);
+    void onGraphError(const QString &text);
+    void dropPending();
+
+    SourceState &m_state;
+    FilterGraph &m_graph;
+    ModeCleanup &m_cleanup;
+    DialogService &m_dialogs;
+    Hooks m_hooks;
+
+    int m_openTimeout_ms = 30000;
+    unsigned m_serverTimeout_ms = 10000;
+
+    QString m_url;
+    GstElement *m_pending = nullptr; // the stream being opened, owned
+    std::shared_ptr<Bridge> m_bridge;
+    quint64 m_token = 0;
+    SourceMode m_modeAtStart = SourceMode::None;
+    QTimer m_deadline;
+    bool m_playing = false; // the graph holds a stream this unit started
+};
+
+} // namespace zuv

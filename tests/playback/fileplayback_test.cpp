@@ -1,0 +1,448 @@
+#include "support/app_fixture.h"
+#include "support/clips.h"
+
+#include "app/secondarywindows.h"
+#include "platform/filtergraph.h"
+#include "platform/gstfiltergraph.h"
+#include "playback/autoresumedialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zuv;
+using namespace zuv::test;
+
+namespace {
+
+constexpr qint64 kSecond = 10000000LL;
+const QString kShutdownWarning =
+    QStringLiteral("System is shutting down in 30 seconds. Press OK to abort!");
+const QString kComponentsMissing =
+    QStringLiteral("Could not find Direct VobSub interface... Please download and run ZUV Player "
+                   "Components Installer. Refer to the Help menu for the link.");
+
+QString clip(ClipKind kind) {
+    QString error;
+    const QString path = makeClip(kind, &error);
+    EXPECT_FALSE(path.isEmpty()) << error.toStdString();
+    return path;
+}
+
+// A copy of a clip under another name, in a folder of the test's own.
+QString copyClip(ClipKind kind, const QString &folder, const QString &name) {
+    QDir().mkpath(folder);
+    const QString target = QDir(folder).filePath(name);
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(clip(kind), target));
+    return target;
+}
+
+bool playing(TForm1 *form) {
+    return form->source().playState() == PlayState::Playing &&
+           form->graph().state() == GraphState::Running;
+}
+
+QStringList names(TForm1 *form) {
+    QStringList result;
+    for (const TPlayListItem &entry : form->playlist())
+        result.append(entry.name);
+    return result;
+}
+
+// A settings key as a previous run left it, with one resume entry.
+void storeResumeEntry(AppFixture &app, const QString &path, const QString &position) {
+    app.start();
+    app.close();
+    app.reopenRegistry();
+    const QString key = settingsKeyPath() + QLatin1Char('\\');
+    WriteRegText(*app.registry, Hive::CurrentUser, settingsSubKeyPath(QStringLiteral("Names\\1")),
+                 path);
+    WriteRegText(*app.registry, Hive::CurrentUser,
+                 settingsSubKeyPath(QStringLiteral("Positions\\1")), position);
+    WriteRegNumber(*app.registry, Hive::CurrentUser, key + QStringLiteral("VALUE16"), 1);
+}
+
+// Answers the Auto Resume question as soon as it shows, counting the times it was asked.
+struct ResumeAnswerer {
+    ResumeAnswerer(TForm10 *dialog, bool resume) {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this, dialog, resume] {
+            if (!dialog->isVisible())
+                return;
+            ++asked;
+            (resume ? dialog->RadioButton1 : dialog->RadioButton2)->setChecked(true);
+            dialog->Button1Click();
+        });
+        timer.start();
+    }
+    QTimer timer;
+    int asked = 0;
+};
+
+} // namespace
+
+TEST(FileOpening, ChosenFilesOrderAndAdd) {
+    AppFixture app;
+    const QString folder = app.root.filePath(QStringLiteral("films"));
+    const QString a = copyClip(ClipKind::AudioOnly, folder, QStringLiteral("A.ogg"));
+    const QString b = copyClip(ClipKind::AudioOnly, folder, QStringLiteral("B.ogg"));
+    const QString c = copyClip(ClipKind::AudioOnly, folder, QStringLiteral("C.ogg"));
+    TForm1 *form = app.start();
+    app.showAndSettle();
+
+    app.dialogs.queueFileAnswer(QStringList{a, b, c});
+    form->Open1Click();
+    EXPECT_EQ(names(form), (QStringList{QStringLiteral("B.ogg"), QStringLiteral("C.ogg"),
+                                        QStringLiteral("A.ogg")}));
+    EXPECT_EQ(form->currentFile(), b);
+    EXPECT_TRUE(playing(form));
+    EXPECT_TRUE(form->ui.SpeedButton7->isEnabled());
+
+    app.dialogs.queueFileAnswer(QStringList{a, b, c});
+    form->Add1Click();
+    EXPECT_EQ(names(form).mid(3), (QStringList{QStringLiteral("C.ogg"), QStringLiteral("B.ogg"),
+                                               QStringLiteral("A.ogg")}));
+    EXPECT_EQ(form->currentFile(), b); // nothing else started
+
+    // Next follows the highlight: the third line highlighted, Next plays the fourth.
+    form->playlistBox().select(2);
+    form->SpeedButton7Click();
+    EXPECT_EQ(form->currentPlaylistIndex(), 3);
+    EXPECT_EQ(form->currentFile(), c);
+    EXPECT_TRUE(form->ui.SpeedButton6->isEnabled());
+
+    // Clear asks first and lets go of the file.
+    app.dialogs.queueAnswer(false);
+    form->Clear1Click();
+    EXPECT_EQ(form->playlist().size(), 6);
+    app.dialogs.queueAnswer(true);
+    form->Clear1Click();
+    EXPECT_TRUE(form->playlist().isEmpty());
+    EXPECT_FALSE(form->graph().isActive());
+    form->PopupMenu2Popup();
+    EXPECT_FALSE(form->ui.Clear1->isEnabled());
+}
+
+TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {
+    AppFixture app;
+    qputenv("ZUVPLAYER_SIMULATED_DEVICES", "1");
+    TForm1 *form = app.start();
+    qunsetenv("ZUVPLAYER_SIMULATED_DEVICES");
+    app.showAndSettle();
+    const QString notMedia = clip(ClipKind::NotMedia);
+    const QString gone = app.root.filePath(QStringLiteral("gone.avi"));
+
+    struct Case {
+        QString file;
+        bool custom;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {notMedia, false, QStringLiteral("Unable to open specified file...")},
+        {gone, false, QStringLiteral("Unable to open specified file...")},
+        {notMedia, true, QStringLiteral("An error has occurred while rendering...")},
+        {gone, true, QStringLiteral("Error opening specified file...")},
+    };
+    // "Custom ..." wants an audio renderer first.
+    form->Expert1Click();
+    EXPECT_EQ(app.dialogs.messageTexts(),
+              QStringList{QStringLiteral("Please select an audio renderer...")});
+    ASSERT_FALSE(form->ui.Devices3->actions().isEmpty());
+    form->OnSelectDevice3(form->ui.Devices3->actions().first());
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + (c.custom ? " custom" : " normal"));
+        app.dialogs.clear();
+        app.dialogs.queueFileAnswer(c.file);
+        if (c.custom)
+            form->Expert1Click();
+        else
+            form->Open1Click();
+        EXPECT_EQ(app.dialogs.messageTexts(), QStringList{c.message});
+        EXPECT_EQ(form->currentFile(), c.file);
+        EXPECT_NE(form->source().playState(), PlayState::Playing);
+    }
+    // A recent-files entry whose file is gone changes nothing.
+    app.dialogs.clear();
+    form->OnSelectFilm(gone);
+    EXPECT_EQ(app.dialogs.messageTexts(),
+              QStringList{gone + QStringLiteral(" could not be located.")});
+    // And afterwards a good file still plays.
+    app.dialogs.queueFileAnswer(clip(ClipKind::AudioOnly));
+    form->Open1Click();
+    EXPECT_TRUE(playing(form));
+}
+
+TEST(Resume, AskedAutomaticAndBackFromACardMode) {
+    AppFixture app;
+    const QString film = copyClip(ClipKind::Long40Min, app.root.filePath(QStringLiteral("a")),
+                                  QStringLiteral("movie.mkv"));
+    // Stored under another folder: the file name alone matches.
+    storeResumeEntry(app, QStringLiteral("/elsewhere/movie.mkv"), QString::number(720 * kSecond));
+
+    for (const bool resume : {true, false}) {
+        SCOPED_TRACE(resume ? "resume" : "from the start");
+        TForm1 *form = app.start({film});
+        SecondaryWindows::create(form);
+        auto *dialog = form->findChild<TForm10 *>();
+        ASSERT_TRUE(dialog);
+        ResumeAnswerer answerer(dialog, resume);
+        app.showAndSettle();
+        ASSERT_TRUE(waitFor([&] { return playing(form); }, 10000));
+        EXPECT_EQ(answerer.asked, 1);
+        const double expected = resume ? 720.0 * kSecond : 0.0;
+        EXPECT_NEAR(double(form->graph().currentPosition_100ns()), expected, 5.0 * kSecond);
+        app.close();
+    }
+
+    // "Auto Resume": no question.
+    TForm1 *form = app.start({film});
+    SecondaryWindows::create(form);
+    auto *dialog = form->findChild<TForm10 *>();
+    dialog->RadioButton1->setChecked(true);
+    form->ui.AutoResume2->setChecked(true);
+    ResumeAnswerer answerer(dialog, true);
+    app.showAndSettle();
+    ASSERT_TRUE(waitFor([&] { return playing(form); }, 10000));
+    EXPECT_EQ(answerer.asked, 0);
+    EXPECT_NEAR(double(form->graph().currentPosition_100ns()), 720.0 * kSecond, 5.0 * kSecond);
+
+    // Leaving for a card mode keeps the position; the double click returns there, unasked.
+    form->ui.AutoResume2->setChecked(false);
+    ASSERT_TRUE(form->graph().seek(900 * kSecond));
+    form->ui.togglecapture->setChecked(true);
+    form->ToggleCaptureClick();
+    form->ui.togglecapture->setChecked(false);
+    ASSERT_TRUE(form->FilterCleanup(SourceMode::Tv));
+    form->source().setMode(SourceMode::Tv);
+    form->playlistBox().select(0);
+    form->ListBox1DblClick();
+    EXPECT_EQ(answerer.asked, 0);
+    EXPECT_EQ(form->source().mode(), SourceMode::Normal);
+    EXPECT_TRUE(playing(form));
+    EXPECT_NEAR(double(form->graph().currentPosition_100ns()), 900.0 * kSecond, 5.0 * kSecond);
+    EXPECT_FALSE(form->transport().positionSaved());
+}
+
+TEST(Resume, StoredPositionThatIsNotANumber) {
+    AppFixture app;
+    const QString film = clip(ClipKind::Long40Min);
+    storeResumeEntry(app, film, QStringLiteral("12 minutes"));
+    TForm1 *form = app.start({film});
+    form->ui.AutoResume2->setChecked(true);
+    app.showAndSettle();
+    EXPECT_EQ(app.dialogs.messageTexts(),
+              QStringList{
+                  QStringLiteral("An unknown error has occured while trying to play the file...")});
+    // The file stays open where the check left it, and plays on request.
+    EXPECT_EQ(form->source().mode(), SourceMode::Normal);
+    form->SpeedButton1Click();
+    EXPECT_TRUE(playing(form));
+}
+
+TEST(EndOfFile, LastEntryRepeatAndNextEntry) {
+    AppFixture app;
+    const QString folder = app.root.filePath(QStringLiteral("films"));
+    const QString a = copyClip(ClipKind::AudioOnly, folder, QStringLiteral("a.ogg"));
+    const QString b = copyClip(ClipKind::AudioOnly, folder, QStringLiteral("b.ogg"));
+    TForm1 *form = app.start();
+    app.showAndSettle();
+    app.dialogs.queueFileAnswer(QStringList{b, a}); // plays a, then b
+    form->Open1Click();
+    ASSERT_EQ(form->currentFile(), a);
+
+    // The real end of the first entry plays the next one.
+    ASSERT_TRUE(waitFor([&] { return form->currentFile() == b; }, 15000));
+    EXPECT_EQ(form->currentPlaylistIndex(), 1);
+    EXPECT_TRUE(form->ui.SpeedButton6->isEnabled());
+    EXPECT_FALSE(form->ui.SpeedButton7->isEnabled());
+
+    // The last entry: rewound and paused, or replayed with Repeat (the check box sets the item).
+    for (const bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat ? "repeat" : "no repeat");
+        form->ui.CheckBox1->setChecked(!repeat);
+        form->ui.CheckBox1->click();
+        EXPECT_EQ(form->ui.Repeat1->isChecked(), repeat);
+        ASSERT_TRUE(form->graph().seek(4 * kSecond));
+        form->FilterGraph1GraphComplete();
+        EXPECT_EQ(form->currentFile(), b);
+        EXPECT_LT(form->graph().currentPosition_100ns(), kSecond);
+        EXPECT_EQ(form->source().playState(), repeat ? PlayState::Playing : PlayState::Paused);
+        EXPECT_EQ(form->graph().state(), repeat ? GraphState::Running : GraphState::Paused);
+    }
+    EXPECT_TRUE(app.power.calls().isEmpty());
+}
+
+TEST(EndOfFile, AutoShutdownWarning) {
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "OK pressed in time" : "left open");
+        AppFixture app;
+        TForm1 *form = app.start({clip(ClipKind::AudioOnly)});
+        app.showAndSettle();
+        ASSERT_TRUE(waitFor([&] { return playing(form); }));
+        form->ui.CheckBox2->click();
+        EXPECT_TRUE(form->ui.AutoShutdown1->isChecked());
+        bool countingWhileOpen = false;
+        app.dialogs.setMessageHook([&](const QString &text) {
+            if (text != kShutdownWarning)
+                return;
+            countingWhileOpen = form->ui.Timer1->isActive();
+            if (!cancelled)
+                form->Timer1Timer(); // the 30 s pass before anyone presses OK
+        });
+        form->FilterGraph1GraphComplete();
+        EXPECT_TRUE(countingWhileOpen);
+        EXPECT_EQ(app.dialogs.messageTexts(), QStringList{kShutdownWarning});
+        EXPECT_FALSE(form->ui.Timer1->isActive());
+        EXPECT_EQ(app.power.calls(), cancelled ? QList<bool>{} : QList<bool>{true});
+        // Either way the file is rewound as usual.
+        EXPECT_EQ(form->source().playState(), PlayState::Paused);
+    }
+}
+
+TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
+    AppFixture app;
+    const QString folder = app.root.filePath(QStringLiteral("custom"));
+    const QString movie = copyClip(ClipKind::VideoWithAudio, folder, QStringLiteral("movie.mkv"));
+    const QByteArray srt = "1\r\n00:00:00,500 --> 00:00:03,000\r\nHello\r\n\r\n";
+    const QByteArray sub = "{5}{30}Hello\n";
+    for (const auto &[name, data] : {std::pair{QStringLiteral("movie.srt"), srt},
+                                     std::pair{QStringLiteral("movie.sub"), sub}}) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+    qputenv("ZUVPLAYER_SIMULATED_DEVICES", "1");
+    TForm1 *form = app.start();
+    qunsetenv("ZUVPLAYER_SIMULATED_DEVICES");
+    app.showAndSettle();
+    form->OnSelectDevice3(form->ui.Devices3->actions().first());
+
+    app.dialogs.queueFileAnswer(movie);
+    form->Expert1Click();
+    ASSERT_TRUE(app.dialogs.messageTexts().isEmpty())
+        << app.dialogs.messageTexts().join(u'|').toStdString();
+    EXPECT_EQ(form->source().mode(), SourceMode::Custom);
+    EXPECT_EQ(form->graph().mode(), GraphMode::Capture);
+    EXPECT_TRUE(playing(form));
+
+    QStringList loaded;
+    for (const QString &line : form->log().lines())
+        if (line.startsWith(QStringLiteral("subtitle loaded: ")))
+            loaded.append(QFileInfo(line.mid(17)).fileName());
+    EXPECT_EQ(loaded, (QStringList{QStringLiteral("movie.sub"), QStringLiteral("movie.srt")}));
+    auto *graph = dynamic_cast<GstFilterGraph *>(&form->graph());
+    ASSERT_TRUE(graph);
+    GstElement *overlay =
+        gst_bin_get_by_name(GST_BIN(graph->pipelineForInspection()), "vobsubfilter");
+    ASSERT_TRUE(overlay);
+    gst_object_unref(overlay);
+
+    // Show and hide act on the overlay; the time panels belong to normal mode only.
+    form->HideSubtitle1Click();
+    form->ShowSubtitle1Click();
+    EXPECT_TRUE(app.dialogs.messageTexts().isEmpty());
+    form->ui.statusPanel[1]->setText(QStringLiteral("x"));
+    form->DSTrackBar1Timer();
+    EXPECT_EQ(form->ui.statusPanel[1]->text(), QStringLiteral("x"));
+
+    // A subtitle file full of garbage: one message after the retry, and the film plays on.
+    const QString garbage = QDir(folder).filePath(QStringLiteral("garbage.srt"));
+    QFile noise(garbage);
+    ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 2048; ++i)
+        noise.putChar(char((i * 7919) % 251));
+    noise.close();
+    app.dialogs.queueFileAnswer(garbage);
+    form->BrowseforSubtitle1Click();
+    EXPECT_EQ(app.dialogs.fileDialogs().last().options.initialFolder, folder);
+    EXPECT_EQ(app.dialogs.messageTexts(), QStringList{kComponentsMissing});
+    EXPECT_EQ(form->source().mode(), SourceMode::Custom);
+    EXPECT_TRUE(waitFor([&] { return playing(form); }));
+}
+
+TEST(Subtitles, NormalModeWithoutTextStreams) {
+    AppFixture app;
+    TForm1 *form = app.start({clip(ClipKind::VideoWithAudio)});
+    app.showAndSettle();
+    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    form->HideSubtitle1Click();
+    form->ShowSubtitle1Click();
+    EXPECT_EQ(app.dialogs.messageTexts(),
+              (QStringList{kComponentsMissing,
+                           QStringLiteral("Could not find Direct VobSub interface... Please "
+                                          "download and run ZUV Player SubTitle Installation "
+                                          "Utility. Refer to the Help menu for the link.")}));
+}
+
+TEST(Position, TimePanelsRatesAndFiveSecondSeek) {
+    AppFixture app;
+    TForm1 *form = app.start({clip(ClipKind::VideoWithAudio)});
+    app.showAndSettle();
+    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+
+    form->ui.Remaining1->setChecked(true);
+    ASSERT_TRUE(form->graph().seek(3 * kSecond));
+    form->graph().pause();
+    ASSERT_TRUE(waitFor([&] { return form->graph().currentPosition_100ns() >= 3 * kSecond; }));
+    form->DSTrackBar1Timer();
+    EXPECT_EQ(form->ui.statusPanel[1]->text(), QStringLiteral("0:00:07"));
+    EXPECT_EQ(form->ui.statusPanel[2]->text(), QStringLiteral("0:00:10"));
+    form->ui.Elapsed1->setChecked(true);
+    form->DSTrackBar1Timer();
+    EXPECT_EQ(form->ui.statusPanel[1]->text(), QStringLiteral("0:00:03"));
+
+    struct Rate {
+        void (TForm1::*button)();
+        double rate;
+    };
+    for (const Rate &r :
+         {Rate{&TForm1::SpeedButton12Click, 2.0}, Rate{&TForm1::SpeedButton12Click, 2.0},
+          Rate{&TForm1::SpeedButton11Click, 0.5}, Rate{&TForm1::SpeedButton14Click, 1.0}}) {
+        (form->*r.button)();
+        EXPECT_EQ(form->graph().rate(), r.rate);
+    }
+
+    // Back five seconds at 0:03: the graph is asked for a place before the start and copes.
+    form->SeekFiveSeconds(false);
+    EXPECT_TRUE(playing(form));
+    EXPECT_LT(form->graph().currentPosition_100ns(), kSecond);
+    form->SeekFiveSeconds(true);
+    EXPECT_GE(form->graph().currentPosition_100ns(), 4 * kSecond);
+
+    // With nothing active the rate buttons do nothing.
+    form->graph().setActive(false);
+    form->SpeedButton12Click();
+    EXPECT_EQ(form->graph().rate(), 1.0);
+}
+
+TEST(Timeline, ShowsWhereItWasAndHidesWhenLeft) {
+    AppFixture app;
+    TForm1 *form = app.start();
+    SecondaryWindows windows = SecondaryWindows::create(form);
+    app.showAndSettle();
+    form->imeline1Click();
+    TForm18 *timeline = windows.Form18;
+    EXPECT_TRUE(timeline->isVisible());
+    EXPECT_EQ(timeline->pos(), QPoint(200, 300));
+    EXPECT_FALSE(timeline->windowFlags() & Qt::WindowTitleHint &&
+                 !(timeline->windowFlags() & Qt::FramelessWindowHint));
+    timeline->move(250, 320);
+    timeline->FormDeactivate();
+    EXPECT_FALSE(timeline->isVisible());
+    EXPECT_EQ(form->settings().timelineLeft, 250);
+    EXPECT_EQ(form->settings().timelineTop, 320);
+    form->imeline1Click();
+    EXPECT_EQ(timeline->pos(), QPoint(250, 320));
+    // Its buttons drive the main window: "H" hides it.
+    timeline->buttons[8]->click();
+    EXPECT_FALSE(timeline->isVisible());
+}

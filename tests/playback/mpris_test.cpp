@@ -1,0 +1,127 @@
+#include "support/app_fixture.h"
+#include "support/clips.h"
+#include "support/session_bus.h"
+
+#include "app/mediacontrol.h"
+#include "platform/filtergraph.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace zuv;
+using namespace zuv::test;
+
+namespace {
+
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+
+// A client of its own on the test's bus, as playerctl would be.
+class Client {
+public:
+    explicit Client(QDBusConnection connection) : m_bus(std::move(connection)) {}
+
+    QDBusMessage call(const QString &method, const QVariantList &arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(MprisService::kBusName), kPath, kPlayer, method);
+        message.setArguments(arguments);
+        // The player answers from this same thread, so the wait must keep events flowing.
+        return m_bus.call(message, QDBus::BlockWithGui, 5000);
+    }
+
+    QVariant property(const QString &name) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(MprisService::kBusName), kPath,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        message << kPlayer << name;
+        const QDBusMessage reply = m_bus.call(message, QDBus::BlockWithGui, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+QString clip(ClipKind kind) {
+    QString error;
+    const QString path = makeClip(kind, &error);
+    EXPECT_FALSE(path.isEmpty()) << error.toStdString();
+    return path;
+}
+
+} // namespace
+
+TEST(Mpris, DesktopControlsDriveThePlayer) {
+    TestSessionBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+    AppFixture app;
+    TForm1 *form = app.start();
+    app.showAndSettle();
+    MediaKeys keys(*form, bus.connect());
+    ASSERT_TRUE(keys.registered());
+    Client client(bus.connect());
+    EXPECT_EQ(client.property(QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Stopped"));
+
+    // OpenUri plays the file at once.
+    const QString film = clip(ClipKind::VideoWithAudio);
+    const QDBusMessage opened =
+        client.call(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(film).toString()});
+    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+    EXPECT_EQ(form->currentFile(), film);
+    EXPECT_EQ(client.property(QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Playing"));
+
+    // PlayPause toggles.
+    client.call(QStringLiteral("PlayPause"));
+    EXPECT_EQ(client.property(QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Paused"));
+    client.call(QStringLiteral("PlayPause"));
+    EXPECT_EQ(client.property(QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Playing"));
+
+    // SetPosition for this track moves Position; one for another track is ignored.
+    const QVariantMap metadata =
+        qdbus_cast<QVariantMap>(client.property(QStringLiteral("Metadata")));
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:title")).toString(), QFileInfo(film).fileName());
+    EXPECT_NEAR(metadata.value(QStringLiteral("mpris:length")).toLongLong(), 10e6, 0.5e6);
+    const auto track = metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
+    client.call(QStringLiteral("SetPosition"),
+                {QVariant::fromValue(track), QVariant::fromValue(qlonglong(6000000))});
+    EXPECT_NEAR(client.property(QStringLiteral("Position")).toLongLong(), 6e6, 1e6);
+    client.call(QStringLiteral("SetPosition"),
+                {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/other"))),
+                 QVariant::fromValue(qlonglong(1000000))});
+    EXPECT_GT(client.property(QStringLiteral("Position")).toLongLong(), 4000000);
+
+    // Next plays the next entry of the playlist.
+    const QString folder = app.root.filePath(QStringLiteral("list"));
+    QDir().mkpath(folder);
+    const QString a = QDir(folder).filePath(QStringLiteral("a.ogg"));
+    const QString b = QDir(folder).filePath(QStringLiteral("b.ogg"));
+    ASSERT_TRUE(QFile::copy(clip(ClipKind::AudioOnly), a));
+    ASSERT_TRUE(QFile::copy(clip(ClipKind::AudioOnly), b));
+    app.dialogs.queueFileAnswer(QStringList{b, a});
+    form->Open1Click();
+    ASSERT_EQ(form->currentFile(), a);
+    EXPECT_TRUE(client.property(QStringLiteral("CanGoNext")).toBool());
+    client.call(QStringLiteral("Next"));
+    EXPECT_EQ(form->currentFile(), b);
+    EXPECT_TRUE(client.property(QStringLiteral("CanGoPrevious")).toBool());
+    EXPECT_FALSE(client.property(QStringLiteral("CanGoNext")).toBool());
+}
+
+TEST(Mpris, NoSessionBusLeavesThePlayerRunning) {
+    AppFixture app;
+    TForm1 *form = app.start();
+    MediaKeys keys(*form, QDBusConnection(QStringLiteral("not connected")));
+    EXPECT_FALSE(keys.registered());
+}

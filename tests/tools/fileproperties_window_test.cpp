@@ -1,0 +1,151 @@
+#include "app/secondarywindows.h"
+#include "platform/registry.h"
+#include "support/app_fixture.h"
+#include "support/clips.h"
+#include "tools/fileproperties.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zuv {
+namespace {
+
+// The File Properties window as the main window opens it.
+class FilePropertiesWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clip = test::makeClip(test::ClipKind::VideoWithAudio);
+        ASSERT_FALSE(clip.isEmpty());
+        start();
+    }
+
+    void start() {
+        ASSERT_NE(app.start(), nullptr);
+        SecondaryWindows::create(app.form.get());
+        form5 = app.form->fileProperties();
+        ASSERT_NE(form5, nullptr);
+    }
+
+    test::AppFixture app;
+    QString clip;
+    TForm5 *form5 = nullptr;
+};
+
+TEST_F(FilePropertiesWindowTest, DescribesThePlayingFileAndShowsItsFrameRate) {
+    app.form->FileProprieties1Click();
+    EXPECT_EQ(app.dialogs.messageTexts(), QStringList{u"Please open a file first..."_s});
+    EXPECT_FALSE(form5->isVisible());
+
+    ASSERT_TRUE(app.form->PlayFile(clip));
+    app.form->ui.statusPanel[0]->setText(u"video-audio.avi.mpg"_s);
+    app.form->ui.statusPanel[2]->setText(u"0:00:10"_s);
+    app.form->ui.FileProprieties2->trigger();
+    ASSERT_TRUE(form5->isVisible());
+    EXPECT_TRUE(form5->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(form5->SearchEdit->text(), u"video-audio"_s);
+    EXPECT_EQ(form5->FileNameEdit->text(), clip);
+    EXPECT_EQ(form5->VideoMajorEdit->text(), u"Video"_s);
+    EXPECT_EQ(form5->DurationEdit->text(), u"0:00:10"_s);
+    EXPECT_EQ(form5->WidthEdit->text(), u"160"_s);
+    EXPECT_EQ(form5->HeightEdit->text(), u"120"_s);
+    EXPECT_EQ(form5->AudioMajorEdit->text(), u"Audio"_s);
+    EXPECT_EQ(form5->SampleRateEdit->text(), u"44100"_s);
+    EXPECT_EQ(form5->ChannelsEdit->text(), u"1"_s);
+    EXPECT_FALSE(form5->BitrateEdit->isVisible());
+    EXPECT_TRUE(form5->FpsEdit->isVisible());
+    EXPECT_TRUE(form5->Timer1->isActive());
+    EXPECT_TRUE(test::waitFor([&] { return form5->FpsEdit->text().size() > 3; }))
+        << form5->FpsEdit->text().toStdString();
+
+    form5->OkButton->click();
+    EXPECT_FALSE(form5->isVisible());
+    EXPECT_FALSE(form5->Timer1->isActive());
+    EXPECT_FALSE(form5->FpsEdit->isVisible());
+
+    // "Info File ...": the window opens without describing anything.
+    form5->FileNameEdit->clear();
+    app.form->ui.InfoFile1->trigger();
+    EXPECT_TRUE(form5->isVisible());
+    EXPECT_TRUE(form5->FileNameEdit->text().isEmpty());
+    EXPECT_FALSE(form5->Timer1->isActive());
+}
+
+TEST_F(FilePropertiesWindowTest, BrowseShowsTheTailOfLongPaths) {
+    app.dialogs.queueFileAnswer(clip);
+    form5->BrowseClick();
+    ASSERT_EQ(app.dialogs.fileDialogs().size(), 1);
+    EXPECT_TRUE(app.dialogs.fileDialogs()[0].options.filter.startsWith(
+        u"Media Files|*.AVI;*.MPG;*.MPEG;*.ASF;*.WMV;"_s));
+    ASSERT_GT(clip.size(), 38);
+    EXPECT_EQ(form5->FileNameEdit->text(), clip.right(38));
+    EXPECT_EQ(form5->DurationEdit->text(), u"00:10"_s);
+    EXPECT_EQ(form5->CompressorEdit->text(), u"Unknown Codec"_s);
+
+    // A file that is not media leaves the boxes as they were.
+    app.dialogs.queueFileAnswer(test::makeClip(test::ClipKind::NotMedia));
+    form5->BrowseClick();
+    EXPECT_EQ(form5->FileNameEdit->text(), clip.right(38));
+}
+
+TEST_F(FilePropertiesWindowTest, MediaSummaryForTheOnScreenMemo) {
+    ASSERT_TRUE(app.form->PlayFile(clip));
+    QPlainTextEdit memo;
+    form5->MovieStatus->setText(u"Data received..."_s);
+    form5->AppendMediaSummary(memo);
+    EXPECT_EQ(memo.toPlainText(), u"Video Compressor: Unknown Codec\nFourCC: theo\n"
+                                  "Resolution: 160 x 120\nDuration: 00:10\nAudio Format: Unknown\n"
+                                  "Sample Rate: 44100\nChannels: 1\n\nStatus: Data received..."_s);
+
+    memo.clear();
+    form5->YearEdit->setText(u"1977"_s);
+    form5->CountryEdit->setText(u"USA"_s);
+    form5->GenreEdit->setText(u"Action"_s);
+    form5->RatingEdit->setText(u"8.8/10"_s);
+    form5->PlotMemo->setPlainText(u"Luke."_s);
+    form5->CastMemo->setPlainText(u"1\n2\n3\n4\n5\n6\n7"_s);
+    form5->AppendMediaSummary(memo);
+    EXPECT_TRUE(memo.toPlainText().endsWith(
+        u"Channels: 1\n\nYear: 1977\nCountry: USA\nGenre: Action\nRating: 8.8/10\n\n"
+        "Plot Outline: Luke.\n\n1\n2\n3\n4\n5"_s))
+        << memo.toPlainText().toStdString();
+}
+
+TEST_F(FilePropertiesWindowTest, AutomaticQueryOptionIsKeptInTheSettings) {
+    EXPECT_FALSE(form5->AutoQueryBox->isChecked());
+    form5->AutoQueryBox->setChecked(true);
+    app.close();
+    app.reopenRegistry();
+    const auto stored = ReadRegValue(*app.registry, Hive::CurrentUser,
+                                     u"Software\\Marlowen\\ZUVPlayer\\VALUE77"_s, RegType::Dword);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(decodeRegDword(*stored), 1u);
+    start();
+    EXPECT_TRUE(form5->AutoQueryBox->isChecked());
+}
+
+TEST_F(FilePropertiesWindowTest, UpdateMenuItems) {
+    app.form->ui.lastart->setChecked(true);
+    app.form->ui.autodownload->setChecked(true);
+    app.form->ui.lastart->trigger(); // unticks
+    EXPECT_FALSE(app.form->ui.autodownload->isEnabled());
+    EXPECT_TRUE(app.form->ui.autodownload->isChecked());
+    app.form->ui.lastart->trigger();
+    EXPECT_TRUE(app.form->ui.autodownload->isEnabled());
+
+    // No maker's web host is set here: the manual check says so and fetches nothing.
+    app.form->ui.CheckNow1->trigger();
+    ASSERT_EQ(app.dialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(app.dialogs.messageTexts()[0].startsWith(u"No update server is set"_s));
+}
+
+} // namespace
+} // namespace zuv

@@ -1,0 +1,382 @@
+#include "platform/registry.h"
+#include "platform/scripteddialogservice.h"
+#include "tools/regfile.h"
+#include "tools/settingstransfer.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zuv;
+
+namespace {
+
+const QString kSettings = QStringLiteral("Software\\Marlowen\\ZUVPlayer");
+const QString kChannels = kSettings + QStringLiteral("\\Channels");
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray counting(int size) {
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.append(char(i));
+    return bytes;
+}
+
+void put(RegistryStore &store, const QString &key, const QString &name, RegType type,
+         const QByteArray &data) {
+    ASSERT_TRUE(store.setValue(Hive::CurrentUser, key, RegValue{name, type, data}));
+}
+
+// A registry store in a real file, as the program keeps it.
+struct Home {
+    QTemporaryDir dir;
+    std::unique_ptr<RegistryStore> store =
+        RegistryStore::open(dir.filePath(QStringLiteral("registry.sqlite"))).store;
+    QString file(const QString &name) const { return dir.filePath(name); }
+};
+
+// The import as the user runs it, with the answer to the confirmation given.
+struct Import {
+    ScriptedDialogService dialogs;
+    int ended = 0;
+    bool run(Home &home, RegSubtree subtree, const QString &file, bool confirm = true) {
+        dialogs.setDefaultAnswer(confirm);
+        SettingsTransfer transfer(*home.store, dialogs, home.dir.path(), [this] { ++ended; });
+        return transfer.importFile(subtree, file, nullptr);
+    }
+};
+
+} // namespace
+
+TEST(RegeditExport, ValueLines) {
+    struct Case {
+        const char *what;
+        RegValue value;
+        QString line;
+    };
+    const QString sixty = QStringLiteral(
+        "\"Blob\"=hex:00,01,02,03,04,05,06,07,08,09,0A,0B,0C,0D,0E,0F,10,11,12,13,14,15,16,"
+        "17,18,19,\\\r\n1A,1B,1C,1D,1E,1F,20,21,22,23,24,25,26,27,28,29,2A,2B,2C,2D,2E,2F,30,31,"
+        "32,\\\r\n33,34,35,36,37,38,39,3A,3B");
+    const Case cases[] = {
+        {"60 bytes: 26, 25 and 9 per line",
+         {QStringLiteral("Blob"), RegType::Binary, counting(60)},
+         sixty},
+        {"26 bytes: no break after the last byte",
+         {QStringLiteral("B"), RegType::Binary, counting(26)},
+         QStringLiteral("\"B\"=hex:") +
+             QStringLiteral("00,01,02,03,04,05,06,07,08,09,0A,0B,0C,0D,0E,0F,10,11,12,13,14,15,"
+                            "16,17,18,19")},
+        {"27 bytes: one break",
+         {QStringLiteral("B"), RegType::Binary, QByteArray(27, '\xab')},
+         QStringLiteral("\"B\"=hex:") + QStringLiteral("AB,").repeated(26) +
+             QStringLiteral("\\\r\nAB")},
+        {"empty binary", {QStringLiteral("E"), RegType::Binary, {}}, QStringLiteral("\"E\"=hex:")},
+        {"backslash doubled",
+         {QStringLiteral("Dir"), RegType::Sz, encodeRegText(QStringLiteral("C:\\Temp"))},
+         QStringLiteral("\"Dir\"=\"C:\\\\Temp\"")},
+        {"quotes escaped in name and text",
+         {QStringLiteral("a\"b\\c"), RegType::ExpandSz,
+          encodeRegText(QStringLiteral("say \"hi\""))},
+         QStringLiteral("\"a\\\"b\\\\c\"=\"say \\\"hi\\\"\"")},
+        {"default value",
+         {QString(), RegType::Sz, encodeRegText(QStringLiteral("x"))},
+         QStringLiteral("@=\"x\"")},
+        {"dword 255",
+         {QStringLiteral("N"), RegType::Dword, encodeRegDword(255)},
+         QStringLiteral("\"N\"=dword:000000FF")},
+        {"dword -1",
+         {QStringLiteral("N"), RegType::Dword, encodeRegDword(quint32(-1))},
+         QStringLiteral("\"N\"=dword:FFFFFFFF")},
+        {"other types",
+         {QStringLiteral("M"), RegType::MultiSz, QByteArray("a\0\0\0", 4)},
+         QStringLiteral("\"M\"=\"\"")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(regeditValueLine(c.value), c.line);
+    }
+}
+
+TEST(RegeditExport, WholeTreeAndChannelVariant) {
+    Home home;
+    RegistryStore &store = *home.store;
+    // Created out of name order: subkeys still list in name order, values in creation order.
+    put(store, kSettings + QStringLiteral("\\Schedule"), QStringLiteral("count"), RegType::Dword,
+        encodeRegDword(0));
+    put(store, kChannels + QStringLiteral("\\Extra"), QStringLiteral("x"), RegType::Sz,
+        encodeRegText(QStringLiteral("y")));
+    put(store, kChannels, QStringLiteral("canale"), RegType::Dword, encodeRegDword(2));
+    put(store, kSettings, QStringLiteral("VALUE0"), RegType::Sz,
+        encodeRegText(QStringLiteral("0.66")));
+    put(store, kSettings, QStringLiteral("VALUE86"), RegType::Dword, encodeRegDword(quint32(-1)));
+    put(store, QStringLiteral("Software\\Marlowen\\ZUVRemote"), QStringLiteral("ip"), RegType::Sz,
+        encodeRegText(QStringLiteral("not exported")));
+
+    const QString all = home.file(QStringLiteral("all.reg"));
+    ASSERT_TRUE(ExportKeyTree(store, Hive::CurrentUser,
+                              SettingsTransfer::subtreePath(RegSubtree::Settings) + u'\\', all));
+    EXPECT_EQ(readAll(all),
+              QByteArray("REGEDIT4\r\n"
+                         "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Marlowen\\ZUVPlayer]\r\n"
+                         "\"VALUE0\"=\"0.66\"\r\n"
+                         "\"VALUE86\"=dword:FFFFFFFF\r\n"
+                         "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Marlowen\\ZUVPlayer\\Channels]\r\n"
+                         "\"canale\"=dword:00000002\r\n"
+                         "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Marlowen\\ZUVPlayer\\Channels\\Extra]"
+                         "\r\n\"x\"=\"y\"\r\n"
+                         "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Marlowen\\ZUVPlayer\\Schedule]\r\n"
+                         "\"count\"=dword:00000000\r\n"));
+
+    const QString channels = home.file(QStringLiteral("channels.reg"));
+    ASSERT_TRUE(ExportKeyTree(store, Hive::CurrentUser,
+                              SettingsTransfer::subtreePath(RegSubtree::Channels), channels));
+    EXPECT_EQ(readAll(channels),
+              QByteArray("REGEDIT4\r\n"
+                         "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Marlowen\\ZUVPlayer\\Channels]\r\n"
+                         "\"canale\"=dword:00000002\r\n"
+                         "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Marlowen\\ZUVPlayer\\Channels\\Extra]"
+                         "\r\n\"x\"=\"y\"\r\n"));
+
+    // A key that does not exist gives its key line only, and is not created by the export.
+    const QString none = home.file(QStringLiteral("none.reg"));
+    ASSERT_TRUE(ExportKeyTree(store, Hive::CurrentUser, QStringLiteral("Software\\Nobody"), none));
+    EXPECT_EQ(readAll(none),
+              QByteArray("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Nobody]\r\n"));
+    EXPECT_FALSE(store.keyExists(Hive::CurrentUser, QStringLiteral("Software\\Nobody")));
+
+    EXPECT_FALSE(ExportKeyTree(store, Hive::CurrentUser, kSettings,
+                               home.file(QStringLiteral("missing-folder/x.reg"))));
+}
+
+TEST(SettingsTransfer, ExportDialogAndMessages) {
+    Home home;
+    put(*home.store, kSettings, QStringLiteral("VALUE0"), RegType::Sz,
+        encodeRegText(QStringLiteral("0.66")));
+    ScriptedDialogService dialogs;
+    SettingsTransfer transfer(*home.store, dialogs, home.dir.path(), [] {});
+
+    transfer.exportSettings(RegSubtree::Settings, nullptr); // cancelled: nothing happens
+    ASSERT_EQ(dialogs.fileDialogs().size(), 1);
+    const FileDialogOptions &asked = dialogs.fileDialogs()[0].options;
+    EXPECT_EQ(asked.fileName, QStringLiteral("zuvplayer_settings.reg"));
+    EXPECT_EQ(asked.filter, QStringLiteral("Reg Files (*.reg)|*.reg"));
+    EXPECT_EQ(asked.initialFolder, home.dir.path());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    const QString file = home.file(QStringLiteral("out.reg"));
+    dialogs.queueFileAnswer(file);
+    transfer.exportSettings(RegSubtree::Channels, nullptr);
+    EXPECT_EQ(dialogs.fileDialogs().last().options.fileName,
+              QStringLiteral("zuvplayer_channels.reg"));
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{QStringLiteral("Your settings were exported succesfully.")});
+    EXPECT_TRUE(readAll(file).startsWith("REGEDIT4\r\n"));
+
+    // A file that cannot be written is reported as such, not as a success.
+    dialogs.clear();
+    dialogs.queueFileAnswer(home.file(QStringLiteral("no/such/folder/out.reg")));
+    transfer.exportSettings(RegSubtree::Settings, nullptr);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].text.startsWith(
+        QStringLiteral("Your settings could not be exported to ")));
+    EXPECT_EQ(dialogs.messages()[0].icon, DialogService::Icon::Error);
+}
+
+TEST(SettingsTransfer, ExportImportedIntoAFreshHomeGivesBackEveryValue) {
+    Home first;
+    const QList<std::pair<QString, RegValue>> values = {
+        {kSettings, {QStringLiteral("VALUE0"), RegType::Sz, encodeRegText(QStringLiteral("0.66"))}},
+        {kSettings, {QString(), RegType::Sz, encodeRegText(QStringLiteral("default"))}},
+        {kSettings,
+         {QStringLiteral("VALUE81"), RegType::Sz,
+          encodeRegText(QStringLiteral("C:\\Temp\\\"quoted\" \u00e9\u4e2d"))}},
+        {kSettings, {QStringLiteral("VALUE65"), RegType::Sz, encodeRegText(QString())}},
+        {kSettings, {QStringLiteral("VALUE86"), RegType::Dword, encodeRegDword(quint32(-1))}},
+        {kSettings, {QStringLiteral("VALUE2"), RegType::Dword, encodeRegDword(768)}},
+        {kSettings, {QStringLiteral("Blob0"), RegType::Binary, {}}},
+        {kSettings, {QStringLiteral("Blob26"), RegType::Binary, counting(26)}},
+        {kSettings, {QStringLiteral("Blob60"), RegType::Binary, counting(60)}},
+        {kSettings, {QStringLiteral("Blob256"), RegType::Binary, counting(256)}},
+        {kChannels, {QStringLiteral("canale"), RegType::Dword, encodeRegDword(3)}},
+        {kChannels, {QStringLiteral("1"), RegType::Sz, encodeRegText(QStringLiteral("TVR 1"))}},
+        {kSettings + QStringLiteral("\\Names"),
+         {QStringLiteral("1"), RegType::Sz, encodeRegText(QStringLiteral("/movies/a.avi"))}},
+    };
+    for (const auto &[key, value] : values)
+        put(*first.store, key, value.name, value.type, value.data);
+    const QString file = first.file(QStringLiteral("zuvplayer_settings.reg"));
+    ASSERT_TRUE(ExportKeyTree(*first.store, Hive::CurrentUser,
+                              SettingsTransfer::subtreePath(RegSubtree::Settings), file));
+
+    Home fresh;
+    Import import;
+    ASSERT_TRUE(import.run(fresh, RegSubtree::Settings, file));
+    EXPECT_EQ(import.ended, 1);
+    ASSERT_EQ(import.dialogs.messages().size(), 2);
+    EXPECT_EQ(import.dialogs.messages()[0].kind, ScriptedDialogService::Kind::Question);
+    EXPECT_EQ(import.dialogs.messages()[0].text,
+              QStringLiteral("Are you sure you want to add the information in ") + file +
+                  QStringLiteral(" to the registry?"));
+    EXPECT_EQ(import.dialogs.messages()[1].text,
+              QStringLiteral("The application needs to be restarted."));
+    for (const auto &[key, value] : values) {
+        SCOPED_TRACE(value.name.toStdString());
+        const auto back = fresh.store->value(Hive::CurrentUser, key, value.name);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->type, value.type);
+        EXPECT_EQ(back->data, value.data);
+    }
+    // The order of the values survives as well.
+    QStringList names;
+    for (const RegValue &value : fresh.store->values(Hive::CurrentUser, kSettings))
+        names.append(value.name);
+    EXPECT_EQ(names.first(), QStringLiteral("VALUE0"));
+    EXPECT_EQ(names.last(), QStringLiteral("Blob256"));
+}
+
+TEST(SettingsTransfer, ImportRefusesKeysOutsideTheExportedSubtree) {
+    struct Case {
+        RegSubtree subtree;
+        const char *keyLine;
+        const char *named;
+    };
+    const Case cases[] = {
+        {RegSubtree::Settings, "[HKEY_CURRENT_USER\\Software\\Marlowen\\ZUVRemote]",
+         "HKEY_CURRENT_USER\\Software\\Marlowen\\ZUVRemote"},
+        {RegSubtree::Settings, "[HKEY_LOCAL_MACHINE\\Software\\Marlowen\\ZUVPlayer]",
+         "HKEY_LOCAL_MACHINE\\Software\\Marlowen\\ZUVPlayer"},
+        {RegSubtree::Settings, "[HKEY_CURRENT_USER\\Software\\Marlowen\\ZUVPlayerX]",
+         "HKEY_CURRENT_USER\\Software\\Marlowen\\ZUVPlayerX"},
+        {RegSubtree::Settings, "[-HKEY_CURRENT_USER\\Software]", "HKEY_CURRENT_USER\\Software"},
+        {RegSubtree::Channels, "[HKEY_CURRENT_USER\\Software\\Marlowen\\ZUVPlayer]",
+         "HKEY_CURRENT_USER\\Software\\Marlowen\\ZUVPlayer"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keyLine);
+        Home home;
+        const QString file = home.file(QStringLiteral("x.reg"));
+        writeAll(file, QByteArray("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\MARLOWEN\\"
+                                  "zuvplayer\\Channels]\r\n\"canale\"=dword:00000001\r\n\r\n") +
+                           c.keyLine + "\r\n\"ip\"=\"10.0.0.1\"\r\n");
+        Import import;
+        EXPECT_FALSE(import.run(home, c.subtree, file));
+        EXPECT_EQ(import.ended, 0);
+        ASSERT_EQ(import.dialogs.messages().size(), 1); // no confirmation was asked
+        EXPECT_TRUE(import.dialogs.messages()[0].text.contains(QLatin1String(c.named)))
+            << import.dialogs.messages()[0].text.toStdString();
+        EXPECT_FALSE(home.store->keyExists(Hive::CurrentUser, kChannels));
+    }
+}
+
+TEST(SettingsTransfer, ImportOfBadFilesChangesNothingAndKeepsRunning) {
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"binary rubbish", QByteArray("\x00\xff\x13\x88\x00\x00garbage", 14)},
+        {"no header", "[HKEY_CURRENT_USER\\Software\\Marlowen\\ZUVPlayer]\r\n\"a\"=\"b\"\r\n"},
+        {"other header", "REGEDIT5\r\n"},
+        {"a plain text file", "hello world\nREGEDIT4\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Home home;
+        const QString file = home.file(QStringLiteral("bad.reg"));
+        writeAll(file, c.bytes);
+        Import import;
+        EXPECT_FALSE(import.run(home, RegSubtree::Settings, file));
+        EXPECT_EQ(import.ended, 0);
+        ASSERT_EQ(import.dialogs.messages().size(), 1);
+        EXPECT_TRUE(import.dialogs.messages()[0].text.startsWith(QStringLiteral("Cannot import ")));
+        EXPECT_FALSE(home.store->keyExists(Hive::CurrentUser, kSettings));
+    }
+
+    // Declining the confirmation writes nothing and keeps the program running.
+    Home home;
+    const QString file = home.file(QStringLiteral("ok.reg"));
+    writeAll(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Marlowen\\ZUVPlayer]\r\n"
+                   "\"VALUE0\"=\"0.66\"\r\n");
+    Import declined;
+    EXPECT_FALSE(declined.run(home, RegSubtree::Settings, file, false));
+    EXPECT_EQ(declined.ended, 0);
+    EXPECT_FALSE(home.store->keyExists(Hive::CurrentUser, kSettings));
+}
+
+TEST(SettingsTransfer, ImportSkipsBrokenLinesAndReadsTheOtherFormats) {
+    Home home;
+    put(*home.store, kSettings, QStringLiteral("Old"), RegType::Sz,
+        encodeRegText(QStringLiteral("gone")));
+    put(*home.store, kSettings + QStringLiteral("\\Schedule"), QStringLiteral("count"),
+        RegType::Dword, encodeRegDword(4));
+    const QString file = home.file(QStringLiteral("mixed.reg"));
+    const QByteArray huge(3 * 1024 * 1024, 'z');
+    writeAll(file, "\r\nREGEDIT4\r\n"
+                   "\"orphan\"=\"before any key\"\r\n"
+                   "[HKEY_CURRENT_USER\\Software\\Marlowen\\ZUVPlayer\r\n"
+                   "[HKEY_CURRENT_USER\\Software\\Marlowen\\ZUVPlayer]\r\n"
+                   "; a comment\r\n"
+                   "\"unterminated\"=\"abc\r\n"
+                   "\"badhex\"=hex:0g,12\r\n"
+                   "\"baddword\"=dword:123456789\r\n"
+                   "\"noequals\" \"x\"\r\n"
+                   "\"Old\"=-\r\n"
+                   "  \"Spaced\" = dword:1f\r\n"
+                   "\"Escapes\"=\"a\\\\b\\\"c\\qd\"\r\n"
+                   "\"Continued\"=hex:01,02,\\\r\n"
+                   "    03,04\r\n"
+                   "\"Expand\"=hex(2):25,48,4f,4d,45,25,00\r\n"
+                   "\"Huge\"=\"" +
+                       huge +
+                       "\"\r\n"
+                       "[-HKEY_CURRENT_USER\\Software\\Marlowen\\ZUVPlayer\\Schedule]\r\n");
+    Import import;
+    ASSERT_TRUE(import.run(home, RegSubtree::Settings, file));
+    RegistryStore &store = *home.store;
+    const auto value = [&store](const QString &name) {
+        return store.value(Hive::CurrentUser, kSettings, name);
+    };
+    for (const char *skipped : {"orphan", "unterminated", "badhex", "baddword", "noequals"})
+        EXPECT_FALSE(value(QLatin1String(skipped))) << skipped;
+    EXPECT_FALSE(value(QStringLiteral("Old")));
+    EXPECT_EQ(value(QStringLiteral("Spaced"))->data, encodeRegDword(0x1f));
+    EXPECT_EQ(decodeRegText(value(QStringLiteral("Escapes"))->data), QStringLiteral("a\\b\"c\\qd"));
+    EXPECT_EQ(value(QStringLiteral("Continued"))->data, QByteArray::fromHex("01020304"));
+    EXPECT_EQ(value(QStringLiteral("Expand"))->type, RegType::ExpandSz);
+    EXPECT_EQ(decodeRegText(value(QStringLiteral("Expand"))->data), QStringLiteral("%HOME%"));
+    EXPECT_EQ(decodeRegText(value(QStringLiteral("Huge"))->data).size(), huge.size());
+    EXPECT_FALSE(store.keyExists(Hive::CurrentUser, kSettings + QStringLiteral("\\Schedule")));
+
+    // "Windows Registry Editor Version 5.00" files are UTF-16 with continuation indents.
+    const QString five = home.file(QStringLiteral("five.reg"));
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    writeAll(five,
+             "\xff\xfe" + QByteArray(utf16(QStringLiteral(
+                              "Windows Registry Editor Version 5.00\r\n\r\n"
+                              "[HKEY_CURRENT_USER\\Software\\Marlowen\\ZUVPlayer\\Channels]\r\n"
+                              "\"1\"=\"\u00c9cran \u4e2d\"\r\n"
+                              "\"Path\"=hex(2):25,00,41,00,25,00,00,00\r\n"
+                              "\"Multi\"=hex(7):61,00,00,00,62,00,00,00,00,\\\r\n"
+                              "  00\r\n"))));
+    Import again;
+    ASSERT_TRUE(again.run(home, RegSubtree::Channels, five));
+    EXPECT_EQ(ReadRegText(store, Hive::CurrentUser, kChannels + QStringLiteral("\\1")),
+              QStringLiteral("\u00c9cran \u4e2d"));
+    const auto path = store.value(Hive::CurrentUser, kChannels, QStringLiteral("Path"));
+    EXPECT_EQ(decodeRegText(path->data), QStringLiteral("%A%"));
+    EXPECT_EQ(store.value(Hive::CurrentUser, kChannels, QStringLiteral("Multi"))->type,
+              RegType::MultiSz);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace zuv {
+
+// The dialogs whose texts follow the chosen language. Each takes its texts from LanguageTexts
+// when it is shown, so a change reaches it the next time it opens.
+enum class LanguageDialog {
+    ImageSettings,
+    AutoResume,
+    OpenUrl,
+    CaptureViewOptions,
+    BroadcastingOptions,
+    ChannelSetup,
+    PlaylistEditor,
+    Scheduler,
+};
+
+// The dialog text slots: one text per (dialog, English key) of the language table.
+class LanguageTexts {
+public:
+    LanguageTexts(); // the built-in English texts
+
+    // The text for a listed key, or the key itself when the dialog does not list it.
+    QString text(LanguageDialog dialog, const QString &key) const;
+    void setText(LanguageDialog dialog, const QString &key, const QString &text);
+
+private:
+    QHash<QString, QString> m_texts; // "dialog/key" -> text
+};
+
+// One line of the language table: the key read from lang.pak and the control that receives it.
+struct LanguageEntry {
+    enum class Target {
+        MenuItem,   // caption of the QAction (or submenu) named `name`
+        Text,       // text of the label or button named `name`
+        Hint,       // tool tip of the control named `name`
+        DialogSlot, // the text slot `key` of `dialog`
+    };
+    QString key;
+    Target target = Target::MenuItem;
+    QString name;
+    LanguageDialog dialog = LanguageDialog::ImageSettings;
+    QString english; // the text when the language is "English"; the key unless it differs
+
+    QString englishText() const { return english.isEmpty() ? key : english; }
+};
+
+// The 190 entries in the order they are read; a later entry for the same target wins.
+const QList<LanguageEntry> &languageEntries();
+
+inline constexpr auto kEnglishLanguage = "English";
+
+// The language names that lang.pak declares, in order; empty for a missing file.
+QStringList readLanguageNames(const QString &pakFile);
+
+// Gives every target its English text and names the English item "English".
+void applyEnglishTexts(QWidget *mainWindow, LanguageTexts &texts);
+
+// Gives every target the language's text from lang.pak (the key where the file has none).
+// False, changing nothing, when the file does not exist.
+bool applyLanguageFile(QWidget *mainWindow, LanguageTexts &texts, const QString &pakFile,
+                       const QString &language);
+
+} // namespace zuv
