@@ -4,12 +4,16 @@
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 #include "platform/filterplaceholder.h"
+#include "platform/globalhotkeys.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
+#include "platform/videorenderer.h"
+#include "playback/dvdplayback.h"
 #include "playback/fileplayback.h"
 #include "playback/remotechat.h"
 #include "playback/resumelist.h"
 #include "playback/urlplayback.h"
+#include "playback/windowlayout.h"
 #include "tools/framerate.h"
 #include "tools/updatecheck.h"
 #include "tools/websettings.h"
@@ -112,6 +116,8 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
         std::make_unique<UpdateCheck>(m_network, m_services.registry, *m_services.dialogs,
                                       *m_services.shell, m_services.paths, std::move(updateHooks));
     wireControls();
+    wireVideo();
+    wireDvd();
 }
 
 TForm1::~TForm1() = default;
@@ -210,14 +216,13 @@ bool TForm1::FormCreate() {
     if (read.completed && !m_settings.checkUpdatesAtStartup)
         ui.autodownload->setEnabled(false);
     LastSourceMode = sourceModeFromText(m_settings.sourceMode);
-    SmallWindowActive = m_settings.smallWindowActive;
     m_lastTvChannel = m_settings.lastTvChannel;
     m_windowGeometryKnown =
         !m_settings.smallWindowActive && m_settings.windowWidth > 0 && m_settings.windowHeight > 0;
     applySettingsToWindow();
 
     // C9: a remembered or small-window placement is applied when the window is shown.
-    if (!SmallWindowActive && !m_settings.rememberWindowPosition) {
+    if (!m_settings.smallWindowActive && !m_settings.rememberWindowPosition) {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), size());
             frame.moveCenter(screen->availableGeometry().center());
@@ -281,6 +286,7 @@ void TForm1::collectSettingsFromWindow() {
     s.showLogo = ui.fs->isChecked();
     s.stayOnTop = ui.StayOnTop1->isChecked();
     s.smallWindowActive = !ui.StatusBar1->isVisible() && isVisible();
+    s.borderHidden = windowFlags().testFlag(Qt::FramelessWindowHint);
     s.rememberWindowPosition = ui.RememberWindowPosition1->isChecked();
     s.windowTop = y();
     s.windowLeft = x();
@@ -293,6 +299,12 @@ void TForm1::collectSettingsFromWindow() {
     s.aspectStretched = ui.Stretched1->isChecked();
     s.aspectLetterBox = ui.LetterBox1->isChecked();
     s.aspectCrop = ui.Crop1->isChecked();
+    if (auto *colors = findChild<TColorControlForm *>()) {
+        s.brightness = colors->TrackBar1->value();
+        s.contrast = colors->TrackBar2->value();
+        s.hue = colors->TrackBar3->value();
+        s.saturation = colors->TrackBar4->value();
+    }
     s.applyDeinterlace = ui.ApplyDeinterlace1->isChecked();
     if (TForm5 *form5 = fileProperties())
         s.autoMovieLookup = form5->automaticQuery();
@@ -325,8 +337,8 @@ void TForm1::buildRecentFiles() {
 }
 
 void TForm1::applyAspectItem() {
-    // The video window starts stretched until the video work keeps its own aspect mode.
-    ui.Stretched1->setChecked(true);
+    // Letter box until the stored choice is replayed at the first paint.
+    ui.LetterBox1->setChecked(true);
 }
 
 // --- Show and first paint -------------------------------------------------------------------
@@ -356,7 +368,10 @@ void TForm1::FormShow() {
         VMR1Click();
     if (!s.rendererOverlay && !s.rendererVmr9)
         Overlay1Click();
-    // W2.2: compact and small-window layouts arrive with the layout work.
+    if (ui.CompactMode1->isChecked()) // W2.2
+        CompactMode1Click();
+    if (m_settings.smallWindowActive)
+        SpeedButton15Click();
     if (s.rememberWindowPosition && m_windowGeometryKnown) // W2.3
         setGeometry(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
     if (ui.FadeInAtStart1->isChecked()) // W2.4
@@ -383,7 +398,10 @@ void TForm1::FirstPaint() {
     QGuiApplication::setApplicationDisplayName(kTitle); // P2
     setWindowTitle(kTitle);
     FirstPaintPending = false;
-    // P3: the hidden border arrives with the layout work.
+    if (m_settings.borderHidden && SmallWindowActive) { // P3
+        m_settings.borderHidden = false;
+        HideBorder1Click();
+    }
     if (ui.RetineModul1->isChecked()) { // P4
         switch (LastSourceMode) {
         case SourceMode::Tv:
@@ -405,7 +423,13 @@ void TForm1::FirstPaint() {
         ui.Crop1->trigger();
     if (m_settings.aspectStretched)
         ui.Stretched1->trigger();
-    // P7, P8: the image settings and the mixer keep the stored values until their work lands.
+    if (auto *colors = colorForm()) { // P7
+        colors->TrackBar1->setValue(m_settings.brightness);
+        colors->TrackBar2->setValue(m_settings.contrast);
+        colors->TrackBar3->setValue(m_settings.hue);
+        colors->TrackBar4->setValue(m_settings.saturation);
+    }
+    // P8: the mixer keeps the stored values until its work lands.
     StartStuff(); // P9
     m_startupFinished = true;
 }
@@ -577,7 +601,69 @@ void TForm1::Url1Click() {
 void TForm1::PlayUrl(const QString &url) {
     m_urlPlayback->PlayUrl(url);
 }
-void TForm1::resumeDvd() {}
+void TForm1::resumeDvd() {
+    PlayDVD(QString());
+}
+
+void TForm1::wireDvd() {
+    DvdPlayback::Hooks hooks;
+    hooks.setStatusPanel = [this](int panel, const QString &text) { setStatusPanel(panel, text); };
+    hooks.showDvdItems = [this] {
+        ui.imeline1->setVisible(false);
+        ui.DVDControls1->menuAction()->setVisible(true);
+        ui.Panel2->hide();
+    };
+    hooks.setSlider = [this](int maximum, int value) {
+        // A drag in progress keeps the thumb where the user holds it.
+        if (ui.RxSlider1->isSliderDown())
+            return;
+        ui.RxSlider1->setMaximum(maximum);
+        ui.RxSlider1->setValue(value);
+    };
+    hooks.resetAndShowSlider = [this] {
+        ui.RxSlider1->setValue(0);
+        ui.DSTrackBar1->hide();
+        ui.RxSlider1->show();
+    };
+    hooks.videoWindow = [this] { return ui.DSVideoWindowEx1->winId(); };
+    hooks.bookmarkFile = [this] {
+        return m_services.paths.programFile(QStringLiteral("bookmark.bmk"));
+    };
+    m_dvdPlayback = std::make_unique<DvdPlayback>(m_source, *FilterGraph1, *m_cleanup,
+                                                  *m_services.dialogs, std::move(hooks));
+    DvdPlayback *dvd = m_dvdPlayback.get();
+    connect(ui.DVD1, &QAction::triggered, this, [this] { DVD1Click(); });
+    connect(ui.FrameStep1, &QAction::triggered, dvd, &DvdPlayback::FrameStep1Click);
+    connect(ui.RootMenu1, &QAction::triggered, dvd, &DvdPlayback::RootMenu1Click);
+    connect(ui.itleMenu1, &QAction::triggered, dvd, &DvdPlayback::itleMenu1Click);
+    connect(ui.NextChapter1, &QAction::triggered, dvd, &DvdPlayback::NextChapter1Click);
+    connect(ui.PreviousChapter1, &QAction::triggered, dvd, &DvdPlayback::PreviousChapter1Click);
+    connect(ui.FastForward1, &QAction::triggered, dvd, &DvdPlayback::FastForward1Click);
+    connect(ui.Rewind1, &QAction::triggered, dvd, &DvdPlayback::Rewind1Click);
+    connect(ui.SaveBookmark1, &QAction::triggered, dvd, &DvdPlayback::SaveBookmark1Click);
+    connect(ui.RestoreBookmark1, &QAction::triggered, dvd, &DvdPlayback::RestoreBookmark1Click);
+    connect(ui.RxSlider1, &QSlider::sliderReleased, dvd,
+            [this, dvd] { dvd->RxSlider1MouseUp(ui.RxSlider1->value()); });
+}
+
+void TForm1::DVD1Click() {
+    if (ui.statusPanel[3]->text() == QLatin1String("VMR9")) {
+        m_services.dialogs->showMessage(
+            QStringLiteral("DVD Playback is not supported in VMR9 mode."));
+        return;
+    }
+    FileDialogOptions options;
+    options.filter = QStringLiteral("VIDEO_TS.IFO|VIDEO_TS.IFO|IFO Files|*.IFO");
+    const QString path = m_services.dialogs->getOpenFileName(this, options);
+    if (path.isEmpty())
+        return;
+    Canale(false);
+    PlayDVD(path);
+}
+
+void TForm1::PlayDVD(const QString &path) {
+    m_dvdPlayback->PlayDVD(path);
+}
 void TForm1::reenterMode(SourceMode mode) {
     switch (mode) {
     case SourceMode::Tv:
@@ -664,24 +750,6 @@ void TForm1::InfoFile1Click() {
 }
 
 void TForm1::MuteForSwitch(bool) {}
-
-void TForm1::Overlay1Click() {
-    ui.Overlay1->setChecked(true);
-    setStatusPanel(3, QStringLiteral("Overlay"));
-    ui.Image1->hide();
-    ui.videowindow->hide();
-    ui.DSVideoWindowEx1->show();
-    FilterGraph1->setVideoWindow(ui.DSVideoWindowEx1->winId());
-}
-
-void TForm1::VMR1Click() {
-    ui.VMR1->setChecked(true);
-    setStatusPanel(3, QStringLiteral("VMR9"));
-    ui.Image1->hide();
-    ui.DSVideoWindowEx1->hide();
-    ui.videowindow->show();
-    FilterGraph1->setVideoWindow(ui.videowindow->winId());
-}
 
 // --- Language packs ---------------------------------------------------------------------------
 
@@ -791,7 +859,9 @@ void TForm1::showOnScreenText(const QString &text, bool makeVisible) {
 void TForm1::startOnScreenTimer() {
     ui.Timer5->start();
 }
-void TForm1::refreshImageSettings() {}
+void TForm1::refreshImageSettings() {
+    CheckColorControlSupport();
+}
 void TForm1::setStatusText(const QString &text) {
     setStatusPanel(0, text);
 }

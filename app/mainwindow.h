@@ -17,6 +17,7 @@
 #include "tools/settingstransfer.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -29,10 +30,16 @@ class TForm5;
 class TForm11;
 class TForm4;
 class UrlPlayback;
+class DvdPlayback;
 class RemoteChatLauncher;
 class UpdateCheck;
 class FilterGraph;
 class FilterPlaceholder;
+class GlobalHotKeys;
+class TColorControlForm;
+class VideoRenderer;
+class VideoScreen;
+class WindowLayout;
 
 // The media open dialog's filter, shared by Browse, Add and the playlist editor.
 QString mediaFileFilter();
@@ -98,6 +105,38 @@ public:
     void Overlay1Click();
     void VMR1Click();
     void StayOnTop1Click();
+    // Video windows and display modes.
+    void Renderer(const QString &which);
+    VideoRenderer &overlayRenderer() { return *m_overlayRenderer; }
+    VideoRenderer &vmrRenderer() { return *m_vmrRenderer; }
+    void Stretched1Click();
+    void LetterBox1Click();
+    void Crop1Click();
+    void TrackBar1Change();
+    void SpeedButton4Click();
+    void SpeedButton13Click();
+    bool overlayFullScreen() const;
+    bool desktopMode() const;
+    void DetectMonitors();
+    void OnSelectMonitor(QAction *item);
+    int monitorIndex() const { return MonitorIndex; }
+    void storeform();
+    void recallform();
+    void PopupMenu1Popup();
+    void SpeedButton5Click();
+    void CheckColorControlSupport();
+    void Timer7Timer();
+    // Window layouts.
+    void FormResize();
+    void CompactMode1Click();
+    void SpeedButton15Click();
+    void restore1Click();
+    void HideBorder1Click();
+    void HideWindow1Click();
+    void SendToTray1Click();
+    void ShowMainWindow1Click();
+    void CoolTrayIcon1DblClick();
+    bool smallWindowActive() const { return SmallWindowActive; }
     void MuteForSwitch(bool silence);
     void displayChanged();
 
@@ -105,6 +144,10 @@ public:
     void Url1Click();
     void PlayUrl(const QString &url);
     UrlPlayback &urlPlayback() { return *m_urlPlayback; }
+    // Discs: "DVD ..." refuses the VMR9 renderer, then asks for a VIDEO_TS.IFO.
+    void DVD1Click();
+    void PlayDVD(const QString &path);
+    DvdPlayback &dvdPlayback() { return *m_dvdPlayback; }
     RemoteChatLauncher &remoteChat() { return *m_remoteChat; }
     // The Open From URL dialog, wired to this window on first use; null before the secondary
     // windows exist.
@@ -168,6 +211,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TForm1(Services &services, const QStringList &arguments);
@@ -180,6 +225,13 @@ private:
     void collectSettingsFromWindow();
     void recordResumePosition();
     void wirePlayback();
+    void wireDvd();
+    void wireVideo();
+    bool releaseGraph();
+    void takeBackGraph();
+    QWidget *activeVideoWindow() const;
+    void setEscapeHotKey(bool registered);
+    TColorControlForm *colorForm();
     void buildAudioRendererMenu();
     void stepTrack(int step);
     void setPlaybackRate(double rate);
@@ -258,6 +310,7 @@ private:
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<FilePlayback> m_filePlayback;
     std::unique_ptr<UrlPlayback> m_urlPlayback;
+    std::unique_ptr<DvdPlayback> m_dvdPlayback;
     std::unique_ptr<RemoteChatLauncher> m_remoteChat;
     TForm4 *m_urlDialog = nullptr; // wired once, owned by the window tree
     LanguageTexts m_languageTexts;
@@ -292,6 +345,19 @@ private:
     QString LastFile;
     int m_lastTvChannel = 0;
     bool m_windowGeometryKnown = false;
+    std::unique_ptr<VideoRenderer> m_overlayRenderer;
+    std::unique_ptr<VideoRenderer> m_vmrRenderer;
+    std::unique_ptr<WindowLayout> m_layout;
+    VideoScreen *m_videoScreen = nullptr; // owned by the window tree
+    QPointer<TColorControlForm> m_colorForm;
+    std::unique_ptr<GlobalHotKeys> m_ownHotKeys;
+    GlobalHotKeys *m_hotKeys = nullptr;
+    int m_escHotKey = 0;
+    int MonitorIndex = 0;
+    bool UseMonitor = false;
+    QRect StoredBounds;
+    QRect RememberedBounds;
+    bool m_vmrFullScreen = false;
 };
 
 } // namespace zuv

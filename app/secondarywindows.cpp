@@ -18,6 +18,7 @@ TColorControlForm::TColorControlForm(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     shell(this, u"TColorControlForm"_s, QString());
     resize(163, 226);
+    buildControls();
 }
 
 TForm2::TForm2(QWidget *parent) : QDialog(parent) {

@@ -11,9 +11,17 @@
 #include "tools/newversiondialog.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
+class QCheckBox;
+class QPushButton;
+class QSlider;
+
 namespace zuv {
+
+class LanguageTexts;
+class VideoRenderer;
 
 // Every window besides the main one exists for the whole run and is only shown and hidden.
 // Each class is the shell its own feature fills in.
@@ -23,6 +31,38 @@ class TColorControlForm : public QDialog {
     Q_OBJECT
 public:
     explicit TColorControlForm(QWidget *parent = nullptr);
+
+    // The renderer whose picture the sliders control; centred over `over` when shown, with its
+    // captions from texts.
+    void attach(VideoRenderer *renderer, QWidget *over, const LanguageTexts *texts);
+    void Slidere();
+    void GetValues();
+    void SpeedButton1Click();
+
+    QSlider *TrackBar1 = nullptr; // brightness
+    QSlider *TrackBar2 = nullptr; // contrast
+    QSlider *TrackBar3 = nullptr; // hue
+    QSlider *TrackBar4 = nullptr; // saturation
+    QCheckBox *CheckBox1 = nullptr;
+    QPushButton *SpeedButton1 = nullptr;
+
+signals:
+    // A brightness the user chose with the slider; later files start with it.
+    void brightnessChosen(int brightness);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildControls();
+    void applySliders();
+
+    QPointer<VideoRenderer> m_renderer;
+    QPointer<QWidget> m_over;
+    const LanguageTexts *m_texts = nullptr;
+    bool m_filling = false;
 };
 
 // Keyboard shortcuts list.

@@ -10,6 +10,7 @@ namespace zuv {
 class DataProtector;
 class DialogService;
 class FilterGraph;
+class GlobalHotKeys;
 class PowerService;
 class RegistryStore;
 class Shell;
@@ -23,6 +24,8 @@ struct Services {
     Shell *shell = nullptr;
     PowerService *power = nullptr;
     DataProtector *protector = nullptr;
+    // Null: the main window grabs its hot keys from the X server itself.
+    GlobalHotKeys *hotKeys = nullptr;
     bool anotherInstanceRunning = false;
     std::function<std::unique_ptr<FilterGraph>()> makeGraph;
 };

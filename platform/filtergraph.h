@@ -11,6 +11,7 @@
 namespace zuv {
 
 class FilterPlaceholder;
+class VideoRenderer;
 
 // Normal: automatic rendering of files. Capture: graphs built by hand (devices, custom file
 // graphs, streams, broadcasts). Dvd: the disc navigator.
@@ -76,6 +77,8 @@ public:
     virtual void setVideoWindow(WId window) = 0;
     // Redraws the last frame, e.g. after the window was resized or uncovered.
     virtual void refreshVideoWindow() = 0;
+    // The renderer whose filters the next graph's video passes through; null for none.
+    virtual void setVideoRenderer(VideoRenderer *renderer) { (void)renderer; }
 
     // Filter placeholders that take part in the graphs this graph builds, in attach order.
     // Attaching a filter twice keeps one entry; a destroyed filter drops out by itself.

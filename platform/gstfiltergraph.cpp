@@ -1,5 +1,7 @@
 #include "platform/gstfiltergraph.h"
 
+#include "platform/videorenderer.h"
+
 #include "platform/filterplaceholder.h"
 #include "platform/platformlog.h"
 
@@ -143,6 +145,19 @@ QString uriFor(const QString &path) {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 
+// Sets one of playbin's "flags" by its nick.
+void setPlayFlag(GstElement *playbin, const char *nick) {
+    GParamSpec *property = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
+    const GFlagsValue *flag =
+        property ? g_flags_get_value_by_nick(G_PARAM_SPEC_FLAGS(property)->flags_class, nick)
+                 : nullptr;
+    if (!flag)
+        return;
+    guint flags = 0;
+    g_object_get(playbin, "flags", &flags, nullptr);
+    g_object_set(playbin, "flags", flags | flag->value, nullptr);
+}
+
 // Clears one of playbin's "flags" by its nick; the flags type is not in the public headers.
 void clearPlayFlag(GstElement *playbin, const char *nick) {
     GParamSpec *property = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
@@ -273,6 +288,12 @@ bool GstFilterGraph::renderFile(const QString &path, QString *error) {
 
     if (auto videoSink = createVideoSink())
         g_object_set(playbin.get(), "video-sink", videoSink.get(), nullptr);
+    // The renderer scales and crops by itself; a scaler in front of it would hand it the
+    // window's size and its crop would then be taken from an already scaled picture.
+    if (m_renderer) {
+        setPlayFlag(playbin.get(), "native-video");
+        clearPlayFlag(playbin.get(), "soft-colorbalance");
+    }
 
     QString problem;
     GstObjectPtr<GstElement> audioSink;
@@ -582,7 +603,20 @@ void GstFilterGraph::onBusMessage(quint64 generation, quint64 seekSerial, GstMes
     }
 }
 
+void GstFilterGraph::setVideoRenderer(VideoRenderer *renderer) {
+    m_renderer = renderer;
+}
+
 GstObjectPtr<GstElement> GstFilterGraph::createVideoSink() const {
+    auto output = createVideoOutput();
+    if (!m_renderer || !output)
+        return output;
+    if (GstElement *wrapped = m_renderer->wrapSink(output.get()))
+        return adoptGstObject(wrapped);
+    return output;
+}
+
+GstObjectPtr<GstElement> GstFilterGraph::createVideoOutput() const {
     if (auto forced = forcedSink("ZUVPLAYER_VIDEO_SINK"))
         return forced;
 
@@ -596,6 +630,7 @@ GstObjectPtr<GstElement> GstFilterGraph::createVideoSink() const {
         auto sink = makeElement(factory);
         if (sink && sinkCanOpen(sink.get(), false))
             return sink;
+        qCInfo(lcPlatform) << "graph: video sink" << factory << "cannot draw here; trying the next";
     }
     // No display to draw on (offscreen tests, a console): frames still pass at the clock's pace
     // so that positions advance as on screen.

@@ -4,6 +4,7 @@
 #include "platform/gstptr.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include <gst/gst.h>
 
@@ -55,6 +56,7 @@ public:
 
     void setVideoWindow(WId window) override;
     void refreshVideoWindow() override;
+    void setVideoRenderer(VideoRenderer *renderer) override;
 
     int openTimeout_ms() const { return m_openTimeout_ms; }
     void setOpenTimeout_ms(int timeout_ms) { m_openTimeout_ms = timeout_ms; }
@@ -84,6 +86,7 @@ private:
     bool seekPipeline(double rate, qint64 current_100ns, std::optional<qint64> stop_100ns);
     void onBusMessage(quint64 generation, quint64 seekSerial, GstMessage *message);
     GstObjectPtr<GstElement> createVideoFilterChain(QString *error) const;
+    GstObjectPtr<GstElement> createVideoOutput() const;
 
     GraphMode m_mode = GraphMode::Normal;
     bool m_active = false;
@@ -91,6 +94,7 @@ private:
     int m_volume = MaxVolume;
     double m_rate = 1.0;
     WId m_window = 0;
+    QPointer<VideoRenderer> m_renderer;
     int m_openTimeout_ms = 8000;
 
     GstObjectPtr<GstElement> m_pipeline;

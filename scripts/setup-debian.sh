@@ -10,12 +10,15 @@ packages=(
     qt6-base-dev qt6-base-dev-tools
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     libsqlite3-dev libsodium-dev libgumbo-dev libx11-dev libxss-dev
+    libgsf-1-dev
     libgtest-dev libgmock-dev
     # run: decoders, encoders for the generated clips, video output
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools gstreamer1.0-x
     # tests: a private X server and session bus; sqlite3 to read the settings database
     xvfb xauth dbus-daemon sqlite3 clang-format
+    # tests: the small DVD built from generated clips
+    dvdauthor
     # benchmarks: gst-play-1.0, the reference player of bench/playback.sh
     gstreamer1.0-plugins-base-apps
 )

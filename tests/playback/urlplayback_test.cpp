@@ -94,7 +94,18 @@ protected:
         GstElement *sink = nullptr;
         if (pipeline())
             g_object_get(pipeline(), sinkProperty, &sink, nullptr);
-        const GstObjectPtr<GstElement> held(sink);
+        GstObjectPtr<GstElement> held(sink);
+        // A video renderer wraps the display sink in a bin of its filters.
+        if (sink && GST_IS_BIN(sink)) {
+            GstIterator *sinks = gst_bin_iterate_sinks(GST_BIN(sink));
+            GValue item = G_VALUE_INIT;
+            if (gst_iterator_next(sinks, &item) == GST_ITERATOR_OK) {
+                held.reset(GST_ELEMENT(g_value_dup_object(&item)));
+                sink = held.get();
+            }
+            g_value_unset(&item);
+            gst_iterator_free(sinks);
+        }
         if (!sink || !g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "last-sample"))
             return -1;
         GstSample *sample = nullptr;

@@ -1,0 +1,199 @@
+#include "platform/globalhotkeys.h"
+
+#include "platform/platformlog.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#ifdef ZUV_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#endif
+
+namespace zuv {
+
+int RecordingHotKeys::registerKey(const QKeyCombination &key, std::function<void()> onPress) {
+    const int id = m_nextId++;
+    m_keys.insert(id, {key, std::move(onPress)});
+    return id;
+}
+
+void RecordingHotKeys::unregisterKey(int id) {
+    m_keys.remove(id);
+}
+
+bool RecordingHotKeys::isRegistered(const QKeyCombination &key) const {
+    for (const Entry &entry : m_keys)
+        if (entry.key == key)
+            return true;
+    return false;
+}
+
+bool RecordingHotKeys::press(const QKeyCombination &key) {
+    for (const Entry &entry : std::as_const(m_keys)) {
+        if (entry.key == key) {
+            const auto onPress = entry.onPress; // the handler may unregister itself
+            onPress();
+            return true;
+        }
+    }
+    return false;
+}
+
+#ifdef ZUV_HAVE_X11
+namespace {
+
+KeySym keySymFor(Qt::Key key) {
+    switch (key) {
+    case Qt::Key_Escape:
+        return XK_Escape;
+    case Qt::Key_Space:
+        return XK_space;
+    case Qt::Key_Return:
+        return XK_Return;
+    default:
+        break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return XK_F1 + (key - Qt::Key_F1);
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return XStringToKeysym(QByteArray(1, char(key)).toLower().constData());
+    return NoSymbol;
+}
+
+unsigned int x11Modifiers(Qt::KeyboardModifiers modifiers) {
+    unsigned int mask = 0;
+    if (modifiers & Qt::ShiftModifier)
+        mask |= ShiftMask;
+    if (modifiers & Qt::ControlModifier)
+        mask |= ControlMask;
+    if (modifiers & Qt::AltModifier)
+        mask |= Mod1Mask;
+    if (modifiers & Qt::MetaModifier)
+        mask |= Mod4Mask;
+    return mask;
+}
+
+// Caps Lock and Num Lock must not stop a hot key, so each grab is made under each lock state.
+constexpr unsigned int kLockMasks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+
+int grabError = 0;
+int recordGrabError(Display *, XErrorEvent *event) {
+    grabError = event->error_code;
+    return 0;
+}
+
+class X11HotKeys final : public GlobalHotKeys, public QAbstractNativeEventFilter {
+public:
+    X11HotKeys() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~X11HotKeys() override {
+        for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it)
+            ungrab(it.value());
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    int registerKey(const QKeyCombination &key, std::function<void()> onPress) override {
+        Display *display = this->display();
+        if (!display)
+            return 0;
+        const KeySym sym = keySymFor(key.key());
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+        if (code == 0) {
+            qCInfo(lcPlatform) << "hot key" << QKeySequence(key).toString() << "has no key code";
+            return 0;
+        }
+        Entry entry{code, x11Modifiers(key.keyboardModifiers()), std::move(onPress)};
+        grabError = 0;
+        XSync(display, False);
+        XErrorHandler previous = XSetErrorHandler(recordGrabError);
+        for (unsigned int lock : kLockMasks)
+            XGrabKey(display, code, entry.modifiers | lock, DefaultRootWindow(display), True,
+                     GrabModeAsync, GrabModeAsync);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        if (grabError != 0) {
+            qCInfo(lcPlatform) << "hot key" << QKeySequence(key).toString()
+                               << "is held by another program";
+            ungrab(entry);
+            return 0;
+        }
+        const int id = m_nextId++;
+        m_keys.insert(id, std::move(entry));
+        return id;
+    }
+
+    void unregisterKey(int id) override {
+        const auto it = m_keys.constFind(id);
+        if (it == m_keys.cend())
+            return;
+        ungrab(it.value());
+        m_keys.erase(it);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+            return false;
+        auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
+        const unsigned int state = press->state & ~(LockMask | Mod2Mask);
+        for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it) {
+            if (it.value().code == press->detail && it.value().modifiers == state) {
+                const auto onPress = it.value().onPress;
+                onPress();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Entry {
+        KeyCode code = 0;
+        unsigned int modifiers = 0;
+        std::function<void()> onPress;
+    };
+
+    Display *display() const {
+        auto *x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        return x11 ? x11->display() : nullptr;
+    }
+
+    void ungrab(const Entry &entry) const {
+        Display *display = this->display();
+        if (!display)
+            return;
+        for (unsigned int lock : kLockMasks)
+            XUngrabKey(display, entry.code, entry.modifiers | lock, DefaultRootWindow(display));
+        XFlush(display);
+    }
+
+    QHash<int, Entry> m_keys;
+    int m_nextId = 1;
+};
+
+} // namespace
+
+std::unique_ptr<GlobalHotKeys> createX11HotKeys() {
+    return std::make_unique<X11HotKeys>();
+}
+#else
+namespace {
+class NoHotKeys final : public GlobalHotKeys {
+public:
+    int registerKey(const QKeyCombination &, std::function<void()>) override { return 0; }
+    void unregisterKey(int) override {}
+};
+} // namespace
+
+std::unique_ptr<GlobalHotKeys> createX11HotKeys() {
+    return std::make_unique<NoHotKeys>();
+}
+#endif
+
+} // namespace zuv

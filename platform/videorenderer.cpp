@@ -1,0 +1,268 @@
+#include "platform/videorenderer.h"
+
+#include "platform/gstptr.h"
+#include "platform/platformlog.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace zuv {
+
+BalanceValues balanceFor(const ColorControl &control) {
+    BalanceValues values;
+    // 750 is the surface's neutral brightness, so the two sides of it scale differently.
+    const int b = std::clamp(control.brightness, 0, 10000);
+    values.brightness = b <= 750 ? (b - 750) / 750.0 : (b - 750) / 9250.0;
+    values.contrast = std::clamp(control.contrast, 0, 20000) / 10000.0;
+    values.hue = std::clamp(control.hue, -180, 180) / 180.0;
+    values.saturation =
+        control.colorEnable ? std::clamp(control.saturation, 0, 20000) / 10000.0 : 0.0;
+    return values;
+}
+
+CropRect sourceCrop(QSize source, QSize window, AspectRatioMode mode, int zoom) {
+    CropRect crop;
+    if (source.width() <= 0 || source.height() <= 0)
+        return crop;
+    zoom = std::clamp(zoom, 0, 99);
+    int w = std::max(2, source.width() * (100 - zoom) / 100);
+    int h = std::max(2, source.height() * (100 - zoom) / 100);
+    if (mode == AspectRatioMode::Crop && window.width() > 0 && window.height() > 0) {
+        // Wider window: keep the width and trim top and bottom; narrower: trim the sides.
+        const qint64 lhs = qint64(window.width()) * h;
+        const qint64 rhs = qint64(window.height()) * w;
+        if (lhs > rhs)
+            h = std::max<qint64>(2, qint64(w) * window.height() / window.width());
+        else if (lhs < rhs)
+            w = std::max<qint64>(2, qint64(h) * window.width() / window.height());
+    }
+    crop.left = (source.width() - w) / 2;
+    crop.right = source.width() - w - crop.left;
+    crop.top = (source.height() - h) / 2;
+    crop.bottom = source.height() - h - crop.top;
+    return crop;
+}
+
+namespace {
+
+// State the streaming thread reads when the source size becomes known.
+struct Geometry {
+    std::mutex mutex;
+    QSize source;
+    QSize window;
+    AspectRatioMode mode = AspectRatioMode::LetterBox;
+    int zoom = 0;
+    CropRect crop;
+    GstObjectPtr<GstElement> cropElement;
+
+    // Called with the mutex held.
+    void apply() {
+        crop = sourceCrop(source, window, mode, zoom);
+        if (cropElement)
+            g_object_set(cropElement.get(), "left", crop.left, "right", crop.right, "top", crop.top,
+                         "bottom", crop.bottom, nullptr);
+    }
+};
+
+GstPadProbeReturn onCapsEvent(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_OK;
+    GstCaps *caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    const GstStructure *s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+    int width = 0, height = 0;
+    if (s && gst_structure_get_int(s, "width", &width) &&
+        gst_structure_get_int(s, "height", &height)) {
+        auto &geometry = **static_cast<std::shared_ptr<Geometry> *>(data);
+        std::lock_guard lock(geometry.mutex);
+        geometry.source = QSize(width, height);
+        geometry.apply();
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void deleteGeometryRef(gpointer data) {
+    delete static_cast<std::shared_ptr<Geometry> *>(data);
+}
+
+GstObjectPtr<GstElement> make(const char *factory) {
+    return adoptGstObject(gst_element_factory_make(factory, nullptr));
+}
+
+} // namespace
+
+struct VideoRenderer::Elements {
+    std::shared_ptr<Geometry> geometry = std::make_shared<Geometry>();
+    GstObjectPtr<GstElement> balance;
+    GstObjectPtr<GstElement> size;
+};
+
+VideoRenderer::VideoRenderer(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_elements(new Elements) {
+    m_elements->geometry->mode = m_options.aspectRatio;
+}
+
+VideoRenderer::~VideoRenderer() {
+    delete m_elements;
+}
+
+ColorCaps VideoRenderer::colorCaps() const {
+    const bool on = m_options.colorControl;
+    return {on, on, on, on, on};
+}
+
+ColorControl VideoRenderer::colorControl() const {
+    return m_color;
+}
+
+void VideoRenderer::setColorControl(const ColorControl &control) {
+    if (!m_options.colorControl)
+        return;
+    m_color = control;
+    m_color.brightness = std::clamp(m_color.brightness, 0, 10000);
+    m_color.contrast = std::clamp(m_color.contrast, 0, 20000);
+    m_color.hue = std::clamp(m_color.hue, -180, 180);
+    m_color.saturation = std::clamp(m_color.saturation, 0, 20000);
+    applyBalance();
+}
+
+void VideoRenderer::restoreDefaultColors() {
+    setColorControl(m_connectedColor);
+}
+
+void VideoRenderer::applyBalance() {
+    if (!m_elements->balance)
+        return;
+    const BalanceValues v = balanceFor(m_color);
+    g_object_set(m_elements->balance.get(), "brightness", v.brightness, "contrast", v.contrast,
+                 "hue", v.hue, "saturation", v.saturation, nullptr);
+}
+
+AspectRatioMode VideoRenderer::aspectRatio() const {
+    std::lock_guard lock(m_elements->geometry->mutex);
+    return m_elements->geometry->mode;
+}
+
+void VideoRenderer::setAspectRatio(AspectRatioMode mode) {
+    {
+        std::lock_guard lock(m_elements->geometry->mutex);
+        m_elements->geometry->mode = mode;
+        m_elements->geometry->apply();
+    }
+    applyGeometry();
+}
+
+int VideoRenderer::digitalZoom() const {
+    std::lock_guard lock(m_elements->geometry->mutex);
+    return m_elements->geometry->zoom;
+}
+
+void VideoRenderer::setDigitalZoom(int zoom) {
+    std::lock_guard lock(m_elements->geometry->mutex);
+    m_elements->geometry->zoom = std::clamp(zoom, 0, 99);
+    m_elements->geometry->apply();
+}
+
+void VideoRenderer::setWindowSize(QSize size) {
+    {
+        std::lock_guard lock(m_elements->geometry->mutex);
+        if (m_elements->geometry->window == size)
+            return;
+        m_elements->geometry->window = size;
+        m_elements->geometry->apply();
+    }
+    applyGeometry();
+}
+
+QSize VideoRenderer::windowSize() const {
+    std::lock_guard lock(m_elements->geometry->mutex);
+    return m_elements->geometry->window;
+}
+
+CropRect VideoRenderer::appliedCrop() const {
+    std::lock_guard lock(m_elements->geometry->mutex);
+    return m_elements->geometry->crop;
+}
+
+void VideoRenderer::applyGeometry() {
+    GstElement *size = m_elements->size.get();
+    if (!size)
+        return;
+    QSize window;
+    AspectRatioMode mode;
+    {
+        std::lock_guard lock(m_elements->geometry->mutex);
+        window = m_elements->geometry->window;
+        mode = m_elements->geometry->mode;
+    }
+    GstMiniObjectPtr<GstCaps> caps(window.width() > 1 && window.height() > 1
+                                       ? gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT,
+                                                             window.width(), "height", G_TYPE_INT,
+                                                             window.height(), "pixel-aspect-ratio",
+                                                             GST_TYPE_FRACTION, 1, 1, nullptr)
+                                       : gst_caps_new_empty_simple("video/x-raw"));
+    if (GstObjectPtr<GstElement> scale{
+            gst_bin_get_by_name(GST_BIN(GST_OBJECT_PARENT(size)), "scale")})
+        // Stretched fills the window; the others keep the picture's shape with black bars.
+        g_object_set(scale.get(), "add-borders", mode != AspectRatioMode::Stretched, nullptr);
+    g_object_set(size, "caps", caps.get(), nullptr);
+    // The scaler picks a new output only when asked to renegotiate.
+    if (GstObjectPtr<GstPad> pad{gst_element_get_static_pad(size, "sink")})
+        gst_pad_push_event(pad.get(), gst_event_new_reconfigure());
+}
+
+GstElement *VideoRenderer::wrapSink(GstElement *output) {
+    auto bin = adoptGstObject(gst_bin_new(nullptr));
+    auto convertIn = make("videoconvert");
+    auto balance = adoptGstObject(gst_element_factory_make(
+        m_options.colorControl ? "videobalance" : "identity", "zuvbalance"));
+    auto crop = adoptGstObject(gst_element_factory_make("videocrop", "zuvcrop"));
+    auto scale = adoptGstObject(gst_element_factory_make("videoscale", "scale"));
+    auto size = make("capsfilter");
+    auto convertOut = make("videoconvert");
+    if (!bin || !convertIn || !balance || !crop || !scale || !size || !convertOut || !output) {
+        qCWarning(lcPlatform) << "renderer" << m_options.name
+                              << ": a video filter is missing; the video is shown unscaled";
+        return nullptr;
+    }
+    gst_bin_add_many(GST_BIN(bin.get()), convertIn.get(), balance.get(), crop.get(), scale.get(),
+                     size.get(), convertOut.get(), output, nullptr);
+    if (!gst_element_link_many(convertIn.get(), balance.get(), crop.get(), scale.get(), size.get(),
+                               convertOut.get(), output, nullptr)) {
+        qCWarning(lcPlatform) << "renderer" << m_options.name
+                              << ": video filters do not link; the video is shown unscaled";
+        gst_bin_remove(GST_BIN(bin.get()), output);
+        return nullptr;
+    }
+    GstObjectPtr<GstPad> target{gst_element_get_static_pad(convertIn.get(), "sink")};
+    GstPad *ghost = gst_ghost_pad_new("sink", target.get());
+    if (!ghost || !gst_element_add_pad(bin.get(), ghost)) {
+        qCWarning(lcPlatform) << "renderer" << m_options.name << ": no sink pad";
+        gst_bin_remove(GST_BIN(bin.get()), output);
+        return nullptr;
+    }
+
+    // A new connection: the controls it starts with are the ones "restore" returns to.
+    auto geometry = std::make_shared<Geometry>();
+    {
+        std::lock_guard lock(m_elements->geometry->mutex);
+        geometry->window = m_elements->geometry->window;
+        geometry->mode = m_elements->geometry->mode;
+        geometry->zoom = m_elements->geometry->zoom;
+    }
+    geometry->cropElement.reset(GST_ELEMENT(gst_object_ref(crop.get())));
+    if (GstObjectPtr<GstPad> cropSink{gst_element_get_static_pad(crop.get(), "sink")})
+        gst_pad_add_probe(cropSink.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onCapsEvent,
+                          new std::shared_ptr<Geometry>(geometry), deleteGeometryRef);
+    m_elements->geometry = geometry;
+    m_elements->balance = std::move(balance);
+    m_elements->size = std::move(size);
+    m_connectedColor = m_color;
+    if (m_options.colorControl)
+        applyBalance();
+    applyGeometry();
+    return bin.release();
+}
+
+} // namespace zuv

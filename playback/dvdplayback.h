@@ -1,0 +1,135 @@
+#pragma once
+
+#include "app/sourcemode.h"
+#include "playback/dvdbookmark.h"
+#include "playback/dvdtimecode.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+#include <QtGui/qwindowdefs.h>
+
+#include <functional>
+#include <memory>
+
+typedef struct _GstElement GstElement;
+
+namespace zuv {
+
+class DialogService;
+class FilterGraph;
+class ModeCleanup;
+
+// Plays DVD-Video discs and folders through GStreamer's DVD navigator (rsndvdbin).
+//
+// Opening never blocks the window: PlayDVD starts the navigator and returns; the graph takes it
+// once it has prerolled, or the failure is reported, from the event loop. While the disc plays,
+// a one-second tick reads title, chapter and time from the navigator and reports changes
+// (FilterGraph1DVDTitleChange, FilterGraph1DVDChapterStart, FilterGraph1DVDCurrentHMSFTime).
+class DvdPlayback : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(int, const QString &)> setStatusPanel;
+        std::function<void()> showDvdItems;       // hide Timeline, show DVD Controls, hide Panel2
+        std::function<void(int, int)> setSlider;  // maximum, value
+        std::function<void()> resetAndShowSlider; // value 0, shown
+        std::function<WId()> videoWindow;         // where the picture goes; 0 for none
+        std::function<QString()> bookmarkFile;    // the program folder's bookmark.bmk
+    };
+
+    static const QString kPlayError;
+    static const QString kRenderFail;
+    static const QString kDecNotEnough;
+    static const QString kInvalidArg;
+    static const QString kVolInvalid;
+    static const QString kVolUnknown;
+    static const QString kStreamsFailed;
+
+    DvdPlayback(SourceState &state, FilterGraph &graph, ModeCleanup &cleanup,
+                DialogService &dialogs, Hooks hooks, QObject *parent = nullptr);
+    ~DvdPlayback() override;
+
+    // path: the chosen VIDEO_TS.IFO, or empty for the default drive (or to resume a loaded disc).
+    void PlayDVD(const QString &path);
+    // Lets go of a disc that is still opening; nothing is reported.
+    void cancel();
+    bool isOpening() const { return m_pending != nullptr; }
+    // The graph holds a disc this unit opened.
+    bool discLoaded() const;
+    void setOpenTimeout_ms(int timeout_ms) { m_openTimeout_ms = timeout_ms; }
+    // The drive opened for an empty path.
+    void setDefaultDevice(const QString &device) { m_defaultDevice = device; }
+
+    // DVD Controls. Each acts only while a disc is loaded; a refusal has no visible effect.
+    void FrameStep1Click();
+    void RootMenu1Click();
+    void itleMenu1Click();
+    void NextChapter1Click();
+    void PreviousChapter1Click();
+    void FastForward1Click();
+    void Rewind1Click();
+    void SaveBookmark1Click();
+    void RestoreBookmark1Click();
+
+    // The slider was released at this value (seconds into the title).
+    void RxSlider1MouseUp(int value);
+    // Pointer over the video window, in window coordinates of a window of that size.
+    void DSVideoWindowEx1MouseMove(QPoint position, QSize windowSize);
+    void DSVideoWindowEx1MouseDown(QPoint position, QSize windowSize);
+
+    // The navigator's current place; nothing when no disc is loaded.
+    std::optional<DvdNavigatorState> currentState() const;
+    double playSpeed() const { return m_speed; }
+
+    // Reads the navigator now, as the one-second tick does.
+    void poll();
+
+signals:
+    void FilterGraph1DVDTitleChange(int title);
+    void FilterGraph1DVDChapterStart(int chapter);
+    void FilterGraph1DVDCurrentHMSFTime(zuv::DvdTimeCode current);
+    // The disc plays.
+    void started();
+    // The disc could not be rendered; the messages were shown.
+    void failed(const QStringList &messages);
+
+private:
+    struct Bridge;
+
+    GstElement *pipeline() const;
+    bool sendNavigationCommand(int command);
+    bool seekChapterBy(int step);
+    bool playAtSpeed(double speed);
+    bool seekTitleTime(qint64 position_ns);
+    void onOpenMessage(quint64 token, int kind, const QString &text);
+    void finishOpening();
+    void failOpening(const QStringList &messages, const QString &reason);
+    void dropPending();
+    QPoint videoPoint(QPoint position, QSize windowSize) const;
+
+    SourceState &m_state;
+    FilterGraph &m_graph;
+    ModeCleanup &m_cleanup;
+    DialogService &m_dialogs;
+    Hooks m_hooks;
+
+    int m_openTimeout_ms = 15000;
+    QString m_defaultDevice = QStringLiteral("/dev/dvd");
+    QString m_device;
+    bool m_defaultDrive = false;
+    GstElement *m_pending = nullptr; // the navigator being opened, owned
+    GstElement *m_loaded = nullptr;  // the pipeline the graph took from us, borrowed
+    std::shared_ptr<Bridge> m_bridge;
+    quint64 m_token = 0;
+    QTimer m_deadline;
+    QTimer m_tick;
+    bool DvdSeeking = false;
+    double m_speed = 1.0;
+    int m_title = -1;
+    int m_chapter = -1;
+};
+
+} // namespace zuv

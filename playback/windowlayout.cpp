@@ -1,0 +1,145 @@
+#include "playback/windowlayout.h"
+
+#include "app/mainwindow_ui.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QWidget>
+
+namespace zuv {
+
+namespace {
+// Gaps between a button's left edge and the next one's, from "F" to image settings.
+constexpr std::array<int, 15> kButtonSteps{24, 24, 24, 32, 24, 24, 32, 24,
+                                           24, 24, 24, 32, 24, 24, 32};
+constexpr int kPanelHeight = 65;
+constexpr int kCompactPanelHeight = 41;
+constexpr int kButtonTop = 24;
+constexpr int kCompactButtonTop = 8;
+// Height the stored small window differs by from the window itself.
+constexpr int kSmallHeightCorrection = 26;
+} // namespace
+
+ButtonRowLayout buttonRowLayout(int windowWidth, bool compact) {
+    ButtonRowLayout layout;
+    layout.lefts[0] = (windowWidth - (compact ? 434 : 634)) / 2;
+    for (std::size_t i = 1; i < layout.lefts.size(); ++i)
+        layout.lefts[i] = layout.lefts[i - 1] + kButtonSteps[i - 1];
+    layout.slidersLeft = layout.lefts.back() + 24;
+    layout.volumeLabelLeft = layout.slidersLeft + 96;
+    layout.zoomLabelLeft = layout.slidersLeft + 85;
+    layout.checkBoxesLeft = layout.volumeLabelLeft + 56;
+    return layout;
+}
+
+int compactWidthChange(bool cardMode) {
+    return cardMode ? 260 : 130;
+}
+
+void WindowLayout::FormResize(bool compact) {
+    // A maximum, not a fixed width: a fixed one would hold the window at its width.
+    m_ui.statusPanel[0]->setMinimumWidth(0);
+    m_ui.statusPanel[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_ui.statusPanel[0]->setMaximumWidth(std::max(0, m_window.width() - 150));
+    const ButtonRowLayout row = buttonRowLayout(m_window.width(), compact);
+    for (std::size_t i = 0; i < row.lefts.size(); ++i)
+        m_ui.buttonRow[i]->move(row.lefts[i], m_ui.buttonRow[i]->y());
+    m_ui.SpeedButton16->move(m_ui.SpeedButton16->x(), m_ui.SpeedButton10->y());
+    if (!compact) {
+        for (QSlider *slider : {m_ui.SoundLevel, m_ui.SoundLevel2, m_ui.TrackBar1})
+            slider->move(row.slidersLeft, slider->y());
+        m_ui.Label3->move(row.volumeLabelLeft, m_ui.Label3->y());
+        m_ui.Label1->move(row.zoomLabelLeft, m_ui.Label1->y());
+        for (QCheckBox *box : {m_ui.CheckBox1, m_ui.CheckBox3, m_ui.CheckBox2})
+            box->move(row.checkBoxesLeft, box->y());
+    }
+    m_ui.Panel1->update();
+}
+
+void WindowLayout::compactOn(bool cardMode) {
+    for (QToolButton *button : m_ui.buttonRow)
+        button->move(button->x(), kCompactButtonTop);
+    m_ui.Panel1->setFixedHeight(kCompactPanelHeight);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             m_ui.SoundLevel, m_ui.SoundLevel2, m_ui.CheckBox3, m_ui.TrackBar1, m_ui.Label3,
+             m_ui.Label1, m_ui.CheckBox1, m_ui.CheckBox2, m_ui.Splitter1, m_ui.Panel4})
+        w->hide();
+    if (cardMode) {
+        m_ui.Panel5->hide();
+        m_ui.Splitter2->hide();
+    }
+    const int change = compactWidthChange(cardMode);
+    const QRect bounds = m_window.geometry();
+    m_window.setGeometry(bounds.adjusted(change / 2, 0, change / 2 - change, 0));
+}
+
+void WindowLayout::compactOff(bool cardMode) {
+    m_ui.Panel1->setFixedHeight(kPanelHeight);
+    for (QToolButton *button : m_ui.buttonRow)
+        button->move(button->x(), kButtonTop);
+    m_ui.SoundLevel->setVisible(!cardMode);
+    m_ui.CheckBox1->setVisible(!cardMode);
+    m_ui.SoundLevel2->setVisible(cardMode);
+    m_ui.CheckBox3->setVisible(cardMode);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_ui.TrackBar1, m_ui.Label3, m_ui.Label1,
+                                                       m_ui.CheckBox2, m_ui.Panel4, m_ui.Splitter1})
+        w->show();
+    if (cardMode) {
+        m_ui.Panel5->show();
+        m_ui.Splitter2->show();
+    }
+    const int change = compactWidthChange(cardMode);
+    const QRect bounds = m_window.geometry();
+    m_window.setGeometry(bounds.adjusted(-change / 2, 0, change - change / 2, 0));
+}
+
+void WindowLayout::smallWindowOn(const SmallBounds &small) {
+    m_normalBounds = m_window.geometry();
+    for (QMenu *menu : {m_ui.File1, m_ui.View1, m_ui.Options1, m_ui.View2, m_ui.ools1, m_ui.Help1})
+        menu->menuAction()->setVisible(false);
+    m_ui.MainMenu1->hide();
+    for (QWidget *w :
+         {m_ui.Panel1, static_cast<QWidget *>(m_ui.Panel2), m_ui.Panel3, m_ui.Panel4, m_ui.Panel5,
+          m_ui.Splitter1, m_ui.Splitter2, static_cast<QWidget *>(m_ui.StatusBar1)})
+        w->hide();
+    m_window.setGeometry(small.left, small.top, small.width,
+                         std::max(1, small.storedHeight - kSmallHeightCorrection));
+    for (QAction *item : {m_ui.restore1, m_ui.HideWindow1, m_ui.HideBorder1})
+        item->setVisible(true);
+    m_small = true;
+}
+
+WindowLayout::SmallBounds WindowLayout::smallWindowOff(bool compact, bool cardMode) {
+    const QRect bounds = m_window.geometry();
+    const SmallBounds small{bounds.width(), bounds.height() + kSmallHeightCorrection, bounds.y(),
+                            bounds.x()};
+    for (QMenu *menu : {m_ui.File1, m_ui.View1, m_ui.Options1, m_ui.View2, m_ui.ools1, m_ui.Help1})
+        menu->menuAction()->setVisible(true);
+    m_ui.MainMenu1->show();
+    m_ui.ChannelSetup1->setVisible(true);
+    m_ui.Panel3->show();
+    m_ui.Panel1->show();
+    if (!compact) {
+        m_ui.Panel4->show();
+        m_ui.Splitter1->show();
+    }
+    if (cardMode && !compact) {
+        m_ui.Panel5->show();
+        m_ui.Splitter2->show();
+    }
+    m_ui.StatusBar1->show();
+    // The whole old rectangle comes back, so entering and leaving never shrinks the window.
+    if (m_normalBounds.isValid())
+        m_window.setGeometry(m_normalBounds);
+    for (QAction *item : {m_ui.restore1, m_ui.HideWindow1, m_ui.HideBorder1})
+        item->setVisible(false);
+    m_small = false;
+    return small;
+}
+
+} // namespace zuv
