@@ -24,9 +24,9 @@ QString describeSink(GstDevice *device) {
         return {};
     QString description = QString::fromUtf8(GST_OBJECT_NAME(factory));
     for (const char *property : {"device", "target-object", "path"}) {
-        GParamSpec *spec =
+        GParamSpec *param =
             g_object_class_find_property(G_OBJECT_GET_CLASS(element.get()), property);
-        if (!spec || spec->value_type != G_TYPE_STRING || !(spec->flags & G_PARAM_READABLE))
+        if (!param || param->value_type != G_TYPE_STRING || !(param->flags & G_PARAM_READABLE))
             continue;
         gchar *raw = nullptr;
         g_object_get(element.get(), property, &raw, nullptr);

@@ -351,7 +351,7 @@ bool setLocation(ZuvMmshSrc *src, const gchar *uri, GError **error) {
     return true;
 }
 
-void setProperty(GObject *object, guint id, const GValue *value, GParamSpec *spec) {
+void setProperty(GObject *object, guint id, const GValue *value, GParamSpec *pspec) {
     ZuvMmshSrc *src = asSource(object);
     switch (id) {
     case PROP_LOCATION:
@@ -363,12 +363,12 @@ void setProperty(GObject *object, guint id, const GValue *value, GParamSpec *spe
         GST_OBJECT_UNLOCK(src);
         break;
     default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
     }
 }
 
-void getProperty(GObject *object, guint id, GValue *value, GParamSpec *spec) {
+void getProperty(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
     ZuvMmshSrc *src = asSource(object);
     GST_OBJECT_LOCK(src);
     switch (id) {
@@ -379,7 +379,7 @@ void getProperty(GObject *object, guint id, GValue *value, GParamSpec *spec) {
         g_value_set_uint(value, src->timeout_ms);
         break;
     default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
     }
     GST_OBJECT_UNLOCK(src);
