@@ -102,6 +102,7 @@ int runApplication(int argc, char **argv) {
         return 0; // the user chose to quit while the settings were read
     SecondaryWindows windows = SecondaryWindows::create(form.get());
     Q_UNUSED(windows);
+    form->applyDialogLanguage();
     // Desktop media keys and tools such as playerctl; without a session bus the player runs on.
     MediaKeys mediaKeys(*form, QDBusConnection::sessionBus());
 

@@ -1,5 +1,9 @@
 #include "app/mainwindow.h"
 
+#include "app/urldialog.h"
+#include "playback/autoresumedialog.h"
+#include "playback/playlisteditor.h"
+
 #include "app/secondarywindows.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
@@ -769,14 +773,22 @@ void TForm1::selectLanguage(const QString &name) {
     if (name == QLatin1String(kEnglishLanguage)) {
         applyEnglishTexts(this, m_languageTexts);
         m_settings.language = name;
+        applyDialogLanguage();
         return;
     }
     // Without lang.pak a stored foreign name stays stored but is not applied.
     if (applyLanguageFile(this, m_languageTexts,
                           m_services.paths.programFile(QStringLiteral("lang.pak")), name)) {
         m_settings.language = name;
+        applyDialogLanguage();
         update();
     }
+}
+
+void TForm1::applyDialogLanguage() {
+    applyDialogTexts(findChild<TForm4 *>(), LanguageDialog::OpenUrl, m_languageTexts);
+    applyDialogTexts(findChild<TForm10 *>(), LanguageDialog::AutoResume, m_languageTexts);
+    applyDialogTexts(findChild<TForm16 *>(), LanguageDialog::PlaylistEditor, m_languageTexts);
 }
 
 // --- Tools and help ---------------------------------------------------------------------------

@@ -158,6 +158,8 @@ public:
     QString languageName() const { return m_settings.language; }
     // The language selector: "English", or a language of lang.pak.
     void selectLanguage(const QString &name);
+    // The dialogs that take texts from the language (they exist after the main window).
+    void applyDialogLanguage();
 
     // Settings export and import; the Channel Setup dialog calls them with RegSubtree::Channels.
     void ExportZUVPlayerSettings(RegSubtree subtree);

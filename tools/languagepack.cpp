@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QWidget>
@@ -297,6 +298,10 @@ QString LanguageTexts::text(LanguageDialog dialog, const QString &key) const {
     return m_texts.value(slotName(dialog, key), key);
 }
 
+bool LanguageTexts::lists(LanguageDialog dialog, const QString &key) const {
+    return m_texts.contains(slotName(dialog, key));
+}
+
 void LanguageTexts::setText(LanguageDialog dialog, const QString &key, const QString &text) {
     m_texts.insert(slotName(dialog, key), text);
 }
@@ -342,6 +347,32 @@ bool applyLanguageFile(QWidget *mainWindow, LanguageTexts &texts, const QString 
         return section.value(entry.key.toCaseFolded(), entry.key);
     });
     return true;
+}
+
+void applyDialogTexts(QWidget *dialog, LanguageDialog which, const LanguageTexts &texts) {
+    if (!dialog)
+        return;
+    // Only texts the language table lists are touched; texts a dialog sets itself stay.
+    static const char *const kEnglish = "zuvEnglishText";
+    const auto translate = [&](QObject *object, const QString &current) {
+        QVariant english = object->property(kEnglish);
+        if (!english.isValid()) {
+            if (!texts.lists(which, current))
+                return current;
+            english = current;
+            object->setProperty(kEnglish, english);
+        }
+        return texts.text(which, english.toString());
+    };
+    dialog->setWindowTitle(translate(dialog, dialog->windowTitle()));
+    for (QWidget *child : dialog->findChildren<QWidget *>()) {
+        if (auto *label = qobject_cast<QLabel *>(child))
+            label->setText(translate(label, label->text()));
+        else if (auto *button = qobject_cast<QAbstractButton *>(child))
+            button->setText(translate(button, button->text()));
+        else if (auto *group = qobject_cast<QGroupBox *>(child))
+            group->setTitle(translate(group, group->title()));
+    }
 }
 
 } // namespace zuv

@@ -30,6 +30,7 @@ public:
     // The text for a listed key, or the key itself when the dialog does not list it.
     QString text(LanguageDialog dialog, const QString &key) const;
     void setText(LanguageDialog dialog, const QString &key, const QString &text);
+    bool lists(LanguageDialog dialog, const QString &key) const;
 
 private:
     QHash<QString, QString> m_texts; // "dialog/key" -> text
@@ -67,5 +68,10 @@ void applyEnglishTexts(QWidget *mainWindow, LanguageTexts &texts);
 // False, changing nothing, when the file does not exist.
 bool applyLanguageFile(QWidget *mainWindow, LanguageTexts &texts, const QString &pakFile,
                        const QString &language);
+
+// Gives a dialog's title, labels, buttons and group boxes the texts of the current language.
+// The English text of each control is kept the first time, so a later language (English
+// included) replaces the right text again.
+void applyDialogTexts(QWidget *dialog, LanguageDialog which, const LanguageTexts &texts);
 
 } // namespace zuv

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -187,4 +188,25 @@ TEST(LanguageNames, DeclarationsOfGoodAndBadFiles) {
     writeFile(pak, "[Declarations]\ncount=2000000000\n");
     EXPECT_LE(readLanguageNames(pak).size(), 1000);
     EXPECT_TRUE(readLanguageNames(dir.filePath(QStringLiteral("missing.pak"))).isEmpty());
+}
+
+TEST(LanguageTable, DialogTextsFollowTheLanguageAndLeaveOtherTextsAlone) {
+    QWidget dialog;
+    dialog.setWindowTitle(QStringLiteral("ZUV Player Auto Resume Playback"));
+    auto *group = new QGroupBox(QStringLiteral("What do you want to do?"), &dialog);
+    auto *own = new QLabel(QStringLiteral("/films/long.mkv"), &dialog);
+
+    LanguageTexts german;
+    german.setText(LanguageDialog::AutoResume, QStringLiteral("What do you want to do?"),
+                   QStringLiteral("Was nun?"));
+    applyDialogTexts(&dialog, LanguageDialog::AutoResume, german);
+    EXPECT_EQ(group->title(), QStringLiteral("Was nun?"));
+    EXPECT_EQ(own->text(), QStringLiteral("/films/long.mkv"));
+
+    // The dialog changes its own text meanwhile; English then restores only the listed one.
+    own->setText(QStringLiteral("/films/other.mkv"));
+    applyDialogTexts(&dialog, LanguageDialog::AutoResume, LanguageTexts());
+    EXPECT_EQ(group->title(), QStringLiteral("What do you want to do?"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ZUV Player Auto Resume Playback"));
+    EXPECT_EQ(own->text(), QStringLiteral("/films/other.mkv"));
 }
