@@ -129,9 +129,8 @@ int runApplication(int argc, char **argv) {
             std::_Exit(0);
         });
     form->show();
-    const int result = QApplication::exec();
-    form.reset();
-    return result;
+    // Everything above goes in reverse order: the media keys and signals before the window.
+    return QApplication::exec();
 }
 
 } // namespace zuv
