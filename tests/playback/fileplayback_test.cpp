@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 using namespace zuv;
@@ -445,4 +447,57 @@ TEST(Timeline, ShowsWhereItWasAndHidesWhenLeft) {
     // Its buttons drive the main window: "H" hides it.
     timeline->buttons[8]->click();
     EXPECT_FALSE(timeline->isVisible());
+}
+
+// A file with its own text stream takes another subtitle file through "Browse For Subtitle" and
+// goes on playing where it was. Disabled: the reopened playbin does not take up the file yet.
+TEST(Subtitles, DISABLED_NormalModeLoadsAFileBesideItsOwnTextStream) {
+    AppFixture app;
+    const QString folder = app.root.filePath(QStringLiteral("subs"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString srt = folder + QStringLiteral("/film.srt");
+    {
+        QFile file(srt);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1\n00:00:00,500 --> 00:00:04,000\nHello\n\n2\n00:00:05,000 --> "
+                   "00:00:09,000\nWorld\n");
+    }
+    const QString film = folder + QStringLiteral("/film.mkv");
+    const QString launch =
+        QStringLiteral("videotestsrc num-buffers=100 ! video/x-raw,width=160,height=120,"
+                       "framerate=10/1 ! theoraenc ! matroskamux name=mux ! filesink "
+                       "location=\"%1\" filesrc location=\"%2\" ! subparse ! "
+                       "text/x-raw,format=utf8 ! mux.")
+            .arg(film, srt);
+    GError *error = nullptr;
+    GstElement *maker = gst_parse_launch(launch.toUtf8().constData(), &error);
+    ASSERT_TRUE(maker) << (error ? error->message : "");
+    ASSERT_NE(gst_element_set_state(maker, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    GstBus *bus = gst_element_get_bus(maker);
+    GstMessage *done = gst_bus_timed_pop_filtered(
+        bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool made = done && GST_MESSAGE_TYPE(done) == GST_MESSAGE_EOS;
+    if (done)
+        gst_message_unref(done);
+    gst_object_unref(bus);
+    gst_element_set_state(maker, GST_STATE_NULL);
+    gst_object_unref(maker);
+    ASSERT_TRUE(made);
+
+    TForm1 *form = app.start({film});
+    app.showAndSettle();
+    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    ASSERT_TRUE(form->graph().seek(3 * 10000000LL));
+    app.dialogs.queueFileAnswer(srt);
+    form->BrowseforSubtitle1Click();
+    EXPECT_TRUE(app.dialogs.messages().isEmpty())
+        << app.dialogs.messageTexts().join(u'|').toStdString();
+    GstElement *playbin = static_cast<GstFilterGraph &>(form->graph()).pipelineForInspection();
+    ASSERT_TRUE(playbin);
+    // The file's own text stream and the loaded one.
+    gint textStreams = 0;
+    g_object_get(playbin, "n-text", &textStreams, nullptr);
+    EXPECT_EQ(textStreams, 2);
+    EXPECT_TRUE(playing(form));
+    EXPECT_GE(form->graph().currentPosition_100ns(), 2 * 10000000LL);
 }
