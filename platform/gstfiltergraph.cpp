@@ -3,6 +3,7 @@
 #include "platform/videorenderer.h"
 
 #include "platform/filterplaceholder.h"
+#include "platform/gstpipelines.h"
 #include "platform/platformlog.h"
 
 #include <QFileInfo>
@@ -201,15 +202,10 @@ struct GstFilterGraph::BusBridge {
 
     GstBusSyncReply handle(GstMessage *message) {
         // The sink asks for a window from its streaming thread and needs the answer now.
-        if (gst_is_video_overlay_prepare_window_handle_message(message)) {
+        {
             std::lock_guard lock(mutex);
-            if (window != 0) {
-                GstVideoOverlay *overlay = GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message));
-                // The window's input belongs to Qt; an X sink selecting it would fail anyway.
-                gst_video_overlay_handle_events(overlay, FALSE);
-                gst_video_overlay_set_window_handle(overlay, static_cast<guintptr>(window));
-            }
-            return GST_BUS_DROP;
+            if (answerWindowRequest(message, window))
+                return GST_BUS_DROP;
         }
 
         switch (GST_MESSAGE_TYPE(message)) {

@@ -3,6 +3,7 @@
 #include "app/modecleanup.h"
 #include "platform/dialogs.h"
 #include "platform/gstfiltergraph.h"
+#include "platform/gstpipelines.h"
 #include "platform/gstptr.h"
 
 #include <QDir>
@@ -12,10 +13,8 @@
 #include <gst/gst.h>
 #include <gst/video/navigation.h>
 #include <gst/video/video.h>
-#include <gst/video/videooverlay.h>
 
 #include <mutex>
-#include <thread>
 
 Q_LOGGING_CATEGORY(lcDvd, "zuv.playback.dvd")
 
@@ -58,23 +57,6 @@ QString deviceFor(const QString &ifoPath) {
     return folder.absolutePath();
 }
 
-// Stopping the navigator can take a moment; the window does not wait for it.
-void releaseInBackground(GstElement *pipeline) {
-    if (!pipeline)
-        return;
-    const auto release = [pipeline] {
-        if (gst_element_set_state(pipeline, GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE)
-            qCWarning(lcDvd) << "the navigator did not stop cleanly";
-        gst_object_unref(pipeline);
-    };
-    try {
-        std::thread(release).detach();
-    } catch (const std::system_error &e) {
-        qCWarning(lcDvd) << "no thread to stop the navigator:" << e.what();
-        release();
-    }
-}
-
 GstFormat namedFormat(const char *nick) {
     return gst_format_get_by_nick(nick);
 }
@@ -108,14 +90,10 @@ struct DvdPlayback::Bridge {
     }
 
     GstBusSyncReply handle(GstMessage *message) {
-        if (gst_is_video_overlay_prepare_window_handle_message(message)) {
+        {
             std::lock_guard lock(mutex);
-            if (window != 0) {
-                GstVideoOverlay *overlay = GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message));
-                gst_video_overlay_handle_events(overlay, FALSE);
-                gst_video_overlay_set_window_handle(overlay, static_cast<guintptr>(window));
-            }
-            return GST_BUS_DROP;
+            if (answerWindowRequest(message, window))
+                return GST_BUS_DROP;
         }
         switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_ASYNC_DONE:
@@ -415,7 +393,7 @@ void DvdPlayback::dropPending() {
         m_bridge->graph = nullptr;
     }
     m_bridge.reset();
-    releaseInBackground(m_pending);
+    releasePipelineInBackground(m_pending);
     m_pending = nullptr;
 }
 

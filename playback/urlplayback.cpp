@@ -3,6 +3,7 @@
 #include "app/modecleanup.h"
 #include "platform/dialogs.h"
 #include "platform/gstfiltergraph.h"
+#include "platform/gstpipelines.h"
 #include "platform/gstptr.h"
 #include "playback/mmsh.h"
 #include "playback/mmshsource.h"
@@ -12,10 +13,8 @@
 #include <QUrl>
 
 #include <gst/gst.h>
-#include <gst/video/videooverlay.h>
 
 #include <mutex>
-#include <thread>
 
 Q_LOGGING_CATEGORY(lcStream, "zuv.playback.url")
 
@@ -54,23 +53,6 @@ QString uriFor(const QString &text, QString *error) {
     return url.toString(QUrl::FullyEncoded);
 }
 
-// Stopping a network source can take a moment; the window does not wait for it.
-void releaseInBackground(GstElement *pipeline) {
-    if (!pipeline)
-        return;
-    const auto release = [pipeline] {
-        if (gst_element_set_state(pipeline, GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE)
-            qCWarning(lcStream) << "a stream did not stop cleanly";
-        gst_object_unref(pipeline);
-    };
-    try {
-        std::thread(release).detach();
-    } catch (const std::system_error &e) {
-        qCWarning(lcStream) << "no thread to stop a stream:" << e.what();
-        release();
-    }
-}
-
 void onSourceSetup(GstElement *, GstElement *source, gpointer data) {
     GstElementFactory *factory = gst_element_get_factory(source);
     if (factory && g_strcmp0(GST_OBJECT_NAME(factory), kMmshSourceFactory) == 0)
@@ -93,14 +75,10 @@ struct UrlPlayback::Bridge {
     static void release(gpointer data) { delete static_cast<std::shared_ptr<Bridge> *>(data); }
 
     GstBusSyncReply handle(GstMessage *message) {
-        if (gst_is_video_overlay_prepare_window_handle_message(message)) {
+        {
             std::lock_guard lock(mutex);
-            if (window != 0) {
-                GstVideoOverlay *overlay = GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message));
-                gst_video_overlay_handle_events(overlay, FALSE);
-                gst_video_overlay_set_window_handle(overlay, static_cast<guintptr>(window));
-            }
-            return GST_BUS_DROP;
+            if (answerWindowRequest(message, window))
+                return GST_BUS_DROP;
         }
         const GstMessageType type = GST_MESSAGE_TYPE(message);
         if (type != GST_MESSAGE_ERROR && type != GST_MESSAGE_ASYNC_DONE)
@@ -309,7 +287,7 @@ void UrlPlayback::dropPending() {
         m_bridge->window = 0;
     }
     m_bridge.reset();
-    releaseInBackground(m_pending);
+    releasePipelineInBackground(m_pending);
     m_pending = nullptr;
 }
 
