@@ -6,6 +6,7 @@
 #include "app/services.h"
 #include "app/startup.h"
 #include "platform/dataprotection.h"
+#include "platform/globalhotkeys.h"
 #include "platform/gstfiltergraph.h"
 #include "platform/power.h"
 #include "platform/qtdialogservice.h"
@@ -94,6 +95,9 @@ int runApplication(int argc, char **argv) {
     DataProtector protector(services.paths.configFolder());
     services.protector = &protector;
     services.makeGraph = [] { return std::make_unique<GstFilterGraph>(); };
+    // Key grabs on the X server; on other displays the keys only work while the window has focus.
+    const std::unique_ptr<GlobalHotKeys> hotKeys = createX11HotKeys();
+    services.hotKeys = hotKeys.get();
 
     ScreenSaverInhibitor screenSaver(QDBusConnection::sessionBus());
 

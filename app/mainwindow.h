@@ -222,6 +222,7 @@ private:
     void FormShow();
     void FirstPaint();
     void FormClose();
+    void pointerOverDisc(const QWidget &surface, const QEvent &event);
 
     void applySettingsToWindow();
     void collectSettingsFromWindow();

@@ -5,6 +5,7 @@
 #include "platform/filtergraph.h"
 #include "platform/globalhotkeys.h"
 #include "platform/videorenderer.h"
+#include "playback/dvdplayback.h"
 #include "playback/videoscreen.h"
 #include "playback/windowlayout.h"
 
@@ -50,7 +51,8 @@ void TForm1::wireVideo() {
         if (m_videoScreen->kind() == VideoScreen::Kind::FullScreen)
             SpeedButton4Click();
     });
-    for (QWidget *video : {ui.DSVideoWindowEx1, ui.videowindow})
+    for (QWidget *video :
+         {ui.DSVideoWindowEx1, ui.videowindow, static_cast<QWidget *>(m_videoScreen)})
         video->installEventFilter(this);
     new CursorHider(ui.DSVideoWindowEx1);
     ui.Memo2->viewport()->installEventFilter(this);
@@ -339,6 +341,10 @@ void TForm1::Timer7Timer() {
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     const bool video = watched == ui.DSVideoWindowEx1 || watched == ui.videowindow;
+    const bool overlayPicture =
+        watched == ui.DSVideoWindowEx1 || (watched == m_videoScreen && !m_vmrFullScreen);
+    if (overlayPicture && m_source.mode() == SourceMode::Dvd)
+        pointerOverDisc(*static_cast<QWidget *>(watched), *event);
     if (video && event->type() == QEvent::Resize && !m_videoScreen->isActive()) {
         auto *widget = static_cast<QWidget *>(watched);
         VideoRenderer &renderer = watched == ui.videowindow ? *m_vmrRenderer : *m_overlayRenderer;
@@ -358,6 +364,22 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
             handle->startSystemMove();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// Disc menus follow the pointer over the overlay picture and take a left press as a choice; the
+// press then still moves the window.
+void TForm1::pointerOverDisc(const QWidget &surface, const QEvent &event) {
+    if (event.type() != QEvent::MouseMove && event.type() != QEvent::MouseButtonPress)
+        return;
+    const auto &mouse = static_cast<const QMouseEvent &>(event);
+    const auto at =
+        m_overlayRenderer->sourcePointAt((mouse.position() * surface.devicePixelRatio()).toPoint());
+    if (!at)
+        return;
+    if (event.type() == QEvent::MouseMove)
+        m_dvdPlayback->DSVideoWindowEx1MouseMove(*at);
+    else if (mouse.button() == Qt::LeftButton)
+        m_dvdPlayback->DSVideoWindowEx1MouseDown(*at);
 }
 
 void TForm1::resizeEvent(QResizeEvent *event) {

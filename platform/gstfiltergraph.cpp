@@ -146,33 +146,6 @@ QString uriFor(const QString &path) {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 
-// Sets one of playbin's "flags" by its nick.
-void setPlayFlag(GstElement *playbin, const char *nick) {
-    GParamSpec *property = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
-    const GFlagsValue *flag =
-        property ? g_flags_get_value_by_nick(G_PARAM_SPEC_FLAGS(property)->flags_class, nick)
-                 : nullptr;
-    if (!flag)
-        return;
-    guint flags = 0;
-    g_object_get(playbin, "flags", &flags, nullptr);
-    g_object_set(playbin, "flags", flags | flag->value, nullptr);
-}
-
-// Clears one of playbin's "flags" by its nick; the flags type is not in the public headers.
-void clearPlayFlag(GstElement *playbin, const char *nick) {
-    GParamSpec *property = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
-    if (!property || !G_IS_PARAM_SPEC_FLAGS(property))
-        return;
-    const GFlagsValue *flag =
-        g_flags_get_value_by_nick(G_PARAM_SPEC_FLAGS(property)->flags_class, nick);
-    if (!flag)
-        return;
-    guint flags = 0;
-    g_object_get(playbin, "flags", &flags, nullptr);
-    g_object_set(playbin, "flags", flags & ~flag->value, nullptr);
-}
-
 GstObjectPtr<GstVideoOverlay> overlayOf(GstElement *pipeline) {
     if (!pipeline || !GST_IS_BIN(pipeline))
         return {};
@@ -280,16 +253,12 @@ bool GstFilterGraph::renderFile(const QString &path, QString *error) {
         return fail(QStringLiteral("GStreamer's playbin element is not installed."));
     g_object_set(playbin.get(), "uri", uriFor(path).toUtf8().constData(), nullptr);
     // Deinterlacing is the user's choice, made through the attached deinterlace filters.
-    clearPlayFlag(playbin.get(), "deinterlace");
+    setPlayFlag(playbin.get(), "deinterlace", false);
 
     if (auto videoSink = createVideoSink())
         g_object_set(playbin.get(), "video-sink", videoSink.get(), nullptr);
-    // The renderer scales and crops by itself; a scaler in front of it would hand it the
-    // window's size and its crop would then be taken from an already scaled picture.
-    if (m_renderer) {
-        setPlayFlag(playbin.get(), "native-video");
-        clearPlayFlag(playbin.get(), "soft-colorbalance");
-    }
+    if (m_renderer)
+        setPlayFlag(playbin.get(), "soft-colorbalance", false);
 
     QString problem;
     GstObjectPtr<GstElement> audioSink;

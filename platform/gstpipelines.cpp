@@ -38,4 +38,17 @@ bool answerWindowRequest(GstMessage *message, WId window) {
     return true;
 }
 
+void setPlayFlag(GstElement *playbin, const char *nick, bool on) {
+    GParamSpec *property = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
+    if (!property || !G_IS_PARAM_SPEC_FLAGS(property))
+        return;
+    const GFlagsValue *flag =
+        g_flags_get_value_by_nick(G_PARAM_SPEC_FLAGS(property)->flags_class, nick);
+    if (!flag)
+        return;
+    guint flags = 0;
+    g_object_get(playbin, "flags", &flags, nullptr);
+    g_object_set(playbin, "flags", on ? flags | flag->value : flags & ~flag->value, nullptr);
+}
+
 } // namespace zuv

@@ -14,4 +14,8 @@ void releasePipelineInBackground(GstElement *pipeline);
 // was that request (the caller drops it); a window of 0 leaves the sink to open its own.
 bool answerWindowRequest(GstMessage *message, WId window);
 
+// Turns one of playbin's "flags" on or off by its nick; the flags type is not in the public
+// headers. Unknown nicks change nothing.
+void setPlayFlag(GstElement *playbin, const char *nick, bool on);
+
 } // namespace zuv

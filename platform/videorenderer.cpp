@@ -43,12 +43,40 @@ CropRect sourceCrop(QSize source, QSize window, AspectRatioMode mode, int zoom) 
     return crop;
 }
 
+std::optional<QPoint> sourcePointAt(QPoint at, QSize source, double pixelAspect, QSize window,
+                                    AspectRatioMode mode, int zoom) {
+    if (source.width() <= 0 || source.height() <= 0 || window.width() <= 0 ||
+        window.height() <= 0 || pixelAspect <= 0)
+        return std::nullopt;
+    const CropRect crop = sourceCrop(source, window, mode, zoom);
+    const double shownWidth = source.width() - crop.left - crop.right;
+    const double shownHeight = source.height() - crop.top - crop.bottom;
+    // Stretched fills the window; the other modes keep the picture's shape between bars.
+    double x0 = 0, y0 = 0, width = window.width(), height = window.height();
+    if (mode != AspectRatioMode::Stretched) {
+        const double aspect = shownWidth * pixelAspect / shownHeight;
+        if (width > height * aspect) {
+            width = height * aspect;
+            x0 = (window.width() - width) / 2;
+        } else {
+            height = width / aspect;
+            y0 = (window.height() - height) / 2;
+        }
+    }
+    const double u = (at.x() + 0.5 - x0) / width;
+    const double v = (at.y() + 0.5 - y0) / height;
+    if (u < 0 || u >= 1 || v < 0 || v >= 1)
+        return std::nullopt;
+    return QPoint(crop.left + int(u * shownWidth), crop.top + int(v * shownHeight));
+}
+
 namespace {
 
 // State the streaming thread reads when the source size becomes known.
 struct Geometry {
     std::mutex mutex;
     QSize source;
+    double pixelAspect = 1.0;
     QSize window;
     AspectRatioMode mode = AspectRatioMode::LetterBox;
     int zoom = 0;
@@ -71,14 +99,44 @@ GstPadProbeReturn onCapsEvent(GstPad *, GstPadProbeInfo *info, gpointer data) {
     GstCaps *caps = nullptr;
     gst_event_parse_caps(event, &caps);
     const GstStructure *s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
-    int width = 0, height = 0;
+    int width = 0, height = 0, parN = 1, parD = 1;
     if (s && gst_structure_get_int(s, "width", &width) &&
         gst_structure_get_int(s, "height", &height)) {
+        if (!gst_structure_get_fraction(s, "pixel-aspect-ratio", &parN, &parD) || parN <= 0 ||
+            parD <= 0)
+            parN = parD = 1;
         auto &geometry = **static_cast<std::shared_ptr<Geometry> *>(data);
         std::lock_guard lock(geometry.mutex);
         geometry.source = QSize(width, height);
+        geometry.pixelAspect = double(parN) / parD;
         geometry.apply();
     }
+    return GST_PAD_PROBE_OK;
+}
+
+// The renderer scales and crops by itself. Its scaler answers caps queries with the window's size
+// first, and a scaler in front of the renderer (playbin puts one there) would take that size, so
+// the crop would be cut from an already scaled picture. The bin therefore offers every size and
+// shape and the picture arrives as the source made it.
+GstPadProbeReturn onCapsQuery(GstPad *, GstPadProbeInfo *info, gpointer) {
+    GstQuery *query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (!(info->type & GST_PAD_PROBE_TYPE_PULL) || !query ||
+        GST_QUERY_TYPE(query) != GST_QUERY_CAPS)
+        return GST_PAD_PROBE_OK;
+    GstCaps *answer = nullptr;
+    gst_query_parse_caps_result(query, &answer);
+    if (!answer || gst_caps_is_any(answer) || gst_caps_is_empty(answer))
+        return GST_PAD_PROBE_OK;
+    GstCaps *open = gst_caps_copy(answer);
+    for (guint i = 0; i < gst_caps_get_size(open); ++i) {
+        GstStructure *s = gst_caps_get_structure(open, i);
+        gst_structure_set(s, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height", GST_TYPE_INT_RANGE,
+                          1, G_MAXINT, nullptr);
+        gst_structure_remove_field(s, "pixel-aspect-ratio");
+    }
+    open = gst_caps_simplify(open);
+    gst_query_set_caps_result(query, open);
+    gst_caps_unref(open);
     return GST_PAD_PROBE_OK;
 }
 
@@ -180,6 +238,14 @@ QSize VideoRenderer::windowSize() const {
     return m_elements->geometry->window;
 }
 
+std::optional<QPoint> VideoRenderer::sourcePointAt(QPoint at) const {
+    const Geometry &g = *m_elements->geometry;
+    std::lock_guard lock(m_elements->geometry->mutex);
+    // Without a window size the picture is shown at its own size.
+    return zuv::sourcePointAt(at, g.source, g.pixelAspect, g.window.isEmpty() ? g.source : g.window,
+                              g.mode, g.zoom);
+}
+
 CropRect VideoRenderer::appliedCrop() const {
     std::lock_guard lock(m_elements->geometry->mutex);
     return m_elements->geometry->crop;
@@ -242,6 +308,7 @@ GstElement *VideoRenderer::wrapSink(GstElement *output) {
         gst_bin_remove(GST_BIN(bin.get()), output);
         return nullptr;
     }
+    gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, onCapsQuery, nullptr, nullptr);
 
     // A new connection: the controls it starts with are the ones "restore" returns to.
     auto geometry = std::make_shared<Geometry>();

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 typedef struct _GstElement GstElement;
 
@@ -46,6 +49,11 @@ struct CropRect {
 };
 CropRect sourceCrop(QSize source, QSize window, AspectRatioMode mode, int zoom);
 
+// The source pixel under a point of the window, for a source of that size and pixel aspect
+// ratio shown as the mode and zoom say; nothing over the black bars or outside the window.
+std::optional<QPoint> sourcePointAt(QPoint at, QSize source, double pixelAspect, QSize window,
+                                    AspectRatioMode mode, int zoom);
+
 // One video renderer: wraps the graph's display sink in a bin that applies colour balance,
 // digital zoom and the aspect-ratio mode, scaled in software to the window so that it looks
 // the same on a plain X server as on one with XVideo.
@@ -81,6 +89,9 @@ public:
     GstElement *wrapSink(GstElement *output);
     // What the last wrapped sink was last told, for inspection.
     CropRect appliedCrop() const;
+    // The source pixel shown under a point of the drawing area (device pixels), once the
+    // current video's size is known.
+    std::optional<QPoint> sourcePointAt(QPoint at) const;
 
 private:
     struct Elements;

@@ -12,7 +12,6 @@
 
 #include <gst/gst.h>
 #include <gst/video/navigation.h>
-#include <gst/video/video.h>
 
 #include <mutex>
 
@@ -245,6 +244,7 @@ void DvdPlayback::PlayDVD(const QString &path) {
     m_tick.stop();
     m_title = m_chapter = -1;
     m_speed = 1.0;
+    m_lastPosition_ns = 0;
     m_hooks.showDvdItems();                   // 1
     m_cleanup.FilterCleanup(SourceMode::Dvd); // 2
     m_state.setMode(SourceMode::Dvd);         // 3
@@ -423,6 +423,7 @@ void DvdPlayback::poll() {
     gint64 position_ns = 0;
     if (!gst_element_query_position(pipe, GST_FORMAT_TIME, &position_ns) || position_ns < 0)
         return;
+    m_lastPosition_ns = position_ns;
     const DvdTimeCode current = SecondsToTimeCode(position_ns / GST_SECOND);
     m_hooks.setStatusPanel(2, dvdTimeText(current));
     gint64 duration_ns = 0;
@@ -459,15 +460,8 @@ std::optional<DvdNavigatorState> DvdPlayback::currentState() const {
 // --- Controls ---------------------------------------------------------------------------------
 
 bool DvdPlayback::sendNavigationCommand(int command) {
-    GstElement *pipe = pipeline();
-    if (!pipe)
-        return false;
-    // Through the picture's branch only, so the navigator hears each command once.
-    const GstObjectPtr<GstElement> entry(gst_bin_get_by_name(GST_BIN(pipe), kVideoEntry));
-    if (!entry)
-        return false;
-    return gst_element_send_event(
-        entry.get(), gst_navigation_event_new_command(static_cast<GstNavigationCommand>(command)));
+    return sendToNavigator(
+        gst_navigation_event_new_command(static_cast<GstNavigationCommand>(command)));
 }
 
 bool DvdPlayback::seekChapterBy(int step) {
@@ -488,23 +482,31 @@ bool DvdPlayback::seekTitleTime(qint64 position_ns) {
     GstElement *pipe = pipeline();
     if (!pipe)
         return false;
-    return gst_element_seek(pipe, m_speed, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
-                            position_ns, GST_SEEK_TYPE_NONE, -1);
+    if (!gst_element_seek(pipe, m_speed, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
+                          position_ns, GST_SEEK_TYPE_NONE, -1))
+        return false;
+    m_lastPosition_ns = position_ns;
+    return true;
 }
 
 bool DvdPlayback::playAtSpeed(double speed) {
     GstElement *pipe = pipeline();
-    gint64 position_ns = 0;
-    if (!pipe || !gst_element_query_position(pipe, GST_FORMAT_TIME, &position_ns))
+    if (!pipe)
         return false;
+    // Right after a flushing seek the navigator cannot tell its place yet; the last one known
+    // is as good.
+    gint64 position_ns = 0;
+    if (!gst_element_query_position(pipe, GST_FORMAT_TIME, &position_ns) || position_ns < 0)
+        position_ns = m_lastPosition_ns;
     const bool sent = speed > 0
                           ? gst_element_seek(pipe, speed, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
                                              GST_SEEK_TYPE_SET, position_ns, GST_SEEK_TYPE_NONE, -1)
                           : gst_element_seek(pipe, speed, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
                                              GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_SET, position_ns);
-    if (sent)
+    if (sent) {
         m_speed = speed;
-    else
+        m_lastPosition_ns = position_ns;
+    } else
         qCInfo(lcDvd) << "the navigator refused speed" << speed;
     return sent;
 }
@@ -587,49 +589,29 @@ void DvdPlayback::RestoreBookmark1Click() {
         qCInfo(lcDvd) << "the navigator refused the bookmark's time";
 }
 
-QPoint DvdPlayback::videoPoint(QPoint position, QSize windowSize) const {
+// Through the picture's branch only, so the navigator hears each event once.
+bool DvdPlayback::sendToNavigator(GstEvent *event) {
     GstElement *pipe = pipeline();
-    if (!pipe || windowSize.isEmpty())
-        return position;
-    const GstObjectPtr<GstElement> entry(gst_bin_get_by_name(GST_BIN(pipe), kVideoEntry));
-    if (!entry)
-        return position;
-    const GstObjectPtr<GstPad> pad(gst_element_get_static_pad(entry.get(), "sink"));
-    GstCaps *caps = pad ? gst_pad_get_current_caps(pad.get()) : nullptr;
-    GstVideoInfo info;
-    const bool known = caps && gst_video_info_from_caps(&info, caps);
-    if (caps)
-        gst_caps_unref(caps);
-    if (!known || info.width <= 0 || info.height <= 0)
-        return position;
-    return {int(qint64(position.x()) * info.width / windowSize.width()),
-            int(qint64(position.y()) * info.height / windowSize.height())};
+    const GstObjectPtr<GstElement> entry(pipe ? gst_bin_get_by_name(GST_BIN(pipe), kVideoEntry)
+                                              : nullptr);
+    if (!entry) {
+        gst_event_unref(event);
+        return false;
+    }
+    return gst_element_send_event(entry.get(), event);
 }
 
-void DvdPlayback::DSVideoWindowEx1MouseMove(QPoint position, QSize windowSize) {
-    GstElement *pipe = pipeline();
-    if (!pipe)
-        return;
-    const GstObjectPtr<GstElement> entry(gst_bin_get_by_name(GST_BIN(pipe), kVideoEntry));
-    const QPoint at = videoPoint(position, windowSize);
-    if (entry)
-        gst_element_send_event(entry.get(), gst_navigation_event_new_mouse_move(
-                                                at.x(), at.y(), GST_NAVIGATION_MODIFIER_NONE));
+void DvdPlayback::DSVideoWindowEx1MouseMove(QPoint videoPosition) {
+    sendToNavigator(gst_navigation_event_new_mouse_move(videoPosition.x(), videoPosition.y(),
+                                                        GST_NAVIGATION_MODIFIER_NONE));
 }
 
-void DvdPlayback::DSVideoWindowEx1MouseDown(QPoint position, QSize windowSize) {
-    GstElement *pipe = pipeline();
-    if (!pipe)
-        return;
-    const GstObjectPtr<GstElement> entry(gst_bin_get_by_name(GST_BIN(pipe), kVideoEntry));
-    const QPoint at = videoPoint(position, windowSize);
-    if (!entry)
-        return;
+void DvdPlayback::DSVideoWindowEx1MouseDown(QPoint videoPosition) {
     // The navigator activates the button under the pointer when the button comes up.
-    gst_element_send_event(entry.get(), gst_navigation_event_new_mouse_button_press(
-                                            1, at.x(), at.y(), GST_NAVIGATION_MODIFIER_NONE));
-    gst_element_send_event(entry.get(), gst_navigation_event_new_mouse_button_release(
-                                            1, at.x(), at.y(), GST_NAVIGATION_MODIFIER_NONE));
+    if (sendToNavigator(gst_navigation_event_new_mouse_button_press(
+            1, videoPosition.x(), videoPosition.y(), GST_NAVIGATION_MODIFIER_NONE)))
+        sendToNavigator(gst_navigation_event_new_mouse_button_release(
+            1, videoPosition.x(), videoPosition.y(), GST_NAVIGATION_MODIFIER_NONE));
 }
 
 } // namespace zuv

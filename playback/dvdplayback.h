@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QPoint>
-#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <QtGui/qwindowdefs.h>
@@ -15,6 +14,7 @@
 #include <memory>
 
 typedef struct _GstElement GstElement;
+typedef struct _GstEvent GstEvent;
 
 namespace zuv {
 
@@ -76,9 +76,10 @@ public:
 
     // The slider was released at this value (seconds into the title).
     void RxSlider1MouseUp(int value);
-    // Pointer over the video window, in window coordinates of a window of that size.
-    void DSVideoWindowEx1MouseMove(QPoint position, QSize windowSize);
-    void DSVideoWindowEx1MouseDown(QPoint position, QSize windowSize);
+    // Pointer over the picture, in the disc's video pixels: highlights or activates the menu
+    // button there.
+    void DSVideoWindowEx1MouseMove(QPoint videoPosition);
+    void DSVideoWindowEx1MouseDown(QPoint videoPosition);
 
     // The navigator's current place; nothing when no disc is loaded.
     std::optional<DvdNavigatorState> currentState() const;
@@ -108,7 +109,7 @@ private:
     void finishOpening();
     void failOpening(const QStringList &messages, const QString &reason);
     void dropPending();
-    QPoint videoPoint(QPoint position, QSize windowSize) const;
+    bool sendToNavigator(GstEvent *event);
 
     SourceState &m_state;
     FilterGraph &m_graph;
@@ -128,6 +129,7 @@ private:
     QTimer m_tick;
     bool DvdSeeking = false;
     double m_speed = 1.0;
+    qint64 m_lastPosition_ns = 0; // the navigator's last known place in the title
     int m_title = -1;
     int m_chapter = -1;
 };

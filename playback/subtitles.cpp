@@ -1,6 +1,7 @@
 #include "playback/subtitles.h"
 
 #include "platform/gstfiltergraph.h"
+#include "platform/gstpipelines.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -35,19 +36,6 @@ int textStreams(GstElement *playbin) {
     gint count = 0;
     g_object_get(playbin, "n-text", &count, nullptr);
     return count;
-}
-
-void setTextFlag(GstElement *playbin, bool on) {
-    GParamSpec *property = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
-    if (!property || !G_IS_PARAM_SPEC_FLAGS(property))
-        return;
-    const GFlagsValue *flag =
-        g_flags_get_value_by_nick(G_PARAM_SPEC_FLAGS(property)->flags_class, "text");
-    if (!flag)
-        return;
-    guint flags = 0;
-    g_object_get(playbin, "flags", &flags, nullptr);
-    g_object_set(playbin, "flags", on ? flags | flag->value : flags & ~flag->value, nullptr);
 }
 
 } // namespace
@@ -99,13 +87,16 @@ bool setVisible(FilterGraph &graph, bool visible) {
     GstElement *playbin = playbinOf(graph);
     if (!playbin || textStreams(playbin) == 0)
         return false;
-    setTextFlag(playbin, visible);
+    setPlayFlag(playbin, "text", visible);
     return true;
 }
 
 bool load(FilterGraph &graph, const QString &path) {
     GstElement *playbin = playbinOf(graph);
-    if (!playbin || textStreams(playbin) == 0 || !isSubtitleFile(path))
+    if (!playbin || !isSubtitleFile(path))
+        return false;
+    const int streamsBefore = textStreams(playbin);
+    if (streamsBefore == 0)
         return false;
     // The external subtitle URI is only taken up when the media is opened again.
     const qint64 position = graph.currentPosition_100ns();
@@ -121,6 +112,11 @@ bool load(FilterGraph &graph, const QString &path) {
     graph.seek(position);
     if (state == GraphState::Running)
         graph.run();
+    // playbin drops a file it cannot recognise without a word; that is not a load.
+    if (textStreams(playbin) <= streamsBefore) {
+        qCWarning(lcPlayback) << "subtitles: playbin did not take up" << path;
+        return false;
+    }
     return true;
 }
 

@@ -1,19 +1,27 @@
 #include "playback/dvdplayback.h"
 
 #include "platform/filtergraph.h"
+#include "platform/gstfiltergraph.h"
 #include "playback/dvdbookmark.h"
 #include "playback/dvdtimecode.h"
 #include "support/app_fixture.h"
 #include "support/dvd.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <gst/gst.h>
+#include <gst/video/navigation.h>
+
+#include <atomic>
 
 namespace zuv {
 namespace {
@@ -124,8 +132,7 @@ TEST_F(DvdWindowTest, IfoThatIsNotADiscShowsTheVolumeMessage) {
     EXPECT_FALSE(form->dvdPlayback().discLoaded());
 }
 
-// Opening the disc in the window is not reliable yet; enable once it is.
-TEST_F(DvdWindowTest, DISABLED_PlaysSkipsChaptersAndSeeksWithTheSlider) {
+TEST_F(DvdWindowTest, PlaysSkipsChaptersAndSeeksWithTheSlider) {
     QString error;
     const QString ifo = test::makeTestDvd(&error);
     ASSERT_FALSE(ifo.isEmpty()) << error.toStdString();
@@ -150,8 +157,85 @@ TEST_F(DvdWindowTest, DISABLED_PlaysSkipsChaptersAndSeeksWithTheSlider) {
     EXPECT_TRUE(waitFor([&] { return seconds() == 5; }));
 }
 
-// Opening the disc in the window is not reliable yet; enable once it is.
-TEST_F(DvdWindowTest, DISABLED_BookmarkReturnsToTheSamePlaceAfterTheGraphWasRebuilt) {
+TEST_F(DvdWindowTest, FastAndNormalButtonsSwitchSpeed) {
+    QString error;
+    const QString ifo = test::makeTestDvd(&error);
+    ASSERT_FALSE(ifo.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(openDisc(ifo));
+    form->SpeedButton12Click();
+    form->SpeedButton12Click(); // a second press stays at 8x
+    EXPECT_EQ(form->dvdPlayback().playSpeed(), 8.0);
+    form->SpeedButton14Click();
+    EXPECT_EQ(form->dvdPlayback().playSpeed(), 1.0);
+    EXPECT_EQ(form->source().playState(), PlayState::Playing);
+    ASSERT_TRUE(waitFor([&] { return seconds() >= 2; }));
+    form->SpeedButton11Click();
+    EXPECT_EQ(form->dvdPlayback().playSpeed(), -8.0);
+    form->SpeedButton1Click(); // Play returns to 1x as well
+    EXPECT_EQ(form->dvdPlayback().playSpeed(), 1.0);
+}
+
+// The pointer over the picture reaches the navigator in the disc's own pixels.
+TEST_F(DvdWindowTest, PointerOverThePictureGoesToTheDiscMenu) {
+    QString error;
+    const QString ifo = test::makeTestDvd(&error);
+    ASSERT_FALSE(ifo.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(openDisc(ifo));
+    ASSERT_TRUE(waitFor([&] { return seconds() >= 1; })); // the picture's size is known
+
+    GstElement *pipeline = static_cast<GstFilterGraph &>(form->graph()).pipelineForInspection();
+    ASSERT_TRUE(pipeline);
+    GstElement *entry = gst_bin_get_by_name(GST_BIN(pipeline), "zuvdvdvideo");
+    ASSERT_TRUE(entry);
+    GstPad *pad = gst_element_get_static_pad(entry, "sink");
+    struct Seen {
+        std::atomic<int> moves{0}, presses{0};
+        std::atomic<double> x{-1}, y{-1};
+    } seen;
+    const gulong probe = gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+        [](GstPad *, GstPadProbeInfo *info, gpointer data) {
+            auto *s = static_cast<Seen *>(data);
+            GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+            double x = 0, y = 0;
+            switch (gst_navigation_event_get_type(event)) {
+            case GST_NAVIGATION_EVENT_MOUSE_MOVE:
+                gst_navigation_event_parse_mouse_move_event(event, &x, &y);
+                s->x = x;
+                s->y = y;
+                ++s->moves;
+                break;
+            case GST_NAVIGATION_EVENT_MOUSE_BUTTON_PRESS:
+                ++s->presses;
+                break;
+            default:
+                break;
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        &seen, nullptr);
+
+    QWidget *video = form->ui.DSVideoWindowEx1;
+    const QPointF centre(video->width() / 2.0, video->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, centre, video->mapToGlobal(centre), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(video, &move);
+    // The centre of the window is the centre of the disc's 352x288 picture.
+    EXPECT_EQ(seen.moves, 1);
+    EXPECT_NEAR(seen.x, 176, 2);
+    EXPECT_NEAR(seen.y, 144, 2);
+
+    QMouseEvent press(QEvent::MouseButtonPress, centre, video->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(video, &press);
+    EXPECT_EQ(seen.presses, 1);
+
+    gst_pad_remove_probe(pad, probe);
+    gst_object_unref(pad);
+    gst_object_unref(entry);
+}
+
+TEST_F(DvdWindowTest, BookmarkReturnsToTheSamePlaceAfterTheGraphWasRebuilt) {
     QString error;
     const QString ifo = test::makeTestDvd(&error);
     ASSERT_FALSE(ifo.isEmpty()) << error.toStdString();
@@ -180,8 +264,7 @@ TEST_F(DvdWindowTest, DISABLED_BookmarkReturnsToTheSamePlaceAfterTheGraphWasRebu
     EXPECT_EQ(restored->chapter, saved->chapter);
 }
 
-// Needs a disc that opens reliably, as the two above.
-TEST_F(DvdWindowTest, DISABLED_DamagedBookmarkIsIgnored) {
+TEST_F(DvdWindowTest, DamagedBookmarkIsIgnored) {
     QString error;
     const QString ifo = test::makeTestDvd(&error);
     ASSERT_FALSE(ifo.isEmpty()) << error.toStdString();

@@ -450,8 +450,8 @@ TEST(Timeline, ShowsWhereItWasAndHidesWhenLeft) {
 }
 
 // A file with its own text stream takes another subtitle file through "Browse For Subtitle" and
-// goes on playing where it was. Disabled: the reopened playbin does not take up the file yet.
-TEST(Subtitles, DISABLED_NormalModeLoadsAFileBesideItsOwnTextStream) {
+// goes on playing where it was.
+TEST(Subtitles, NormalModeLoadsAFileBesideItsOwnTextStream) {
     AppFixture app;
     const QString folder = app.root.filePath(QStringLiteral("subs"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -459,8 +459,12 @@ TEST(Subtitles, DISABLED_NormalModeLoadsAFileBesideItsOwnTextStream) {
     {
         QFile file(srt);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("1\n00:00:00,500 --> 00:00:04,000\nHello\n\n2\n00:00:05,000 --> "
-                   "00:00:09,000\nWorld\n");
+        // Long enough for playbin's type finder, which ignores very short files.
+        for (int cue = 0; cue < 9; ++cue)
+            file.write(QStringLiteral("%1\n00:00:%2,000 --> 00:00:%2,900\nLine %1\n\n")
+                           .arg(cue + 1)
+                           .arg(cue, 2, 10, QLatin1Char('0'))
+                           .toUtf8());
     }
     const QString film = folder + QStringLiteral("/film.mkv");
     const QString launch =

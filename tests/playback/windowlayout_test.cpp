@@ -53,6 +53,64 @@ TEST(VideoGeometry, ZoomAndCropKeepTheCentre) {
     }
 }
 
+TEST(VideoGeometry, WindowPointsMapOntoTheSourcePicture) {
+    struct Case {
+        QPoint at;
+        QSize source;
+        double pixelAspect;
+        QSize window;
+        AspectRatioMode mode;
+        int zoom;
+        std::optional<QPoint> expected;
+    };
+    const QSize small(320, 240);
+    for (const Case &c : {
+             Case{{0, 0}, small, 1.0, {640, 480}, AspectRatioMode::LetterBox, 0, QPoint(0, 0)},
+             Case{{639, 479},
+                  small,
+                  1.0,
+                  {640, 480},
+                  AspectRatioMode::LetterBox,
+                  0,
+                  QPoint(319, 239)},
+             // A wide window: bars of 160 on either side.
+             Case{{100, 240}, small, 1.0, {960, 480}, AspectRatioMode::LetterBox, 0, std::nullopt},
+             Case{
+                 {160, 240}, small, 1.0, {960, 480}, AspectRatioMode::LetterBox, 0, QPoint(0, 120)},
+             Case{{100, 240},
+                  small,
+                  1.0,
+                  {960, 480},
+                  AspectRatioMode::Stretched,
+                  0,
+                  QPoint(33, 120)},
+             // PAL's 720x576 with 16:15 pixels is 4:3 on screen: no bars in a 768x576 window.
+             Case{{0, 288},
+                  {720, 576},
+                  16.0 / 15,
+                  {768, 576},
+                  AspectRatioMode::LetterBox,
+                  0,
+                  QPoint(0, 288)},
+             // Zoom 50 shows the centre half: the window's centre is the picture's centre.
+             Case{{320, 240},
+                  small,
+                  1.0,
+                  {640, 480},
+                  AspectRatioMode::LetterBox,
+                  50,
+                  QPoint(160, 120)},
+             Case{{0, 0}, small, 1.0, {640, 480}, AspectRatioMode::Stretched, 50, QPoint(80, 60)},
+             Case{{700, 10}, small, 1.0, {640, 480}, AspectRatioMode::Stretched, 0, std::nullopt},
+             Case{{10, 10}, {}, 1.0, {640, 480}, AspectRatioMode::Stretched, 0, std::nullopt},
+         }) {
+        EXPECT_EQ(sourcePointAt(c.at, c.source, c.pixelAspect, c.window, c.mode, c.zoom),
+                  c.expected)
+            << c.at.x() << "," << c.at.y() << " in " << c.window.width() << "x" << c.window.height()
+            << " zoom " << c.zoom;
+    }
+}
+
 TEST(VideoGeometry, ColourControlsMapOntoTheBalanceRanges) {
     struct Case {
         ColorControl control;
