@@ -55,6 +55,10 @@ void TForm1::wireVideo() {
          {ui.DSVideoWindowEx1, ui.videowindow, static_cast<QWidget *>(m_videoScreen)})
         video->installEventFilter(this);
     new CursorHider(ui.DSVideoWindowEx1);
+    // Dragging the picture moves the whole window; the right button keeps its pop-up menu.
+    auto *dragger = new WindowDragger(this);
+    dragger->watch(ui.DSVideoWindowEx1);
+    dragger->watch(ui.videowindow);
     ui.Memo2->viewport()->installEventFilter(this);
 
     connect(ui.Stretched1, &QAction::triggered, this, [this] { Stretched1Click(); });
@@ -199,7 +203,7 @@ void TForm1::SpeedButton4Click() {
     m_videoScreen->start(screen, VideoScreen::Kind::FullScreen);
     m_vmrFullScreen = !overlay;
     renderer.setWindowSize(m_videoScreen->size() * m_videoScreen->devicePixelRatio());
-    FilterGraph1->setVideoWindow(m_videoScreen->winId());
+    FilterGraph1->setVideoWindow(m_videoScreen->surface());
     FilterGraph1->refreshVideoWindow();
     setEscapeHotKey(true);
 }
@@ -229,7 +233,7 @@ void TForm1::SpeedButton13Click() {
             screen = screens.at(MonitorIndex - 1);
         m_videoScreen->start(screen, VideoScreen::Kind::Desktop);
         m_overlayRenderer->setWindowSize(m_videoScreen->size() * m_videoScreen->devicePixelRatio());
-        FilterGraph1->setVideoWindow(m_videoScreen->winId());
+        FilterGraph1->setVideoWindow(m_videoScreen->surface());
         ui.ExitDekstop1->setChecked(true);
         ui.CoolTrayIcon1->show();
         storeform();
@@ -357,11 +361,6 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
         ui.Memo2->clear();
         ui.Memo2->hide();
         return true;
-    } else if (video && event->type() == QEvent::MouseButtonPress &&
-               static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        // Dragging the picture moves the whole window; the right button keeps its pop-up menu.
-        if (QWindow *handle = windowHandle())
-            handle->startSystemMove();
     }
     return QMainWindow::eventFilter(watched, event);
 }

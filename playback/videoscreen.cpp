@@ -2,20 +2,18 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
-
-#ifdef ZUV_HAVE_X11
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#endif
 
 namespace zuv {
 
 namespace {
 constexpr int kCursorRest_ms = 3000;
-}
+// Qt's X11 window type for a desktop window (_NET_WM_WINDOW_TYPE_DESKTOP).
+constexpr int kXcbDesktopType = 0x000002;
+} // namespace
 
 CursorHider::CursorHider(QWidget *video)
     : QObject(video), m_video(video), m_timer(new QTimer(this)) {
@@ -44,6 +42,44 @@ bool CursorHider::eventFilter(QObject *, QEvent *event) {
     return false;
 }
 
+WindowDragger::WindowDragger(QWidget *window) : QObject(window), m_window(window) {}
+
+void WindowDragger::watch(QWidget *widget) {
+    widget->installEventFilter(this);
+}
+
+bool WindowDragger::eventFilter(QObject *, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            if (QWindow *handle = m_window->windowHandle())
+                handle->startSystemMove();
+            break;
+        }
+        m_dragging = true;
+        m_pressGlobal = mouse->globalPosition();
+        m_windowStart = m_window->pos();
+        break;
+    }
+    case QEvent::MouseMove:
+        if (m_dragging && (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton))
+            m_window->move(
+                m_windowStart +
+                (static_cast<QMouseEvent *>(event)->globalPosition() - m_pressGlobal).toPoint());
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::Hide:
+        m_dragging = false;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
 VideoScreen::VideoScreen(QWidget *parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("VideoScreen"));
     setAttribute(Qt::WA_NativeWindow);
@@ -61,13 +97,22 @@ void VideoScreen::start(QScreen *screen, Kind kind) {
     flags |=
         kind == Kind::Desktop ? (Qt::Tool | Qt::WindowStaysOnBottomHint) : Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
-    if (screen) {
-        if (windowHandle())
-            windowHandle()->setScreen(screen);
-        setGeometry(screen->geometry());
+    // The native window now, so that its screen and type are settled before it is mapped.
+    winId();
+    if (QWindow *handle = windowHandle()) {
+        if (screen)
+            handle->setScreen(screen);
+        if (kind == Kind::Desktop) {
+            // Window managers read the type once, at mapping. Qt writes the type from the
+            // flags, so it is given through Qt, which reads it when the flags change (a change
+            // of the stacking hints would make a new window).
+            handle->setProperty("_q_xcb_wm_window_type", kXcbDesktopType);
+            handle->setFlags(flags | Qt::WindowDoesNotAcceptFocus);
+            handle->setFlags(flags);
+        }
     }
-    if (kind == Kind::Desktop)
-        markAsDesktop();
+    if (screen)
+        setGeometry(screen->geometry());
     show();
     if (kind == Kind::Desktop)
         lower();
@@ -78,20 +123,8 @@ void VideoScreen::start(QScreen *screen, Kind kind) {
     m_active = true;
 }
 
-// A desktop-type window sits below every other window, where the desktop background is.
-void VideoScreen::markAsDesktop() {
-#ifdef ZUV_HAVE_X11
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11 ? x11->display() : nullptr;
-    if (!display)
-        return;
-    const Window window = Window(winId());
-    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-    Atom desktop = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
-    XChangeProperty(display, window, type, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char *>(&desktop), 1);
-    XFlush(display);
-#endif
+WId VideoScreen::surface() const {
+    return windowHandle() ? windowHandle()->winId() : winId();
 }
 
 void VideoScreen::finish() {

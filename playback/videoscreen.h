@@ -23,6 +23,26 @@ private:
     QTimer *m_timer;
 };
 
+// Moves the top-level window while the left button is held on a watched widget. The window
+// follows the pointer itself: on X11 a hand-over to the window manager would start from the
+// pointer place the top level last saw, which is stale when the press was in a native child
+// such as a video surface. Where clients cannot place windows (Wayland) the compositor moves it.
+class WindowDragger : public QObject {
+    Q_OBJECT
+public:
+    explicit WindowDragger(QWidget *window);
+    void watch(QWidget *widget);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_window;
+    bool m_dragging = false;
+    QPointF m_pressGlobal;
+    QPoint m_windowStart;
+};
+
 class VideoScreen : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +51,9 @@ public:
 
     void start(QScreen *screen, Kind kind);
     void finish();
+    // The window the picture goes to while active. Qt makes a new X window when the stacking
+    // hints change, and only the window handle knows it.
+    WId surface() const;
     bool isActive() const { return m_active; }
     Kind kind() const { return m_kind; }
 
@@ -43,7 +66,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void markAsDesktop();
     QTimer *m_cursorTimer = nullptr;
     bool m_active = false;
     Kind m_kind = Kind::FullScreen;

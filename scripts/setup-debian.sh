@@ -19,6 +19,8 @@ packages=(
     xvfb xauth dbus-daemon sqlite3 clang-format
     # tests: the small DVD built from generated clips
     dvdauthor
+    # tests: a window manager and pointer input for window dragging and desktop mode
+    openbox xdotool
     # benchmarks: gst-play-1.0, the reference player of bench/playback.sh
     gstreamer1.0-plugins-base-apps
 )

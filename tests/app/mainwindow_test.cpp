@@ -26,11 +26,6 @@ QString clip(ClipKind kind) {
     return path;
 }
 
-bool playing(TForm1 *form) {
-    return form->source().playState() == PlayState::Playing &&
-           form->graph().state() == GraphState::Running;
-}
-
 bool itemVisible(TForm1 *form, const QString &name) {
     if (auto *menu = form->findChild<QMenu *>(name))
         return menu->menuAction()->isVisible();

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -35,11 +36,6 @@ QString clip(ClipKind kind) {
     const QString path = makeClip(kind, &error);
     EXPECT_FALSE(path.isEmpty()) << error.toStdString();
     return path;
-}
-
-bool playing(TForm1 *form) {
-    return form->source().playState() == PlayState::Playing &&
-           form->graph().state() == GraphState::Running;
 }
 
 // An element of the current pipeline's video renderer (zuvbalance, zuvcrop), or null.
@@ -168,6 +164,27 @@ TEST(VideoWindow, AspectAndZoomReachTheRenderer) {
     g_object_get(crop, "left", &left, "top", &top, nullptr);
     EXPECT_EQ(left, 40);
     EXPECT_EQ(top, 30);
+}
+
+TEST(VideoWindow, CursorHidesAfterThreeSecondsAtRest) {
+    AppFixture app;
+    TForm1 *form = app.start();
+    ASSERT_TRUE(form);
+    app.showAndSettle();
+    QWidget *video = form->ui.DSVideoWindowEx1;
+    const auto moveTo = [&](QPointF at) {
+        QMouseEvent move(QEvent::MouseMove, at, video->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(video, &move);
+    };
+    const auto hidden = [&] { return video->cursor().shape() == Qt::BlankCursor; };
+    moveTo({10, 10});
+    EXPECT_FALSE(waitFor(hidden, 2500)); // still there before three seconds
+    moveTo({20, 10});                    // and a movement starts the count again
+    EXPECT_FALSE(waitFor(hidden, 2500));
+    EXPECT_TRUE(waitFor(hidden, 1500));
+    moveTo({30, 10});
+    EXPECT_FALSE(hidden());
 }
 
 TEST(VideoWindow, MonitorMenuWithOneScreen) {

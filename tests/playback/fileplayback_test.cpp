@@ -47,11 +47,6 @@ QString copyClip(ClipKind kind, const QString &folder, const QString &name) {
     return target;
 }
 
-bool playing(TForm1 *form) {
-    return form->source().playState() == PlayState::Playing &&
-           form->graph().state() == GraphState::Running;
-}
-
 QStringList names(TForm1 *form) {
     QStringList result;
     for (const TPlayListItem &entry : form->playlist())

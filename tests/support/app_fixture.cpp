@@ -70,4 +70,9 @@ bool waitFor(const std::function<bool()> &condition, int timeout_ms) {
     return true;
 }
 
+bool playing(TForm1 *form) {
+    return form->source().playState() == PlayState::Playing &&
+           form->graph().state() == GraphState::Running;
+}
+
 } // namespace zuv::test

@@ -46,4 +46,7 @@ public:
 // Processes events until the condition holds or the time is up; returns the condition.
 bool waitFor(const std::function<bool()> &condition, int timeout_ms = 5000);
 
+// The window says it plays and its graph runs.
+bool playing(TForm1 *form);
+
 } // namespace zuv::test
