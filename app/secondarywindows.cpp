@@ -1,5 +1,7 @@
 #include "app/secondarywindows.h"
 
+#include <QAction>
+
 using namespace Qt::StringLiterals;
 
 namespace zuv {
@@ -80,6 +82,9 @@ SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {
     make(windows.Form8);
     make(windows.Form9);
     make(windows.Form10);
+    // Its check box starts from "Offer Auto Resume", which the main window has read by now.
+    if (const auto *offer = mainWindow->findChild<QAction *>(u"AutoResume1"_s))
+        windows.Form10->FormCreate(offer->isChecked());
     make(windows.Form5);
     make(windows.Form7);
     make(windows.Form11);

@@ -499,4 +499,23 @@ TEST(Subtitles, NormalModeLoadsAFileBesideItsOwnTextStream) {
     EXPECT_EQ(textStreams, 2);
     EXPECT_TRUE(playing(form));
     EXPECT_GE(form->graph().currentPosition_100ns(), 2 * 10000000LL);
+
+    // Hide and show reach the text overlay; neither is refused.
+    const auto overlayNamed = [&](const char *name) {
+        GstElement *found = gst_bin_get_by_name(GST_BIN(playbin), name);
+        if (found)
+            gst_object_unref(found);
+        return found != nullptr;
+    };
+    EXPECT_TRUE(overlayNamed("suboverlay"));
+    const auto textFlag = [&] {
+        guint flags = 0;
+        g_object_get(playbin, "flags", &flags, nullptr);
+        return (flags & 0x4) != 0; // playbin's "text"
+    };
+    form->HideSubtitle1Click();
+    EXPECT_FALSE(textFlag());
+    form->ShowSubtitle1Click();
+    EXPECT_TRUE(textFlag());
+    EXPECT_TRUE(app.dialogs.messages().isEmpty());
 }
