@@ -56,6 +56,11 @@ QString deviceFor(const QString &ifoPath) {
     return folder.absolutePath();
 }
 
+void followFirstPlay(GstBin *, GstElement *element, gpointer) {
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "fast-start"))
+        g_object_set(element, "fast-start", FALSE, nullptr);
+}
+
 GstFormat namedFormat(const char *nick) {
     return gst_format_get_by_nick(nick);
 }
@@ -275,6 +280,9 @@ void DvdPlayback::PlayDVD(const QString &path) {
         return;
     }
     g_object_set(navigator, "device", m_device.toUtf8().constData(), nullptr);
+    // The disc's own first-play program decides where it starts; the navigator's source would
+    // otherwise skip it and show the menu.
+    g_signal_connect(navigator, "element-added", G_CALLBACK(&followFirstPlay), nullptr);
     gst_bin_add(GST_BIN(pipe), navigator);
 
     m_pending = pipe;
@@ -464,8 +472,21 @@ bool DvdPlayback::sendNavigationCommand(int command) {
         gst_navigation_event_new_command(static_cast<GstNavigationCommand>(command)));
 }
 
-bool DvdPlayback::seekChapterBy(int step) {
+// Seeks only make sense in a title: the navigator counts its menus as title 0 and, asked to seek
+// in one, never returns. Right after a flushing seek it cannot tell; the last title seen holds.
+GstElement *DvdPlayback::titlePipeline() const {
     GstElement *pipe = pipeline();
+    const GstFormat titleFormat = namedFormat("title");
+    if (!pipe || titleFormat == GST_FORMAT_UNDEFINED)
+        return nullptr;
+    gint64 title = 0;
+    if (!gst_element_query_position(pipe, titleFormat, &title))
+        title = m_title;
+    return title > 0 ? pipe : nullptr;
+}
+
+bool DvdPlayback::seekChapterBy(int step) {
+    GstElement *pipe = titlePipeline();
     const GstFormat chapterFormat = namedFormat("chapter");
     gint64 chapter = 0;
     if (!pipe || chapterFormat == GST_FORMAT_UNDEFINED ||
@@ -479,7 +500,7 @@ bool DvdPlayback::seekChapterBy(int step) {
 }
 
 bool DvdPlayback::seekTitleTime(qint64 position_ns) {
-    GstElement *pipe = pipeline();
+    GstElement *pipe = titlePipeline();
     if (!pipe)
         return false;
     if (!gst_element_seek(pipe, m_speed, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
@@ -490,7 +511,7 @@ bool DvdPlayback::seekTitleTime(qint64 position_ns) {
 }
 
 bool DvdPlayback::playAtSpeed(double speed) {
-    GstElement *pipe = pipeline();
+    GstElement *pipe = titlePipeline();
     if (!pipe)
         return false;
     // Right after a flushing seek the navigator cannot tell its place yet; the last one known
@@ -566,12 +587,13 @@ void DvdPlayback::SaveBookmark1Click() {
 }
 
 void DvdPlayback::RestoreBookmark1Click() {
-    GstElement *pipe = pipeline();
+    // From a menu the navigator would not come back (see titlePipeline).
+    GstElement *pipe = titlePipeline();
     if (!pipe || !m_hooks.bookmarkFile)
         return;
     const auto state = loadDvdBookmark(m_hooks.bookmarkFile());
-    // A state of another disc means nothing to this one.
-    if (!state || state->device != m_device)
+    // A state of another disc, or of no title, means nothing to this one.
+    if (!state || state->device != m_device || state->title <= 0)
         return;
     const GstFormat titleFormat = namedFormat("title");
     gint64 title = 0;

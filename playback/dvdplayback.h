@@ -101,6 +101,7 @@ private:
     struct Bridge;
 
     GstElement *pipeline() const;
+    GstElement *titlePipeline() const;
     bool sendNavigationCommand(int command);
     bool seekChapterBy(int step);
     bool playAtSpeed(double speed);

@@ -21,6 +21,7 @@
 #include <gst/gst.h>
 #include <gst/video/navigation.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace zuv {
@@ -157,7 +158,7 @@ TEST_F(DvdWindowTest, PlaysSkipsChaptersAndSeeksWithTheSlider) {
     EXPECT_TRUE(waitFor([&] { return seconds() == 5; }));
 }
 
-TEST_F(DvdWindowTest, FastAndNormalButtonsSwitchSpeed) {
+TEST_F(DvdWindowTest, SpeedFrameStepStopAndPlay) {
     QString error;
     const QString ifo = test::makeTestDvd(&error);
     ASSERT_FALSE(ifo.isEmpty()) << error.toStdString();
@@ -173,6 +174,16 @@ TEST_F(DvdWindowTest, FastAndNormalButtonsSwitchSpeed) {
     EXPECT_EQ(form->dvdPlayback().playSpeed(), -8.0);
     form->SpeedButton1Click(); // Play returns to 1x as well
     EXPECT_EQ(form->dvdPlayback().playSpeed(), 1.0);
+
+    // A frame step leaves the picture paused; Stop and Play carry on with the same disc.
+    form->ui.FrameStep1->trigger();
+    EXPECT_EQ(form->source().playState(), PlayState::Paused);
+    EXPECT_EQ(form->graph().state(), GraphState::Paused);
+    form->SpeedButton3Click();
+    EXPECT_EQ(form->source().playState(), PlayState::Stopped);
+    form->SpeedButton1Click();
+    EXPECT_EQ(form->source().playState(), PlayState::Playing);
+    EXPECT_TRUE(form->dvdPlayback().discLoaded());
 }
 
 // The pointer over the picture reaches the navigator in the disc's own pixels.
@@ -233,6 +244,54 @@ TEST_F(DvdWindowTest, PointerOverThePictureGoesToTheDiscMenu) {
     gst_pad_remove_probe(pad, probe);
     gst_object_unref(pad);
     gst_object_unref(entry);
+}
+
+// A left press on a menu button, where the letter-boxed picture shows it, plays its title.
+TEST_F(DvdWindowTest, PressOnAMenuButtonPlaysItsTitle) {
+    QString error;
+    const QString ifo = test::makeTestDvd(&error);
+    ASSERT_FALSE(ifo.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(openDisc(ifo));
+    // Title 1 plays first; the menu is asked for once its picture is under way.
+    ASSERT_TRUE(
+        waitFor([&] { return statusPanel(0) == QStringLiteral("Title 1") && seconds() >= 1; }));
+
+    form->ui.RootMenu1->trigger();
+    // The navigator counts its menus as title 0.
+    ASSERT_TRUE(waitFor([&] { return statusPanel(0) == QStringLiteral("Title 0"); }));
+    // Seeking and speed have nothing to act on in a menu; the window stays responsive.
+    form->ui.NextChapter1->trigger();
+    form->dvdPlayback().RxSlider1MouseUp(5);
+    form->ui.FastForward1->trigger();
+    form->ui.Rewind1->trigger();
+    form->SpeedButton1Click();
+    EXPECT_EQ(form->dvdPlayback().playSpeed(), 1.0);
+    form->dvdPlayback().poll();
+    EXPECT_EQ(statusPanel(0), QStringLiteral("Title 0"));
+
+    // 352x288 at 12:11 is a 4:3 picture, centred between bars in the window.
+    QWidget *video = form->ui.DSVideoWindowEx1;
+    const double width = std::min<double>(video->width(), video->height() * 4.0 / 3.0);
+    const double height = width * 3.0 / 4.0;
+    const QPointF button = QRectF(test::testDvdMenuButton(2)).center();
+    const QPointF at((video->width() - width) / 2 + button.x() * width / 352,
+                     (video->height() - height) / 2 + button.y() * height / 288);
+    QMouseEvent move(QEvent::MouseMove, at, video->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(video, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, at, video->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(video, &press);
+    EXPECT_TRUE(waitFor([&] { return statusPanel(0) == QStringLiteral("Title 2"); }));
+
+    // The navigator cannot leave a menu for a bookmark; asking does nothing and does not hang.
+    ASSERT_TRUE(waitFor([&] { return seconds() >= 1; }));
+    form->ui.SaveBookmark1->trigger();
+    form->ui.RootMenu1->trigger();
+    ASSERT_TRUE(waitFor([&] { return statusPanel(0) == QStringLiteral("Title 0"); }));
+    form->ui.RestoreBookmark1->trigger();
+    form->dvdPlayback().poll();
+    EXPECT_EQ(statusPanel(0), QStringLiteral("Title 0"));
 }
 
 TEST_F(DvdWindowTest, BookmarkReturnsToTheSamePlaceAfterTheGraphWasRebuilt) {
