@@ -117,11 +117,12 @@ int runApplication(int argc, char **argv) {
                          form->close();
                      });
 
-    // For the playback benchmark: end at once when the opened file first plays (its first frame
-    // is then on the sink), saving nothing.
+    // For the playback benchmark: end at once when the opened file's first frame is on the sink,
+    // saving nothing. The graph takes a file only once it has prerolled, and a video sink shows
+    // the preroll frame, so that is the moment the file becomes the source.
     if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_FRAME"))
-        QObject::connect(&form->source(), &SourceState::playStateChanged, [](PlayState state) {
-            if (state != PlayState::Playing)
+        QObject::connect(&form->source(), &SourceState::modeChanged, [](SourceMode mode) {
+            if (mode != SourceMode::Normal && mode != SourceMode::Custom)
                 return;
             std::fflush(nullptr);
             std::_Exit(0);

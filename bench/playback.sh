@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # File playback against gst-play-1.0 on the same 720p H.264 clip (made here with x264enc), both
 # under the same private X server with the same forced sinks:
-#  - open to first frame: process start until the file first plays (median of several runs);
+#  - open to first frame: process start until the first frame is on the sink (median of several runs);
 #  - CPU time (user + system) over 20 s of playing.
 # Each is printed as a ratio against gst-play-1.0.
 # Usage: bench/playback.sh [build-dir] [runs]
@@ -52,7 +52,7 @@ median_ms() { # command...
 }
 
 # gst-play ends at the first frame when its video sink stops after one buffer and the clip has
-# no sound to wait for; the player ends when the opened file first plays.
+# no sound to wait for; the player ends when the opened file's first frame is on its sink.
 first_frame_clip=$work/clip-720p-video.mkv
 gst-launch-1.0 -q filesrc location="$clip" ! matroskademux ! h264parse ! matroskamux \
     ! filesink location="$first_frame_clip"
