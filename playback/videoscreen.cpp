@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWindow>
 
 namespace zuv {
@@ -102,14 +103,13 @@ void VideoScreen::start(QScreen *screen, Kind kind) {
     if (QWindow *handle = windowHandle()) {
         if (screen)
             handle->setScreen(screen);
-        if (kind == Kind::Desktop) {
-            // Window managers read the type once, at mapping. Qt writes the type from the
-            // flags, so it is given through Qt, which reads it when the flags change (a change
-            // of the stacking hints would make a new window).
-            handle->setProperty("_q_xcb_wm_window_type", kXcbDesktopType);
-            handle->setFlags(flags | Qt::WindowDoesNotAcceptFocus);
-            handle->setFlags(flags);
-        }
+        // Window managers read the type once, at mapping. Qt writes the type from the flags, so
+        // the desktop type is given through Qt, which reads it when the flags change (a change
+        // of the stacking hints would make a new window); full screen takes it away again.
+        handle->setProperty("_q_xcb_wm_window_type",
+                            kind == Kind::Desktop ? QVariant(kXcbDesktopType) : QVariant());
+        handle->setFlags(flags | Qt::WindowDoesNotAcceptFocus);
+        handle->setFlags(flags);
     }
     if (screen)
         setGeometry(screen->geometry());

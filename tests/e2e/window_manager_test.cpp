@@ -99,6 +99,30 @@ QList<unsigned long> stackingOrder() {
     return order;
 }
 
+// Whether the window says it is a desktop window.
+bool isDesktopType(unsigned long window) {
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char *data = nullptr;
+    bool desktop = false;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), 0,
+                           32, False, XA_ATOM, &type, &format, &count, &rest, &data) == Success &&
+        data && format == 32) {
+        const Atom wanted = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+        const auto *types = reinterpret_cast<const unsigned long *>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            desktop = desktop || types[i] == wanted;
+    }
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return desktop;
+}
+
 // Whether some pixels of the screen are near the colour (0xRRGGBB).
 bool screenShows(unsigned long rgb) {
     Display *display = XOpenDisplay(nullptr);
@@ -185,6 +209,7 @@ TEST(WindowManager, DesktopModeStaysBelowOtherWindows) {
         return d >= 0 && o >= 0 && d < o;
     };
     ASSERT_TRUE(waitFor(below, 5000));
+    EXPECT_TRUE(isDesktopType(desktopId));
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(desktop->geometry(), desktop->screen()->geometry());
     EXPECT_TRUE(waitFor([] { return screenShows(0xffff00); }, 10000)) // the pattern's yellow bar
@@ -199,6 +224,19 @@ TEST(WindowManager, DesktopModeStaysBelowOtherWindows) {
 
     form->SpeedButton13Click(); // back to the window
     EXPECT_TRUE(waitFor([&] { return form->isVisible() && !desktop->isVisible(); }, 5000));
+
+    // The same surface in full screen is an ordinary window again, above the other one.
+    form->SpeedButton4Click();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const QList<unsigned long> order = stackingOrder();
+            const qsizetype d = order.indexOf(desktop->surface());
+            const qsizetype o = order.indexOf(otherId);
+            return d >= 0 && o >= 0 && d > o;
+        },
+        5000));
+    EXPECT_FALSE(isDesktopType(desktop->surface()));
+    form->SpeedButton4Click();
 }
 
 #endif
