@@ -75,28 +75,33 @@ void settle(int ms) {
     waitFor([] { return false; }, ms);
 }
 
-// The window manager's stacking order, bottom first.
-QList<unsigned long> stackingOrder() {
-    QList<unsigned long> order;
+// A 32-bit list property of a window (0: the root window).
+QList<unsigned long> listProperty(unsigned long window, const char *name, Atom type) {
+    QList<unsigned long> values;
     Display *display = XOpenDisplay(nullptr);
     if (!display)
-        return order;
-    const Atom stacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
-    Atom type = None;
+        return values;
+    Atom actual = None;
     int format = 0;
     unsigned long count = 0, rest = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), stacking, 0, 1024, False, XA_WINDOW,
-                           &type, &format, &count, &rest, &data) == Success &&
+    if (XGetWindowProperty(display, window ? window : DefaultRootWindow(display),
+                           XInternAtom(display, name, False), 0, 1024, False, type, &actual,
+                           &format, &count, &rest, &data) == Success &&
         data && format == 32) {
-        const auto *windows = reinterpret_cast<const unsigned long *>(data);
+        const auto *items = reinterpret_cast<const unsigned long *>(data);
         for (unsigned long i = 0; i < count; ++i)
-            order << windows[i];
+            values << items[i];
     }
     if (data)
         XFree(data);
     XCloseDisplay(display);
-    return order;
+    return values;
+}
+
+// The window manager's stacking order, bottom first.
+QList<unsigned long> stackingOrder() {
+    return listProperty(0, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
 }
 
 // Whether the window says it is a desktop window.
@@ -104,23 +109,9 @@ bool isDesktopType(unsigned long window) {
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, rest = 0;
-    unsigned char *data = nullptr;
-    bool desktop = false;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), 0,
-                           32, False, XA_ATOM, &type, &format, &count, &rest, &data) == Success &&
-        data && format == 32) {
-        const Atom wanted = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
-        const auto *types = reinterpret_cast<const unsigned long *>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            desktop = desktop || types[i] == wanted;
-    }
-    if (data)
-        XFree(data);
+    const Atom desktop = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
     XCloseDisplay(display);
-    return desktop;
+    return listProperty(window, "_NET_WM_WINDOW_TYPE", XA_ATOM).contains(desktop);
 }
 
 // Whether some pixels of the screen are near the colour (0xRRGGBB).
