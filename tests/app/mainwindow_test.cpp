@@ -19,13 +19,6 @@ namespace {
 
 constexpr qint64 kSecond = 10000000LL;
 
-QString clip(ClipKind kind) {
-    QString error;
-    const QString path = makeClip(kind, &error);
-    EXPECT_FALSE(path.isEmpty()) << error.toStdString();
-    return path;
-}
-
 bool itemVisible(TForm1 *form, const QString &name) {
     if (auto *menu = form->findChild<QMenu *>(name))
         return menu->menuAction()->isVisible();

@@ -31,13 +31,6 @@ namespace {
 
 constexpr qint64 kSecond = 10000000LL;
 
-QString clip(ClipKind kind) {
-    QString error;
-    const QString path = makeClip(kind, &error);
-    EXPECT_FALSE(path.isEmpty()) << error.toStdString();
-    return path;
-}
-
 // An element of the current pipeline's video renderer (zuvbalance, zuvcrop), or null.
 GstElement *rendererElement(TForm1 *form, const char *name, const char *factoryName) {
     auto *graph = dynamic_cast<GstFilterGraph *>(&form->graph());

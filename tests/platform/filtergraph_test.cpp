@@ -23,13 +23,6 @@ constexpr qint64 kSecond = 10'000'000;
 // target, so the reported position may be up to a frame off.
 constexpr qint64 kFrame = kSecond / 10;
 
-QString clip(ClipKind kind) {
-    QString error;
-    const QString path = makeClip(kind, &error);
-    EXPECT_FALSE(path.isEmpty()) << error.toStdString();
-    return path;
-}
-
 bool pipelineHasFactory(GstElement *pipeline, const char *factoryName) {
     if (!pipeline)
         return false;

@@ -31,13 +31,6 @@ const QString kComponentsMissing =
     QStringLiteral("Could not find Direct VobSub interface... Please download and run ZUV Player "
                    "Components Installer. Refer to the Help menu for the link.");
 
-QString clip(ClipKind kind) {
-    QString error;
-    const QString path = makeClip(kind, &error);
-    EXPECT_FALSE(path.isEmpty()) << error.toStdString();
-    return path;
-}
-
 // A copy of a clip under another name, in a folder of the test's own.
 QString copyClip(ClipKind kind, const QString &folder, const QString &name) {
     QDir().mkpath(folder);

@@ -50,13 +50,6 @@ private:
     QDBusConnection m_bus;
 };
 
-QString clip(ClipKind kind) {
-    QString error;
-    const QString path = makeClip(kind, &error);
-    EXPECT_FALSE(path.isEmpty()) << error.toStdString();
-    return path;
-}
-
 } // namespace
 
 TEST(Mpris, DesktopControlsDriveThePlayer) {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <gst/gst.h>
+#include <gtest/gtest.h>
 
 namespace zuv::test {
 
@@ -192,6 +193,13 @@ QString makeClip(ClipKind kind, QString *error) {
     if (error)
         *error = QStringLiteral("%1: %2").arg(QString::fromLatin1(recipe.fileName), problem);
     return {};
+}
+
+QString clip(ClipKind kind) {
+    QString error;
+    const QString path = makeClip(kind, &error);
+    EXPECT_FALSE(path.isEmpty()) << error.toStdString();
+    return path;
 }
 
 } // namespace zuv::test

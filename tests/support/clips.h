@@ -24,6 +24,9 @@ inline constexpr quint32 kAsfClipPacketSize = 3200;
 // not be made.
 QString makeClip(ClipKind kind, QString *error = nullptr);
 
+// makeClip for a test: a clip that cannot be made fails the test, naming why.
+QString clip(ClipKind kind);
+
 // The length a clip of that kind is made with.
 qint64 clipDuration_100ns(ClipKind kind);
 
