@@ -5,6 +5,7 @@
 #include "playback/playlisteditor.h"
 
 #include "app/secondarywindows.h"
+#include "chat/remotechat.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 #include "platform/filterplaceholder.h"
@@ -14,7 +15,6 @@
 #include "platform/videorenderer.h"
 #include "playback/dvdplayback.h"
 #include "playback/fileplayback.h"
-#include "playback/remotechat.h"
 #include "playback/resumelist.h"
 #include "playback/urlplayback.h"
 #include "playback/windowlayout.h"

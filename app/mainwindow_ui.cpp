@@ -794,4 +794,33 @@ void MainWindowUi::setupUi(QMainWindow *mainWindow) {
     CoolTrayIcon1->setContextMenu(PopupMenu1);
 }
 
+LayoutWidgets MainWindowUi::layoutWidgets() const {
+    LayoutWidgets w;
+    w.buttonRow = buttonRow;
+    w.SpeedButton10 = SpeedButton10;
+    w.SpeedButton16 = SpeedButton16;
+    w.SoundLevel = SoundLevel;
+    w.SoundLevel2 = SoundLevel2;
+    w.TrackBar1 = TrackBar1;
+    w.Label1 = Label1;
+    w.Label3 = Label3;
+    w.CheckBox1 = CheckBox1;
+    w.CheckBox2 = CheckBox2;
+    w.CheckBox3 = CheckBox3;
+    w.Panel1 = Panel1;
+    w.Panel2 = Panel2;
+    w.Panel3 = Panel3;
+    w.Panel4 = Panel4;
+    w.Panel5 = Panel5;
+    w.Splitter1 = Splitter1;
+    w.Splitter2 = Splitter2;
+    w.StatusBar1 = StatusBar1;
+    w.statusPanel0 = statusPanel[0];
+    w.MainMenu1 = MainMenu1;
+    w.mainMenus = {File1, View1, Options1, View2, ools1, Help1};
+    w.ChannelSetup1 = ChannelSetup1;
+    w.smallWindowItems = {restore1, HideWindow1, HideBorder1};
+    return w;
+}
+
 } // namespace zuv

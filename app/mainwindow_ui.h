@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/windowlayout.h"
+
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -32,6 +34,8 @@ struct MainWindowUi {
 
     // The action (menu item, or a submenu's own action) with this object name, or nullptr.
     QAction *action(const QString &objectName) const;
+    // The controls the window's shapes move, show and hide.
+    LayoutWidgets layoutWidgets() const;
 
     QMainWindow *window = nullptr;
 

@@ -36,7 +36,7 @@ void TForm1::wireVideo() {
         VideoRenderer::Options{QStringLiteral("Overlay"), true, AspectRatioMode::LetterBox});
     m_vmrRenderer = std::make_unique<VideoRenderer>(
         VideoRenderer::Options{QStringLiteral("VMR9"), false, AspectRatioMode::LetterBox});
-    m_layout = std::make_unique<WindowLayout>(ui, *this);
+    m_layout = std::make_unique<WindowLayout>(ui.layoutWidgets(), *this);
     m_hotKeys = m_services.hotKeys;
     if (!m_hotKeys) {
         m_ownHotKeys = createX11HotKeys();

@@ -288,14 +288,6 @@ private:
 
 } // namespace
 
-QString settingsKeyPath() {
-    return QStringLiteral("Software\\Marlowen\\ZUVPlayer");
-}
-
-QString settingsSubKeyPath(const QString &child) {
-    return settingsKeyPath() + QLatin1Char('\\') + child;
-}
-
 Settings::Settings() : broadcastLocalFile(QDir::home().filePath(QStringLiteral("broadcast.asf"))) {}
 
 SettingsReadResult readSettings(const RegistryStore &store, DialogService &dialogs,

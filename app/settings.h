@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/program.h"
+
 #include <QList>
 #include <QString>
 
@@ -11,12 +13,6 @@ class RegistryStore;
 class DialogService;
 class DataProtector;
 class DebugLog;
-
-inline constexpr auto kProgramVersion = "0.66";
-inline constexpr auto kProgramDate = "8th December 2004";
-
-QString settingsKeyPath();                        // Software\Marlowen\ZUVPlayer
-QString settingsSubKeyPath(const QString &child); // settings key + "\" + child
 
 // Every stored option, held in memory between the read at start and the write at exit.
 // The comment after each field names its value in the settings key.

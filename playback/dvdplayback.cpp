@@ -1,6 +1,6 @@
 #include "playback/dvdplayback.h"
 
-#include "app/modecleanup.h"
+#include "model/modeswitch.h"
 #include "platform/dialogs.h"
 #include "platform/gstfiltergraph.h"
 #include "platform/gstpipelines.h"
@@ -205,7 +205,7 @@ struct DvdPlayback::Bridge {
     }
 };
 
-DvdPlayback::DvdPlayback(SourceState &state, FilterGraph &graph, ModeCleanup &cleanup,
+DvdPlayback::DvdPlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cleanup,
                          DialogService &dialogs, Hooks hooks, QObject *parent)
     : QObject(parent), m_state(state), m_graph(graph), m_cleanup(cleanup), m_dialogs(dialogs),
       m_hooks(std::move(hooks)) {

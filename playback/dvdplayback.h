@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sourcemode.h"
+#include "model/sourcemode.h"
 #include "playback/dvdbookmark.h"
 #include "playback/dvdtimecode.h"
 
@@ -20,7 +20,7 @@ namespace zuv {
 
 class DialogService;
 class FilterGraph;
-class ModeCleanup;
+class ModeSwitch;
 
 // Plays DVD-Video discs and folders through GStreamer's DVD navigator (rsndvdbin).
 //
@@ -48,8 +48,8 @@ public:
     static const QString kVolUnknown;
     static const QString kStreamsFailed;
 
-    DvdPlayback(SourceState &state, FilterGraph &graph, ModeCleanup &cleanup,
-                DialogService &dialogs, Hooks hooks, QObject *parent = nullptr);
+    DvdPlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cleanup, DialogService &dialogs,
+                Hooks hooks, QObject *parent = nullptr);
     ~DvdPlayback() override;
 
     // path: the chosen VIDEO_TS.IFO, or empty for the default drive (or to resume a loaded disc).
@@ -114,7 +114,7 @@ private:
 
     SourceState &m_state;
     FilterGraph &m_graph;
-    ModeCleanup &m_cleanup;
+    ModeSwitch &m_cleanup;
     DialogService &m_dialogs;
     Hooks m_hooks;
 

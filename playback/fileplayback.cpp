@@ -1,7 +1,8 @@
 #include "playback/fileplayback.h"
 
-#include "app/modecleanup.h"
-#include "app/sourcemode.h"
+#include "model/modefilters.h"
+#include "model/modeswitch.h"
+#include "model/sourcemode.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 #include "platform/filterplaceholder.h"
@@ -31,7 +32,7 @@ qint64 storedPosition(const QString &text) {
 
 } // namespace
 
-FilePlayback::FilePlayback(SourceState &state, FilterGraph &graph, ModeCleanup &cleanup,
+FilePlayback::FilePlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cleanup,
                            const ModeFilters &filters, DialogService &dialogs,
                            RegistryStore &registry, FilePlaybackHost &host)
     : m_state(state), m_graph(graph), m_cleanup(cleanup), m_filters(filters), m_dialogs(dialogs),

@@ -8,7 +8,7 @@ namespace zuv {
 
 class DialogService;
 class FilterGraph;
-class ModeCleanup;
+class ModeSwitch;
 class RegistryStore;
 class SourceState;
 struct ModeFilters;
@@ -49,7 +49,7 @@ public:
 // through the hand-built graph (PlayFile2), each with the resume check.
 class FilePlayback {
 public:
-    FilePlayback(SourceState &state, FilterGraph &graph, ModeCleanup &cleanup,
+    FilePlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cleanup,
                  const ModeFilters &filters, DialogService &dialogs, RegistryStore &registry,
                  FilePlaybackHost &host);
 
@@ -75,7 +75,7 @@ private:
 
     SourceState &m_state;
     FilterGraph &m_graph;
-    ModeCleanup &m_cleanup;
+    ModeSwitch &m_cleanup;
     const ModeFilters &m_filters;
     DialogService &m_dialogs;
     RegistryStore &m_registry;

@@ -1,6 +1,6 @@
 #include "playback/resumelist.h"
 
-#include "app/settings.h"
+#include "model/program.h"
 #include "platform/registry.h"
 
 #include <QFileInfo>

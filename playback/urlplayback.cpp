@@ -1,6 +1,6 @@
 #include "playback/urlplayback.h"
 
-#include "app/modecleanup.h"
+#include "model/modeswitch.h"
 #include "platform/dialogs.h"
 #include "platform/gstfiltergraph.h"
 #include "platform/gstpipelines.h"
@@ -110,7 +110,7 @@ struct UrlPlayback::Bridge {
     }
 };
 
-UrlPlayback::UrlPlayback(SourceState &state, FilterGraph &graph, ModeCleanup &cleanup,
+UrlPlayback::UrlPlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cleanup,
                          DialogService &dialogs, Hooks hooks, QObject *parent)
     : QObject(parent), m_state(state), m_graph(graph), m_cleanup(cleanup), m_dialogs(dialogs),
       m_hooks(std::move(hooks)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sourcemode.h"
+#include "model/sourcemode.h"
 
 #include <QObject>
 #include <QString>
@@ -16,7 +16,7 @@ namespace zuv {
 
 class DialogService;
 class FilterGraph;
-class ModeCleanup;
+class ModeSwitch;
 
 // Plays a network stream by address (the "url" source mode). http, https, rtsp and file
 // addresses go through automatic rendering; mms:// and mmsh:// through our own MMSH source.
@@ -39,8 +39,8 @@ public:
     static const QString kConnectError;
     static const QString kPlayError;
 
-    UrlPlayback(SourceState &state, FilterGraph &graph, ModeCleanup &cleanup,
-                DialogService &dialogs, Hooks hooks, QObject *parent = nullptr);
+    UrlPlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cleanup, DialogService &dialogs,
+                Hooks hooks, QObject *parent = nullptr);
     ~UrlPlayback() override;
 
     void PlayUrl(const QString &url);
@@ -70,7 +70,7 @@ private:
 
     SourceState &m_state;
     FilterGraph &m_graph;
-    ModeCleanup &m_cleanup;
+    ModeSwitch &m_cleanup;
     DialogService &m_dialogs;
     Hooks m_hooks;
 

@@ -1,7 +1,6 @@
 #include "playback/windowlayout.h"
 
-#include "app/mainwindow_ui.h"
-
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -43,9 +42,9 @@ int compactWidthChange(bool cardMode) {
 
 void WindowLayout::FormResize(bool compact) {
     // A maximum, not a fixed width: a fixed one would hold the window at its width.
-    m_ui.statusPanel[0]->setMinimumWidth(0);
-    m_ui.statusPanel[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_ui.statusPanel[0]->setMaximumWidth(std::max(0, m_window.width() - 150));
+    m_ui.statusPanel0->setMinimumWidth(0);
+    m_ui.statusPanel0->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_ui.statusPanel0->setMaximumWidth(std::max(0, m_window.width() - 150));
     const ButtonRowLayout row = buttonRowLayout(m_window.width(), compact);
     for (std::size_t i = 0; i < row.lefts.size(); ++i)
         m_ui.buttonRow[i]->move(row.lefts[i], m_ui.buttonRow[i]->y());
@@ -100,16 +99,15 @@ void WindowLayout::compactOff(bool cardMode) {
 
 void WindowLayout::smallWindowOn(const SmallBounds &small) {
     m_normalBounds = m_window.geometry();
-    for (QMenu *menu : {m_ui.File1, m_ui.View1, m_ui.Options1, m_ui.View2, m_ui.ools1, m_ui.Help1})
+    for (QMenu *menu : m_ui.mainMenus)
         menu->menuAction()->setVisible(false);
     m_ui.MainMenu1->hide();
-    for (QWidget *w :
-         {m_ui.Panel1, static_cast<QWidget *>(m_ui.Panel2), m_ui.Panel3, m_ui.Panel4, m_ui.Panel5,
-          m_ui.Splitter1, m_ui.Splitter2, static_cast<QWidget *>(m_ui.StatusBar1)})
+    for (QWidget *w : {m_ui.Panel1, m_ui.Panel2, m_ui.Panel3, m_ui.Panel4, m_ui.Panel5,
+                       m_ui.Splitter1, m_ui.Splitter2, static_cast<QWidget *>(m_ui.StatusBar1)})
         w->hide();
     m_window.setGeometry(small.left, small.top, small.width,
                          std::max(1, small.storedHeight - kSmallHeightCorrection));
-    for (QAction *item : {m_ui.restore1, m_ui.HideWindow1, m_ui.HideBorder1})
+    for (QAction *item : m_ui.smallWindowItems)
         item->setVisible(true);
     m_small = true;
 }
@@ -118,7 +116,7 @@ WindowLayout::SmallBounds WindowLayout::smallWindowOff(bool compact, bool cardMo
     const QRect bounds = m_window.geometry();
     const SmallBounds small{bounds.width(), bounds.height() + kSmallHeightCorrection, bounds.y(),
                             bounds.x()};
-    for (QMenu *menu : {m_ui.File1, m_ui.View1, m_ui.Options1, m_ui.View2, m_ui.ools1, m_ui.Help1})
+    for (QMenu *menu : m_ui.mainMenus)
         menu->menuAction()->setVisible(true);
     m_ui.MainMenu1->show();
     m_ui.ChannelSetup1->setVisible(true);
@@ -136,7 +134,7 @@ WindowLayout::SmallBounds WindowLayout::smallWindowOff(bool compact, bool cardMo
     // The whole old rectangle comes back, so entering and leaving never shrinks the window.
     if (m_normalBounds.isValid())
         m_window.setGeometry(m_normalBounds);
-    for (QAction *item : {m_ui.restore1, m_ui.HideWindow1, m_ui.HideBorder1})
+    for (QAction *item : m_ui.smallWindowItems)
         item->setVisible(false);
     m_small = false;
     return small;

@@ -4,15 +4,49 @@
 
 #include <array>
 
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QSlider;
+class QStatusBar;
+class QToolButton;
 class QWidget;
 
 namespace zuv {
 
-struct MainWindowUi;
+// The controls whose places and visibility the window's shapes change.
+struct LayoutWidgets {
+    std::array<QToolButton *, 16> buttonRow{}; // left to right, as the row is laid out
+    QToolButton *SpeedButton10 = nullptr;      // "F"
+    QToolButton *SpeedButton16 = nullptr;      // "T", on the row of "F"
+    QSlider *SoundLevel = nullptr;
+    QSlider *SoundLevel2 = nullptr;
+    QSlider *TrackBar1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label3 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QCheckBox *CheckBox2 = nullptr;
+    QCheckBox *CheckBox3 = nullptr;
+    QWidget *Panel1 = nullptr;
+    QWidget *Panel2 = nullptr;
+    QWidget *Panel3 = nullptr;
+    QWidget *Panel4 = nullptr;
+    QWidget *Panel5 = nullptr;
+    QWidget *Splitter1 = nullptr;
+    QWidget *Splitter2 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *statusPanel0 = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+    std::array<QMenu *, 6> mainMenus{}; // Sources, Settings, Options, View, Tools, Help
+    QAction *ChannelSetup1 = nullptr;
+    std::array<QAction *, 3> smallWindowItems{}; // restore, Hide Window, Hide Border
+};
 
 // Where the button row's controls go for a window of this width.
 struct ButtonRowLayout {
-    std::array<int, 16> lefts{}; // MainWindowUi::buttonRow order
+    std::array<int, 16> lefts{}; // LayoutWidgets::buttonRow order
     int slidersLeft = 0;         // both volume sliders and the zoom slider
     int volumeLabelLeft = 0;
     int zoomLabelLeft = 0;
@@ -28,7 +62,7 @@ int compactWidthChange(bool cardMode);
 // the window decides when.
 class WindowLayout {
 public:
-    WindowLayout(MainWindowUi &ui, QWidget &window) : m_ui(ui), m_window(window) {}
+    WindowLayout(const LayoutWidgets &widgets, QWidget &window) : m_ui(widgets), m_window(window) {}
 
     void FormResize(bool compact);
     // The widths change through resize, which lays the row out again.
@@ -45,7 +79,7 @@ public:
     bool smallWindowActive() const { return m_small; }
 
 private:
-    MainWindowUi &m_ui;
+    LayoutWidgets m_ui;
     QWidget &m_window;
     bool m_small = false;
     QRect m_normalBounds;

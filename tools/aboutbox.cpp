@@ -1,6 +1,6 @@
 #include "tools/aboutbox.h"
 
-#include "app/settings.h"
+#include "model/program.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

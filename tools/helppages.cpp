@@ -1,6 +1,6 @@
 #include "tools/helppages.h"
 
-#include "app/settings.h"
+#include "model/program.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "platform/shell.h"

@@ -1,6 +1,6 @@
 #include "tools/websettings.h"
 
-#include "app/settings.h"
+#include "model/program.h"
 #include "platform/registry.h"
 #include "tools/helppages.h"
 

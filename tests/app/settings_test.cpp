@@ -2,7 +2,7 @@
 #include "app/settings.h"
 #include "platform/dataprotection.h"
 #include "platform/registry.h"
-#include "platform/scripteddialogservice.h"
+#include "support/scripteddialogservice.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

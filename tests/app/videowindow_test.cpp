@@ -1,5 +1,6 @@
 #include "support/app_fixture.h"
 #include "support/clips.h"
+#include "support/recordinghotkeys.h"
 
 #include "app/secondarywindows.h"
 #include "platform/filtergraph.h"

@@ -1,5 +1,5 @@
 #include "platform/qtdialogservice.h"
-#include "platform/scripteddialogservice.h"
+#include "support/scripteddialogservice.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,6 +4,8 @@
 #include "platform/processes.h"
 #include "platform/shell.h"
 #include "platform/singleinstance.h"
+#include "support/recordingpower.h"
+#include "support/recordingshell.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
-#include "platform/scripteddialogservice.h"
 #include "playback/playlist.h"
 #include "playback/playlisteditor.h"
 #include "playback/subtitles.h"
 #include "playback/timedisplay.h"
+#include "support/scripteddialogservice.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,11 @@
 #include "playback/urlplayback.h"
+#include "support/recordingshell.h"
 
 #include "app/urldialog.h"
+#include "chat/remotechat.h"
 #include "platform/filtergraph.h"
 #include "platform/gstfiltergraph.h"
 #include "platform/gstptr.h"
-#include "playback/remotechat.h"
 #include "support/app_fixture.h"
 #include "support/clips.h"
 #include "support/mmsh_server.h"

@@ -5,8 +5,10 @@
 #include "platform/dataprotection.h"
 #include "platform/power.h"
 #include "platform/registry.h"
-#include "platform/scripteddialogservice.h"
 #include "platform/shell.h"
+#include "support/recordingpower.h"
+#include "support/recordingshell.h"
+#include "support/scripteddialogservice.h"
 
 #include <QTemporaryDir>
 

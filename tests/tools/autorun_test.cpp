@@ -1,5 +1,5 @@
 #include "platform/inifile.h"
-#include "platform/scripteddialogservice.h"
+#include "support/scripteddialogservice.h"
 #include "tools/autorunmaker.h"
 
 #include <QCheckBox>

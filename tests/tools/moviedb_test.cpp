@@ -1,7 +1,7 @@
 #include "platform/registry.h"
-#include "platform/scripteddialogservice.h"
 #include "support/app_fixture.h"
 #include "support/httpserver.h"
+#include "support/scripteddialogservice.h"
 #include "tools/fileproperties.h"
 #include "tools/htmlpage.h"
 #include "tools/moviedb.h"

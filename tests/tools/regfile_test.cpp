@@ -1,5 +1,5 @@
 #include "platform/registry.h"
-#include "platform/scripteddialogservice.h"
+#include "support/scripteddialogservice.h"
 #include "tools/regfile.h"
 #include "tools/settingstransfer.h"
 

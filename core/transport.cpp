@@ -1,4 +1,4 @@
-#include "app/transport.h"
+#include "core/transport.h"
 
 #include "platform/filtergraph.h"
 

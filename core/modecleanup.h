@@ -1,22 +1,15 @@
 #pragma once
 
-#include "app/sourcemode.h"
+#include "model/modefilters.h"
+#include "model/modeswitch.h"
 
 #include <QStringList>
-
-#include <stdexcept>
 
 namespace zuv {
 
 class DialogService;
 class FilterGraph;
 class FilterPlaceholder;
-
-// Raised by a host step that cannot be carried out; the clean-up reports it and stops there.
-class ModeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // What leaving and entering a mode touches outside the graph. The main window implements it.
 class ModeHost {
@@ -37,19 +30,6 @@ public:
     virtual void bindChosenAudioCaptureDevice() = 0;
 };
 
-// The main window's filter components.
-struct ModeFilters {
-    FilterPlaceholder *VideoFilter = nullptr;
-    FilterPlaceholder *AudioFilter = nullptr;
-    FilterPlaceholder *Deinterlace = nullptr;
-    FilterPlaceholder *Deinterlace2 = nullptr;
-    FilterPlaceholder *vobsubfilter = nullptr;
-    FilterPlaceholder *FileSource = nullptr;
-    FilterPlaceholder *AudioRender = nullptr;
-    FilterPlaceholder *PushSource = nullptr;
-    FilterPlaceholder *ASFWriter1 = nullptr;
-};
-
 // The menu items each mode shows while it is current.
 QStringList fileModeItems();
 QStringList customModeItems(); // beyond the file items
@@ -58,13 +38,13 @@ QStringList fmModeItems();
 
 // Leaves the current mode and prepares the graph for the next one. SourceMode itself is left to
 // the caller, which sets it after building its graph.
-class ModeCleanup {
+class ModeCleanup final : public ModeSwitch {
 public:
     ModeCleanup(SourceState &state, FilterGraph &graph, const ModeFilters &filters, ModeHost &host,
                 DialogService &dialogs);
 
     // False when a step failed; the message was shown and the steps done so far stay done.
-    bool FilterCleanup(SourceMode target);
+    bool FilterCleanup(SourceMode target) override;
 
 private:
     void leave(SourceMode mode);

@@ -1,4 +1,4 @@
-#include "app/modecleanup.h"
+#include "core/modecleanup.h"
 
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"

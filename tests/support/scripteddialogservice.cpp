@@ -1,4 +1,4 @@
-#include "platform/scripteddialogservice.h"
+#include "support/scripteddialogservice.h"
 
 #include <QApplication>
 

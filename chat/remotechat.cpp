@@ -1,4 +1,4 @@
-#include "playback/remotechat.h"
+#include "chat/remotechat.h"
 
 #include "platform/registry.h"
 #include "platform/shell.h"

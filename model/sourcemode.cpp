@@ -1,4 +1,4 @@
-#include "app/sourcemode.h"
+#include "model/sourcemode.h"
 
 #include <array>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sourcemode.h"
+#include "model/sourcemode.h"
 
 #include <QString>
 
