@@ -1,10 +1,10 @@
 #include "app/application.h"
 
 #include "app/mainwindow.h"
-#include "app/mediacontrol.h"
 #include "app/secondarywindows.h"
-#include "app/services.h"
 #include "app/startup.h"
+#include "core/mediacontrol.h"
+#include "core/services.h"
 #include "platform/dataprotection.h"
 #include "platform/globalhotkeys.h"
 #include "platform/gstfiltergraph.h"
@@ -108,7 +108,7 @@ int runApplication(int argc, char **argv) {
     Q_UNUSED(windows);
     form->applyDialogLanguage();
     // Desktop media keys and tools such as playerctl; without a session bus the player runs on.
-    MediaKeys mediaKeys(*form, QDBusConnection::sessionBus());
+    MediaKeys mediaKeys(form->core(), form->mediaWindowHooks(), QDBusConnection::sessionBus());
 
     UnixSignals signalHandler;
     QObject::connect(&signalHandler, &UnixSignals::terminationRequested, form.get(),

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/commandbinding.h"
 #include "app/urldialog.h"
 #include "playback/autoresumedialog.h"
 #include "playback/playlisteditor.h"
@@ -59,40 +60,14 @@ QString trayHintPrefix() {
 } // namespace
 
 TForm1::TForm1(Services &services, const QStringList &arguments)
-    : m_services(services), m_arguments(arguments), FilterGraph1(services.makeGraph()) {
+    : m_services(services), m_arguments(arguments),
+      m_core(std::make_unique<PlayerCore>(services, arguments)) {
     setObjectName(QStringLiteral("Form1"));
     ui.setupUi(this);
-    ui.Memo1->setPlainText(m_log.lines().join(QLatin1Char('\n')));
-    connect(&m_log, &DebugLog::lineAdded, ui.Memo1, &QPlainTextEdit::appendPlainText);
+    ui.Memo1->setPlainText(log().lines().join(QLatin1Char('\n')));
+    connect(&log(), &DebugLog::lineAdded, ui.Memo1, &QPlainTextEdit::appendPlainText);
+    m_core->setDialogOwner(this);
 
-    const auto placeholder = [this](const char *name) {
-        return FilterPlaceholder::createStandard(QString::fromLatin1(name), this);
-    };
-    m_filters = {
-        placeholder("VideoFilter"),  placeholder("AudioFilter"),  placeholder("Deinterlace"),
-        placeholder("Deinterlace2"), placeholder("vobsubfilter"), placeholder("FileSource"),
-        placeholder("AudioRender"),  placeholder("PushSource"),   placeholder("ASFWriter1")};
-    m_cleanup = std::make_unique<ModeCleanup>(m_source, *FilterGraph1, m_filters, *this,
-                                              *m_services.dialogs);
-    m_transport = std::make_unique<Transport>(m_source, *FilterGraph1, *this);
-    wirePlayback();
-    m_urlPlayback = std::make_unique<UrlPlayback>(
-        m_source, *FilterGraph1, *m_cleanup, *m_services.dialogs,
-        UrlPlayback::Hooks{[this](const QString &text) { setStatusText(text); },
-                           [this] { Canale(false); },
-                           [this] {
-                               ui.SoundLevel->setValue(m_settings.fileVolume);
-                               FilterGraph1->setVolume(m_settings.fileVolume);
-                           },
-                           [this] {
-                               if (TForm4 *dialog = urlDialog())
-                                   m_settings.lastUrl = dialog->Edit1->text();
-                           },
-                           [this] {
-                               return ui.statusPanel[3]->text() == QLatin1String("VMR9")
-                                          ? ui.videowindow->winId()
-                                          : ui.DSVideoWindowEx1->winId();
-                           }});
     m_remoteChat = std::make_unique<RemoteChatLauncher>(*m_services.registry, *m_services.shell,
                                                         m_services.paths.programFolder());
     // An import ends the run like "Terminate": the settings in memory must not overwrite it.
@@ -112,16 +87,19 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
         raise();
         activateWindow();
     };
-    updateHooks.autoDownload = [this] { return ui.autodownload->isChecked(); };
+    updateHooks.autoDownload = [this] {
+        return commands().isChecked(QStringLiteral("autodownload"));
+    };
     updateHooks.showNewVersion = [this](const QString &latest) { showNewVersion(latest); };
     updateHooks.endProgram = [this] { close(); };
-    updateHooks.log = [this](const QString &line) { m_log.add(line); };
+    updateHooks.log = [this](const QString &line) { log().add(line); };
     m_updateCheck =
         std::make_unique<UpdateCheck>(m_network, m_services.registry, *m_services.dialogs,
                                       *m_services.shell, m_services.paths, std::move(updateHooks));
-    wireControls();
+    observeCore();
+    wirePlayback();
     wireVideo();
-    wireDvd();
+    bindCommands();
 }
 
 TForm1::~TForm1() = default;
@@ -133,54 +111,150 @@ std::unique_ptr<TForm1> TForm1::create(Services &services, const QStringList &ar
     return form;
 }
 
-void TForm1::wireControls() {
-    connect(ui.SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(ui.SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(ui.SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
-    connect(ui.SpeedButton8, &QToolButton::clicked, this, [this] { Open1Click(); });
-    connect(ui.Play1, &QAction::triggered, this, [this] { SpeedButton1Click(); });
-    connect(ui.Pause1, &QAction::triggered, this, [this] { SpeedButton2Click(); });
-    connect(ui.Stop1, &QAction::triggered, this, [this] { SpeedButton3Click(); });
-    connect(ui.togglecapture, &QAction::triggered, this, [this] { ToggleCaptureClick(); });
-    connect(ui.Open1, &QAction::triggered, this, [this] { Open1Click(); });
-    connect(ui.Exit1, &QAction::triggered, this, &QWidget::close);
-    connect(ui.Capture1, &QAction::triggered, this, [this] { Capture1Click(); });
-    connect(ui.Radio1, &QAction::triggered, this, [this] { Radio1Click(); });
-    connect(ui.Broadcast1, &QAction::triggered, this, [this] { Broadcast1Click(); });
-    connect(ui.FromDesktop1, &QAction::triggered, this, [this] { FromDesktop1Click(); });
-    connect(ui.Overlay1, &QAction::triggered, this, [this] { Overlay1Click(); });
-    connect(ui.VMR1, &QAction::triggered, this, [this] { VMR1Click(); });
-    connect(ui.StayOnTop1, &QAction::triggered, this, [this] { StayOnTop1Click(); });
-    connect(ui.CheckNow1, &QAction::triggered, this, [this] { CheckNow1Click(false); });
-    connect(ui.lastart, &QAction::triggered, this, [this] { lastartClick(); });
-    connect(ui.Url1, &QAction::triggered, this, [this] { Url1Click(); });
-    connect(ui.FileProprieties1, &QAction::triggered, this, [this] { FileProprieties1Click(); });
-    connect(ui.FileProprieties2, &QAction::triggered, this, [this] { FileProprieties2Click(); });
-    connect(ui.InfoFile1, &QAction::triggered, this, [this] { InfoFile1Click(); });
-    connect(ui.Exit2, &QAction::triggered, this, &QWidget::close);
-    connect(ui.erminate1, &QAction::triggered, this, [this] { erminate1Click(); });
-    connect(ui.English1, &QAction::triggered, this,
-            [this] { selectLanguage(QString::fromLatin1(kEnglishLanguage)); });
-    connect(ui.ExportZUVPlayerSettings1, &QAction::triggered, this,
-            [this] { ExportZUVPlayerSettings(RegSubtree::Settings); });
-    connect(ui.ImportZUVPlayerSettings1, &QAction::triggered, this,
-            [this] { ImportZUVPlayerSettings(RegSubtree::Settings); });
-    connect(ui.arun, &QAction::triggered, this, [this] { arunClick(); });
-    connect(ui.FAQ1, &QAction::triggered, this, [this] { FAQ1Click(); });
-    connect(ui.HowTos1, &QAction::triggered, this, [this] { HowTos1Click(); });
-    connect(ui.Changes1, &QAction::triggered, this, [this] { Changes1Click(); });
-    connect(ui.About1, &QAction::triggered, this, [this] { About1Click(); });
-    connect(ui.Donate1, &QAction::triggered, this, [this] { Donate1Click(); });
-    connect(ui.Shortcuts1, &QAction::triggered, this, [this] { Shortcuts1Click(); });
+CoreMediaControl::WindowHooks TForm1::mediaWindowHooks() {
+    return {[this] {
+                showNormal();
+                raise();
+                activateWindow();
+            },
+            [this] { close(); }};
+}
+
+void TForm1::bindCommands() {
+    CommandTable &c = commands();
+    const auto bind = [&c](const char *id, std::function<void()> handler) {
+        c.bind(QString::fromLatin1(id), std::move(handler));
+    };
+    for (const char *id : {"Exit1", "Exit2"})
+        bind(id, [this] { close(); });
+    bind("erminate1", [this] { erminate1Click(); });
+    bind("Overlay1", [this] { Overlay1Click(); });
+    bind("VMR1", [this] { VMR1Click(); });
+    bind("StayOnTop1", [this] { StayOnTop1Click(); });
+    bind("CheckNow1", [this] { CheckNow1Click(false); });
+    bind("lastart", [this] { lastartClick(); });
+    bind("Url1", [this] { Url1Click(); });
+    for (const char *id : {"FileProprieties1", "FileProprieties2"})
+        bind(id, [this] { FileProprieties1Click(); });
+    bind("InfoFile1", [this] { InfoFile1Click(); });
+    bind("English1", [this] { selectLanguage(QString::fromLatin1(kEnglishLanguage)); });
+    bind("ExportZUVPlayerSettings1", [this] { ExportZUVPlayerSettings(RegSubtree::Settings); });
+    bind("ImportZUVPlayerSettings1", [this] { ImportZUVPlayerSettings(RegSubtree::Settings); });
+    bind("arun", [this] { arunClick(); });
+    bind("FAQ1", [this] { m_helpPages->openDocument(HelpDocument::Features, this); });
+    bind("HowTos1", [this] { m_helpPages->openDocument(HelpDocument::HowTo, this); });
+    bind("Changes1", [this] { m_helpPages->openDocument(HelpDocument::Changes, this); });
+    bind("About1", [this] { About1Click(); });
+    bind("Donate1", [this] { openMakerPage(QStringLiteral("/services/donate.htm")); });
+    bind("Shortcuts1", [this] { Shortcuts1Click(); });
+    bind("PlaylistEditor1", [this] { PlaylistEditor1Click(); });
+    bind("imeline1", [this] { imeline1Click(); });
+    for (const char *id : {"Stretched1"})
+        bind(id, [this] { Stretched1Click(); });
+    bind("LetterBox1", [this] { LetterBox1Click(); });
+    bind("Crop1", [this] { Crop1Click(); });
+    for (const char *id : {"SpeedButton4", "Fullscreen1"})
+        bind(id, [this] { SpeedButton4Click(); });
+    for (const char *id : {"SpeedButton13", "ExitDekstop1"})
+        bind(id, [this] { SpeedButton13Click(); });
+    for (const char *id : {"SpeedButton5", "ColorControl1"})
+        bind(id, [this] { SpeedButton5Click(); });
+    bind("CompactMode1", [this] { CompactMode1Click(); });
+    bind("SpeedButton15", [this] { SpeedButton15Click(); });
+    bind("restore1", [this] { restore1Click(); });
+    bind("HideBorder1", [this] { HideBorder1Click(); });
+    bind("HideWindow1", [this] { HideWindow1Click(); });
+    bind("SendToTray1", [this] { SendToTray1Click(); });
+    bind("ShowMainWindow1", [this] { ShowMainWindow1Click(); });
+
+    // Every menu item mirrors its command; the buttons run the command they stand for.
+    bindCommandActions(c, this);
+    const std::pair<QToolButton *, const char *> buttons[] = {
+        {ui.SpeedButton1, "Play1"},          {ui.SpeedButton2, "Pause1"},
+        {ui.SpeedButton3, "Stop1"},          {ui.SpeedButton4, "SpeedButton4"},
+        {ui.SpeedButton5, "SpeedButton5"},   {ui.SpeedButton6, "SpeedButton6"},
+        {ui.SpeedButton7, "SpeedButton7"},   {ui.SpeedButton8, "Open1"},
+        {ui.SpeedButton9, "Broadcast1"},     {ui.SpeedButton10, "Radio1"},
+        {ui.SpeedButton11, "SpeedButton11"}, {ui.SpeedButton12, "SpeedButton12"},
+        {ui.SpeedButton13, "SpeedButton13"}, {ui.SpeedButton14, "SpeedButton14"},
+        {ui.SpeedButton15, "SpeedButton15"}, {ui.SpeedButton16, "Capture1"}};
+    for (const auto &[button, id] : buttons)
+        bindCommandButton(c, button, QString::fromLatin1(id));
+}
+
+void TForm1::observeCore() {
+    PlayerCore &core = *m_core;
+    connect(&core, &PlayerCore::statusPanelChanged, this,
+            [this](int panel, const QString &text) { ui.statusPanel[panel]->setText(text); });
+    for (int panel = 0; panel < 4; ++panel)
+        ui.statusPanel[panel]->setText(core.statusPanel(panel));
+    connect(&core, &PlayerCore::layoutRequested, this, [this](bool tv) { Canale(tv); });
+    connect(&core, &PlayerCore::tvComponentsRequested, this, [this](bool tv) { TVComponents(tv); });
+    connect(&core, &PlayerCore::fileControlsRequested, this, [this] {
+        ui.RxSlider1->hide();
+        ui.TrackBar2->hide();
+        ui.DSTrackBar1->show();
+        ui.Panel2->hide();
+    });
+    connect(&core, &PlayerCore::onScreenText, this, [this](const QString &text, bool show) {
+        ui.Panel2->setText(text);
+        if (show)
+            ui.Panel2->show();
+    });
+    connect(&core, &PlayerCore::onScreenTimerRequested, ui.Timer5, qOverload<>(&QTimer::start));
+    connect(&core, &PlayerCore::positionBarReset, this, [this] { ui.DSTrackBar1->setValue(0); });
+    connect(&core, &PlayerCore::imageSettingsRefreshRequested, this,
+            [this] { CheckColorControlSupport(); });
+    connect(&core, &PlayerCore::fileStarted, this, [this] {
+        if (TForm5 *form5 = fileProperties()) {
+            form5->ClearAll();
+            form5->TriggerIMDB();
+        }
+    });
+    connect(&core, &PlayerCore::logoRequested, this, [this] {
+        ui.DSVideoWindowEx1->hide();
+        ui.videowindow->hide();
+        ui.Image1->show();
+    });
+    connect(&core, &PlayerCore::urlReplayRequested, this, [this] {
+        if (TForm4 *dialog = urlDialog())
+            PlayUrl(dialog->Edit1->text());
+    });
+    connect(&core, &PlayerCore::shutdownWarningRequested, this, [this] { ShutdownWarning(); });
+    connect(&core, &PlayerCore::fileVolumeChanged, ui.SoundLevel, &QSlider::setValue);
+    connect(ui.SoundLevel, &QSlider::valueChanged, &core, &PlayerCore::setFileVolume);
+    connect(&core, &PlayerCore::tvVolumeChanged, ui.SoundLevel2, &QSlider::setValue);
+    connect(ui.SoundLevel2, &QSlider::valueChanged, &core, &PlayerCore::setTvVolume);
+    connect(ui.ListBox2, &QListWidget::currentRowChanged, &core, &PlayerCore::setSelectedChannel);
+    connect(&core, &PlayerCore::dvdItemsRequested, this, [this] {
+        ui.imeline1->setVisible(false);
+        ui.DVDControls1->menuAction()->setVisible(true);
+        ui.Panel2->hide();
+    });
+    connect(&core, &PlayerCore::dvdSliderChanged, this, [this](int maximum, int value) {
+        // A drag in progress keeps the thumb where the user holds it.
+        if (ui.RxSlider1->isSliderDown())
+            return;
+        ui.RxSlider1->setMaximum(maximum);
+        ui.RxSlider1->setValue(value);
+    });
+    connect(&core, &PlayerCore::dvdSliderReset, this, [this] {
+        ui.RxSlider1->setValue(0);
+        ui.DSTrackBar1->hide();
+        ui.RxSlider1->show();
+    });
+    connect(ui.RxSlider1, &QSlider::sliderReleased, this,
+            [this] { dvdPlayback().RxSlider1MouseUp(ui.RxSlider1->value()); });
+    core.setVideoWindows([this](VideoRendererKind kind) {
+        return kind == VideoRendererKind::Vmr9 ? ui.videowindow->winId()
+                                               : ui.DSVideoWindowEx1->winId();
+    });
+    core.setResumeQuestion([this] { return askResume(); });
+
     connect(ui.Timer8, &QTimer::timeout, this, [this] { Timer8Timer(); });
     connect(ui.Timer5, &QTimer::timeout, this, [this] {
         ui.Timer5->stop();
         ui.Panel2->hide();
-    });
-    connect(ui.SoundLevel, &QSlider::valueChanged, this,
-            [this](int value) { FilterGraph1->setVolume(value); });
-    connect(FilterGraph1.get(), &FilterGraph::graphError, this, [this](const QString &text) {
-        m_log.add(QStringLiteral("filtergraph error: ") + text);
     });
     if (auto *screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::geometryChanged, this, [this] { displayChanged(); });
@@ -200,7 +274,7 @@ bool TForm1::FormCreate() {
     }
     // C4: the screen saver is held off by the application for as long as it runs.
     // C5: defaults.
-    m_settings = Settings();
+    settings() = Settings();
     FirstRun = true;
     ui.CompactMode1->setChecked(false);
     ui.Remaining1->setChecked(true);
@@ -212,21 +286,22 @@ bool TForm1::FormCreate() {
     ui.CoolTrayIcon1->setToolTip(trayHintPrefix()); // C7
 
     const SettingsReadResult read = // C8
-        readSettings(*m_services.registry, *m_services.dialogs, m_services.protector, m_log,
-                     m_settings);
+        readSettings(*m_services.registry, *m_services.dialogs, m_services.protector, log(),
+                     settings());
     if (read.outcome == SettingsReadResult::Outcome::Quit)
         return false;
     FirstRun = read.firstRun;
-    if (read.completed && !m_settings.checkUpdatesAtStartup)
+    m_core->setFirstRun(FirstRun);
+    if (read.completed && !settings().checkUpdatesAtStartup)
         ui.autodownload->setEnabled(false);
-    LastSourceMode = sourceModeFromText(m_settings.sourceMode);
-    m_lastTvChannel = m_settings.lastTvChannel;
+    LastSourceMode = sourceModeFromText(settings().sourceMode);
+    m_core->setLastTvChannel(settings().lastTvChannel);
     m_windowGeometryKnown =
-        !m_settings.smallWindowActive && m_settings.windowWidth > 0 && m_settings.windowHeight > 0;
+        !settings().smallWindowActive && settings().windowWidth > 0 && settings().windowHeight > 0;
     applySettingsToWindow();
 
     // C9: a remembered or small-window placement is applied when the window is shown.
-    if (!m_settings.smallWindowActive && !m_settings.rememberWindowPosition) {
+    if (!settings().smallWindowActive && !settings().rememberWindowPosition) {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), size());
             frame.moveCenter(screen->availableGeometry().center());
@@ -234,27 +309,27 @@ bool TForm1::FormCreate() {
         }
     }
     fillLanguageMenu(); // C10
-    ui.StayOnTop1->setChecked(m_settings.stayOnTop);
+    ui.StayOnTop1->setChecked(settings().stayOnTop);
     StayOnTop1Click();
-    selectLanguage(m_settings.language);
+    selectLanguage(settings().language);
     // C11, C12: capture devices and audio renderers are enumerated by the capture work.
     buildAudioRendererMenu(); // C12: audio renderers
     buildRecentFiles();       // C13
     // C14: the global hot keys arrive with the keyboard work.
     applyAspectItem(); // C15
     ui.Panel2->hide();
-    if (m_settings.showLogo) {
+    if (settings().showLogo) {
         ui.DSVideoWindowEx1->hide();
         ui.videowindow->hide();
         ui.Image1->show();
     }
-    m_log.add(QStringLiteral("initialization complete, standing by")); // C16
+    log().add(QStringLiteral("initialization complete, standing by")); // C16
     ui.Timer8->start();
     return true;
 }
 
 void TForm1::applySettingsToWindow() {
-    const Settings &s = m_settings;
+    const Settings &s = settings();
     ui.Remaining1->setChecked(s.timeRemaining);
     ui.Elapsed1->setChecked(s.timeElapsed);
     ui.AutoResume1->setChecked(s.offerAutoResume);
@@ -270,12 +345,12 @@ void TForm1::applySettingsToWindow() {
     ui.OSDChannelNames1->setChecked(s.osdChannelNames);
     ui.FadeInAtStart1->setChecked(s.fadeIn);
     ui.ApplyDeinterlace1->setChecked(s.applyDeinterlace);
-    ui.SoundLevel->setValue(s.fileVolume);
-    ui.SoundLevel2->setValue(s.tvVolume);
+    m_core->setFileVolume(s.fileVolume);
+    m_core->setTvVolume(s.tvVolume);
 }
 
 void TForm1::collectSettingsFromWindow() {
-    Settings &s = m_settings;
+    Settings &s = settings();
     s.timeRemaining = ui.Remaining1->isChecked();
     s.timeElapsed = ui.Elapsed1->isChecked();
     s.offerAutoResume = ui.AutoResume1->isChecked();
@@ -298,7 +373,7 @@ void TForm1::collectSettingsFromWindow() {
     s.windowHeight = height();
     s.autoFullScreenStart = ui.AutoFullScreenStart1->isChecked();
     s.osdChannelNames = ui.OSDChannelNames1->isChecked();
-    s.sourceMode = sourceModeText(m_source.mode());
+    s.sourceMode = sourceModeText(source().mode());
     s.fadeIn = ui.FadeInAtStart1->isChecked();
     s.aspectStretched = ui.Stretched1->isChecked();
     s.aspectLetterBox = ui.LetterBox1->isChecked();
@@ -312,21 +387,21 @@ void TForm1::collectSettingsFromWindow() {
     s.applyDeinterlace = ui.ApplyDeinterlace1->isChecked();
     if (TForm5 *form5 = fileProperties())
         s.autoMovieLookup = form5->automaticQuery();
-    s.lastTvChannel = m_lastTvChannel;
-    const SourceMode mode = m_source.mode();
+    s.lastTvChannel = m_core->lastTvChannel();
+    const SourceMode mode = source().mode();
     if (mode == SourceMode::Normal || mode == SourceMode::Custom || mode == SourceMode::Url ||
         mode == SourceMode::FromFile)
-        s.fileVolume = ui.SoundLevel->value();
+        s.fileVolume = m_core->fileVolume();
     if (FirstRun) {
         if (TForm4 *dialog = urlDialog())
             s.lastUrl = dialog->Edit1->text();
     }
     if (GetTV() && !ui.CheckBox3->isChecked())
-        s.tvVolume = ui.SoundLevel2->value();
+        s.tvVolume = m_core->tvVolume();
 }
 
 void TForm1::buildRecentFiles() {
-    const int n = m_settings.resumeCount;
+    const int n = settings().resumeCount;
     if (n < 1)
         return;
     const ResumeList resume(*m_services.registry, n);
@@ -337,7 +412,7 @@ void TForm1::buildRecentFiles() {
         item->setData(entry);
         connect(item, &QAction::triggered, this, [this, entry] { openRecentFile(entry); });
     }
-    LastFile = resume.name(n);
+    m_core->setLastFile(resume.name(n));
 }
 
 void TForm1::applyAspectItem() {
@@ -353,7 +428,7 @@ void TForm1::showEvent(QShowEvent *event) {
 }
 
 void TForm1::FormShow() {
-    const Settings &s = m_settings;
+    const Settings &s = settings();
     if (s.rememberWindowPosition) { // W1
         if (m_windowGeometryKnown)
             setGeometry(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
@@ -374,7 +449,7 @@ void TForm1::FormShow() {
         Overlay1Click();
     if (ui.CompactMode1->isChecked()) // W2.2
         CompactMode1Click();
-    if (m_settings.smallWindowActive)
+    if (settings().smallWindowActive)
         SpeedButton15Click();
     if (s.rememberWindowPosition && m_windowGeometryKnown) // W2.3
         setGeometry(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
@@ -402,8 +477,8 @@ void TForm1::FirstPaint() {
     QGuiApplication::setApplicationDisplayName(kTitle); // P2
     setWindowTitle(kTitle);
     FirstPaintPending = false;
-    if (m_settings.borderHidden && SmallWindowActive) { // P3
-        m_settings.borderHidden = false;
+    if (settings().borderHidden && SmallWindowActive) { // P3
+        settings().borderHidden = false;
         HideBorder1Click();
     }
     if (ui.RetineModul1->isChecked()) { // P4
@@ -413,7 +488,7 @@ void TForm1::FirstPaint() {
         case SourceMode::FromDesktop:
         case SourceMode::BcastPrev:
         case SourceMode::BcastNoPrev:
-            reenterMode(LastSourceMode);
+            m_core->reenterMode(LastSourceMode);
             break;
         default:
             break;
@@ -421,17 +496,17 @@ void TForm1::FirstPaint() {
     }
     if (ui.lastart->isChecked()) // P5
         CheckNow1Click(true);
-    if (m_settings.aspectLetterBox) // P6
+    if (settings().aspectLetterBox) // P6
         ui.LetterBox1->trigger();
-    if (m_settings.aspectCrop)
+    if (settings().aspectCrop)
         ui.Crop1->trigger();
-    if (m_settings.aspectStretched)
+    if (settings().aspectStretched)
         ui.Stretched1->trigger();
     if (auto *colors = colorForm()) { // P7
-        colors->TrackBar1->setValue(m_settings.brightness);
-        colors->TrackBar2->setValue(m_settings.contrast);
-        colors->TrackBar3->setValue(m_settings.hue);
-        colors->TrackBar4->setValue(m_settings.saturation);
+        colors->TrackBar1->setValue(settings().brightness);
+        colors->TrackBar2->setValue(settings().contrast);
+        colors->TrackBar3->setValue(settings().hue);
+        colors->TrackBar4->setValue(settings().saturation);
     }
     // P8: the mixer keeps the stored values until its work lands.
     StartStuff(); // P9
@@ -448,12 +523,12 @@ void TForm1::StartStuff() {
     case StartCommand::Kind::Broadcast:
         StartupChannelName = command.channelName;
         if (command.kind == StartCommand::Kind::Tv)
-            Capture1Click();
+            m_core->Capture1Click();
         else
-            Broadcast1Click();
+            m_core->Broadcast1Click();
         break;
     case StartCommand::Kind::File:
-        StartWithFile = true;
+        m_core->setStartWithFile(m_arguments.value(0));
         Open1Click();
         break;
     case StartCommand::Kind::None: {
@@ -468,7 +543,7 @@ void TForm1::StartStuff() {
             Delay(1000);
         }
         if (!AutorunFile.isEmpty()) {
-            StartWithFile = true;
+            m_core->setStartWithFile(m_services.paths.programFile(AutorunFile));
             Open1Click();
         }
         break;
@@ -478,19 +553,18 @@ void TForm1::StartStuff() {
 
 // --- Modes and transport ----------------------------------------------------------------------
 
-void TForm1::ToggleCaptureClick() {
-    m_transport->toggleRelease(ui.togglecapture->isChecked());
-}
-
 void TForm1::displayChanged() {
-    m_log.add(QStringLiteral("display mode changed"));
-    if (m_source.mode() == SourceMode::BcastNoPrev || m_source.mode() == SourceMode::None)
+    log().add(QStringLiteral("display mode changed"));
+    if (source().mode() == SourceMode::BcastNoPrev || source().mode() == SourceMode::None)
         return;
-    ui.togglecapture->setChecked(true);
+    const QString release = QStringLiteral("togglecapture");
+    commands().setChecked(release, true);
     ToggleCaptureClick();
-    Delay(250);
-    ui.togglecapture->setChecked(false);
-    ToggleCaptureClick();
+    // The graph is rebuilt for the new display once it has settled.
+    QTimer::singleShot(250, this, [this, release] {
+        commands().setChecked(release, false);
+        ToggleCaptureClick();
+    });
 }
 
 void TForm1::Canale(bool tv) {
@@ -498,36 +572,21 @@ void TForm1::Canale(bool tv) {
     if (tv)
         return;
     ui.Image1->hide();
-    const bool vmr9 = ui.statusPanel[3]->text() == QLatin1String("VMR9");
+    const bool vmr9 = m_core->renderer() == VideoRendererKind::Vmr9;
     ui.videowindow->setVisible(vmr9);
     ui.DSVideoWindowEx1->setVisible(!vmr9);
 }
 
-void TForm1::setStatusPanel(int panel, const QString &text) {
-    ui.statusPanel[panel]->setText(text);
-}
-
 void TForm1::Timer8Timer() {
-    QString hint = trayHintPrefix() + QStringLiteral(" - ") + ui.statusPanel[0]->text();
-    const SourceMode mode = m_source.mode();
+    QString hint = trayHintPrefix() + QStringLiteral(" - ") + m_core->statusPanel(0);
+    const SourceMode mode = source().mode();
     if (mode == SourceMode::BcastPrev || mode == SourceMode::BcastNoPrev ||
         mode == SourceMode::FromFile || mode == SourceMode::FromDesktop) {
         // The viewer count comes from the network writer once broadcasting lands.
         setStatusPanel(2, QStringLiteral("Cons: 0"));
-        hint += QStringLiteral(" - ") + ui.statusPanel[2]->text();
+        hint += QStringLiteral(" - ") + m_core->statusPanel(2);
     }
     ui.CoolTrayIcon1->setToolTip(hint);
-}
-
-void TForm1::setItemsVisible(const QStringList &names, bool visible) {
-    for (const QString &name : names) {
-        if (auto *menu = findChild<QMenu *>(name))
-            menu->menuAction()->setVisible(visible);
-        else if (auto *action = ui.action(name))
-            action->setVisible(visible);
-        else
-            qCWarning(lcApp) << "no menu item" << name;
-    }
 }
 
 void TForm1::TVComponents(bool tv) {
@@ -540,55 +599,13 @@ void TForm1::TVComponents(bool tv) {
     update();
 }
 
-void TForm1::noteFileVolume() {
-    m_settings.fileVolume = ui.SoundLevel->value();
-}
-void TForm1::noteLastTvChannel() {
-    if (ui.ListBox2->currentRow() >= 0)
-        m_lastTvChannel = ui.ListBox2->currentRow();
-}
-void TForm1::restoreDefaultBassTreble() {} // the mixer work fills these in
-void TForm1::restoreTvBassTreble() {}
-void TForm1::clearStatusPanel(int panel) {
-    setStatusPanel(panel, QString());
-}
-bool TForm1::applyDeinterlaceChecked() const {
-    return ui.ApplyDeinterlace1->isChecked();
-}
-int TForm1::deinterlaceMode() const {
-    return m_settings.deinterlaceMode;
-}
-bool TForm1::broadcastDeinterlace() const {
-    return m_settings.broadcastDeinterlace;
-}
-void TForm1::bindChosenAudioCaptureDevice() {}
-
-int TForm1::selectedEntryIndex() const {
-    return ui.ListBox1->currentRow();
-}
-
-void TForm1::setTrackButtonsEnabled(bool previous, bool next) {
-    ui.SpeedButton6->setEnabled(previous);
-    ui.SpeedButton7->setEnabled(next);
-}
-
-void TForm1::replayUrl() {
-    if (TForm4 *dialog = urlDialog())
-        PlayUrl(dialog->Edit1->text());
-}
-
-void TForm1::SpeedButton3Click() {
-    m_urlPlayback->cancel(); // a stream still connecting is let go too
-    m_transport->stop();
-}
-
 TForm4 *TForm1::urlDialog() {
     if (m_urlDialog)
         return m_urlDialog;
     m_urlDialog = findChild<TForm4 *>();
     if (!m_urlDialog)
         return nullptr;
-    m_urlDialog->setHooks({[this] { return m_settings.lastUrl; },
+    m_urlDialog->setHooks({[this] { return settings().lastUrl; },
                            [this](const QString &url) { PlayUrl(url); },
                            [this](const QString &url) { m_remoteChat->launch(url); }});
     return m_urlDialog;
@@ -602,105 +619,6 @@ void TForm1::Url1Click() {
     }
 }
 
-void TForm1::PlayUrl(const QString &url) {
-    m_urlPlayback->PlayUrl(url);
-}
-void TForm1::resumeDvd() {
-    PlayDVD(QString());
-}
-
-void TForm1::wireDvd() {
-    DvdPlayback::Hooks hooks;
-    hooks.setStatusPanel = [this](int panel, const QString &text) { setStatusPanel(panel, text); };
-    hooks.showDvdItems = [this] {
-        ui.imeline1->setVisible(false);
-        ui.DVDControls1->menuAction()->setVisible(true);
-        ui.Panel2->hide();
-    };
-    hooks.setSlider = [this](int maximum, int value) {
-        // A drag in progress keeps the thumb where the user holds it.
-        if (ui.RxSlider1->isSliderDown())
-            return;
-        ui.RxSlider1->setMaximum(maximum);
-        ui.RxSlider1->setValue(value);
-    };
-    hooks.resetAndShowSlider = [this] {
-        ui.RxSlider1->setValue(0);
-        ui.DSTrackBar1->hide();
-        ui.RxSlider1->show();
-    };
-    hooks.videoWindow = [this] { return ui.DSVideoWindowEx1->winId(); };
-    hooks.bookmarkFile = [this] {
-        return m_services.paths.programFile(QStringLiteral("bookmark.bmk"));
-    };
-    m_dvdPlayback = std::make_unique<DvdPlayback>(m_source, *FilterGraph1, *m_cleanup,
-                                                  *m_services.dialogs, std::move(hooks));
-    DvdPlayback *dvd = m_dvdPlayback.get();
-    connect(ui.DVD1, &QAction::triggered, this, [this] { DVD1Click(); });
-    connect(ui.FrameStep1, &QAction::triggered, dvd, &DvdPlayback::FrameStep1Click);
-    connect(ui.RootMenu1, &QAction::triggered, dvd, &DvdPlayback::RootMenu1Click);
-    connect(ui.itleMenu1, &QAction::triggered, dvd, &DvdPlayback::itleMenu1Click);
-    connect(ui.NextChapter1, &QAction::triggered, dvd, &DvdPlayback::NextChapter1Click);
-    connect(ui.PreviousChapter1, &QAction::triggered, dvd, &DvdPlayback::PreviousChapter1Click);
-    connect(ui.FastForward1, &QAction::triggered, dvd, &DvdPlayback::FastForward1Click);
-    connect(ui.Rewind1, &QAction::triggered, dvd, &DvdPlayback::Rewind1Click);
-    connect(ui.SaveBookmark1, &QAction::triggered, dvd, &DvdPlayback::SaveBookmark1Click);
-    connect(ui.RestoreBookmark1, &QAction::triggered, dvd, &DvdPlayback::RestoreBookmark1Click);
-    connect(ui.RxSlider1, &QSlider::sliderReleased, dvd,
-            [this, dvd] { dvd->RxSlider1MouseUp(ui.RxSlider1->value()); });
-}
-
-void TForm1::DVD1Click() {
-    if (ui.statusPanel[3]->text() == QLatin1String("VMR9")) {
-        m_services.dialogs->showMessage(
-            QStringLiteral("DVD Playback is not supported in VMR9 mode."));
-        return;
-    }
-    FileDialogOptions options;
-    options.filter = QStringLiteral("VIDEO_TS.IFO|VIDEO_TS.IFO|IFO Files|*.IFO");
-    const QString path = m_services.dialogs->getOpenFileName(this, options);
-    if (path.isEmpty())
-        return;
-    Canale(false);
-    PlayDVD(path);
-}
-
-void TForm1::PlayDVD(const QString &path) {
-    m_dvdPlayback->PlayDVD(path);
-}
-void TForm1::reenterMode(SourceMode mode) {
-    switch (mode) {
-    case SourceMode::Tv:
-        Capture1Click();
-        break;
-    case SourceMode::Fm:
-        Radio1Click();
-        break;
-    case SourceMode::FromDesktop:
-        FromDesktop1Click();
-        break;
-    case SourceMode::BcastPrev:
-    case SourceMode::BcastNoPrev:
-        Broadcast1Click();
-        break;
-    default:
-        break;
-    }
-}
-
-// The card modes need a capture device; until the capture work lands none is ever found.
-void TForm1::Capture1Click() {
-    m_log.add(QStringLiteral("tv mode: no capture device"));
-}
-void TForm1::Radio1Click() {
-    m_log.add(QStringLiteral("fm mode: no capture device"));
-}
-void TForm1::Broadcast1Click() {
-    m_log.add(QStringLiteral("broadcast: no capture device"));
-}
-void TForm1::FromDesktop1Click() {
-    m_log.add(QStringLiteral("desktop broadcast: not available"));
-}
 void TForm1::CheckNow1Click(bool atStartup) {
     m_updateCheck->CheckNow(atStartup);
 }
@@ -728,12 +646,11 @@ TForm5 *TForm1::fileProperties() {
     m_fileProperties = findChild<TForm5 *>();
     if (!m_fileProperties)
         return nullptr;
-    m_fileProperties->attach({m_services.dialogs, m_services.registry, m_network,
-                              findChild<TForm20 *>(), [this] { return ui.statusPanel[0]->text(); },
-                              [this] { return currentFile(); },
-                              [this] { return ui.statusPanel[2]->text(); },
-                              [this] { return CurrentFrameRate(*FilterGraph1); }});
-    m_fileProperties->setAutomaticQuery(m_settings.autoMovieLookup);
+    m_fileProperties->attach(
+        {m_services.dialogs, m_services.registry, m_network, findChild<TForm20 *>(),
+         [this] { return m_core->statusPanel(0); }, [this] { return currentFile(); },
+         [this] { return m_core->statusPanel(2); }, [this] { return CurrentFrameRate(graph()); }});
+    m_fileProperties->setAutomaticQuery(settings().autoMovieLookup);
     return m_fileProperties;
 }
 
@@ -753,10 +670,6 @@ void TForm1::InfoFile1Click() {
         form5->showOnTop();
 }
 
-void TForm1::MuteForSwitch(bool) {}
-
-// --- Language packs ---------------------------------------------------------------------------
-
 void TForm1::fillLanguageMenu() {
     const QStringList names =
         readLanguageNames(m_services.paths.programFile(QStringLiteral("lang.pak")));
@@ -772,14 +685,14 @@ void TForm1::fillLanguageMenu() {
 void TForm1::selectLanguage(const QString &name) {
     if (name == QLatin1String(kEnglishLanguage)) {
         applyEnglishTexts(this, m_languageTexts);
-        m_settings.language = name;
+        settings().language = name;
         applyDialogLanguage();
         return;
     }
     // Without lang.pak a stored foreign name stays stored but is not applied.
     if (applyLanguageFile(this, m_languageTexts,
                           m_services.paths.programFile(QStringLiteral("lang.pak")), name)) {
-        m_settings.language = name;
+        settings().language = name;
         applyDialogLanguage();
         update();
     }
@@ -803,8 +716,7 @@ void TForm1::ImportZUVPlayerSettings(RegSubtree subtree) {
 
 void TForm1::arunClick() {
     const QString file = currentFile();
-    if (FilterGraph1->mode() != GraphMode::Normal || ui.statusPanel[0]->text().isEmpty() ||
-        file.isEmpty()) {
+    if (graph().mode() != GraphMode::Normal || m_core->statusPanel(0).isEmpty() || file.isEmpty()) {
         m_services.dialogs->showMessage(
             QStringLiteral("You must play a video file in order to make an autorun.inf file."));
         return;
@@ -813,22 +725,6 @@ void TForm1::arunClick() {
         form7->showFor(file, *m_services.dialogs);
     else
         qCWarning(lcApp) << "the autorun.inf maker window does not exist";
-}
-
-void TForm1::FAQ1Click() {
-    m_helpPages->openDocument(HelpDocument::Features, this);
-}
-
-void TForm1::HowTos1Click() {
-    m_helpPages->openDocument(HelpDocument::HowTo, this);
-}
-
-void TForm1::Changes1Click() {
-    m_helpPages->openDocument(HelpDocument::Changes, this);
-}
-
-void TForm1::Donate1Click() {
-    openMakerPage(QStringLiteral("/services/donate.htm"));
 }
 
 void TForm1::openMakerPage(const QString &path) {
@@ -862,34 +758,6 @@ void TForm1::StayOnTop1Click() {
         show(); // changing the flags hides the window
 }
 
-void TForm1::showOnScreenText(const QString &text, bool makeVisible) {
-    ui.Panel2->setText(text);
-    if (makeVisible)
-        ui.Panel2->show();
-}
-
-void TForm1::startOnScreenTimer() {
-    ui.Timer5->start();
-}
-void TForm1::refreshImageSettings() {
-    CheckColorControlSupport();
-}
-void TForm1::setStatusText(const QString &text) {
-    setStatusPanel(0, text);
-}
-void TForm1::resetPositionBar() {
-    ui.DSTrackBar1->setValue(0);
-}
-
-void TForm1::setTransportItemsEnabled(bool enabled) {
-    for (QAction *item : {ui.Play1, ui.Pause1, ui.Stop1, ui.ColorControl1})
-        item->setEnabled(enabled);
-}
-
-void TForm1::delay(int milliseconds) {
-    Delay(milliseconds);
-}
-
 // --- Shutdown -------------------------------------------------------------------------------
 
 void TForm1::erminate1Click() {
@@ -905,48 +773,36 @@ void TForm1::closeEvent(QCloseEvent *event) {
     event->accept();
 }
 
-void TForm1::recordResumePosition() {
-    const SourceMode mode = m_source.mode();
-    if ((mode != SourceMode::Normal && mode != SourceMode::Custom) || !FilterGraph1->isActive())
-        return;
-    FilterGraph1->pause();
-    m_source.setPlayState(PlayState::Paused);
-    ResumeList resume(*m_services.registry, m_settings.resumeCount);
-    if (resume.record(currentFile(), FilterGraph1->currentPosition_100ns(),
-                      FilterGraph1->stopPosition_100ns()))
-        m_settings.resumeCount = resume.count();
-}
-
 void TForm1::FormClose() {
     setWindowTitle(QStringLiteral("ZUV Player is closing ...")); // S1
-    m_log.add(QStringLiteral("ZUV Player is shutting down..."));
+    log().add(QStringLiteral("ZUV Player is shutting down..."));
     if (!ui.StatusBar1->isVisible()) { // S2
-        m_settings.smallWidth = width();
-        m_settings.smallHeightPlus26 = height() + 26;
-        m_settings.smallTop = y();
-        m_settings.smallLeft = x();
+        settings().smallWidth = width();
+        settings().smallHeightPlus26 = height() + 26;
+        settings().smallTop = y();
+        settings().smallLeft = x();
     }
     collectSettingsFromWindow(); // S3, S4
     SettingsWriteContext context;
     context.firstRun = FirstRun;
-    context.recordResumePosition = [this] { recordResumePosition(); };
-    if (!writeSettings(*m_services.registry, m_services.protector, m_log, m_settings, context))
+    context.recordResumePosition = [this] { m_core->recordResumePosition(); };
+    if (!writeSettings(*m_services.registry, m_services.protector, log(), settings(), context))
         qCWarning(lcApp) << "settings key could not be opened; nothing saved";
-    if (FilterGraph1->mode() == GraphMode::Capture && ui.SilentChannelChange1->isChecked()) {
-        MuteForSwitch(true); // S5
+    if (graph().mode() == GraphMode::Capture && ui.SilentChannelChange1->isChecked()) {
+        m_core->MuteForSwitch(true); // S5
         Delay(100);
     }
     for (int i = 0; i <= ChannelOverrideCount; ++i) // S6
         DeleteRegValue(*m_services.registry, Hive::LocalMachine,
                        kTvAutoTuneKey + QLatin1Char('\\') + QString::number(i));
-    m_log.add(QStringLiteral("releasing used memory by ZUV Player")); // S7
-    m_log.add(QStringLiteral("thank you for debugging help"));
-    m_log.add(QStringLiteral("please send dev.txt to the ZUV Player support address"));
-    m_log.add(QStringLiteral("session terminated, over and out!"));
-    m_log.add(DebugLog::rule());
-    m_log.add(QStringLiteral(" "));
+    log().add(QStringLiteral("releasing used memory by ZUV Player")); // S7
+    log().add(QStringLiteral("thank you for debugging help"));
+    log().add(QStringLiteral("please send dev.txt to the ZUV Player support address"));
+    log().add(QStringLiteral("session terminated, over and out!"));
+    log().add(DebugLog::rule());
+    log().add(QStringLiteral(" "));
     if (ui.DebuggingMode1->isChecked()) // S8
-        m_log.appendTo(m_services.paths.programFile(QStringLiteral("dev.txt")));
+        log().appendTo(m_services.paths.programFile(QStringLiteral("dev.txt")));
     Delay(250);                      // S9
     FilterCleanup(SourceMode::None); // S10
 }

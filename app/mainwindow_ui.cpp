@@ -16,7 +16,7 @@
 
 #include "app/mainwindow_ui.h"
 
-#include "app/debuglog.h"
+#include "model/debuglog.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -61,25 +61,9 @@ void TForm1::wireVideo() {
     dragger->watch(ui.videowindow);
     ui.Memo2->viewport()->installEventFilter(this);
 
-    connect(ui.Stretched1, &QAction::triggered, this, [this] { Stretched1Click(); });
-    connect(ui.LetterBox1, &QAction::triggered, this, [this] { LetterBox1Click(); });
-    connect(ui.Crop1, &QAction::triggered, this, [this] { Crop1Click(); });
     connect(ui.TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
-    connect(ui.SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
-    connect(ui.Fullscreen1, &QAction::triggered, this, [this] { SpeedButton4Click(); });
-    connect(ui.SpeedButton13, &QToolButton::clicked, this, [this] { SpeedButton13Click(); });
-    connect(ui.ExitDekstop1, &QAction::triggered, this, [this] { SpeedButton13Click(); });
-    connect(ui.SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
-    connect(ui.ColorControl1, &QAction::triggered, this, [this] { SpeedButton5Click(); });
     connect(ui.PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
     connect(ui.Timer7, &QTimer::timeout, this, [this] { Timer7Timer(); });
-    connect(ui.CompactMode1, &QAction::triggered, this, [this] { CompactMode1Click(); });
-    connect(ui.SpeedButton15, &QToolButton::clicked, this, [this] { SpeedButton15Click(); });
-    connect(ui.restore1, &QAction::triggered, this, [this] { restore1Click(); });
-    connect(ui.HideBorder1, &QAction::triggered, this, [this] { HideBorder1Click(); });
-    connect(ui.HideWindow1, &QAction::triggered, this, [this] { HideWindow1Click(); });
-    connect(ui.SendToTray1, &QAction::triggered, this, [this] { SendToTray1Click(); });
-    connect(ui.ShowMainWindow1, &QAction::triggered, this, [this] { ShowMainWindow1Click(); });
     connect(ui.CoolTrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::DoubleClick)
@@ -94,20 +78,19 @@ void TForm1::wireVideo() {
 // --- Renderer ---------------------------------------------------------------------------------
 
 QWidget *TForm1::activeVideoWindow() const {
-    return ui.statusPanel[3]->text() == QLatin1String("VMR9") ? ui.videowindow
-                                                              : ui.DSVideoWindowEx1;
+    return m_core->renderer() == VideoRendererKind::Vmr9 ? ui.videowindow : ui.DSVideoWindowEx1;
 }
 
 bool TForm1::releaseGraph() {
-    if (!FilterGraph1->isActive())
+    if (!graph().isActive())
         return false;
-    ui.togglecapture->setChecked(true);
+    commands().setChecked(QStringLiteral("togglecapture"), true);
     ToggleCaptureClick();
     return true;
 }
 
 void TForm1::takeBackGraph() {
-    ui.togglecapture->setChecked(false);
+    commands().setChecked(QStringLiteral("togglecapture"), false);
     ToggleCaptureClick();
 }
 
@@ -115,7 +98,7 @@ void TForm1::Renderer(const QString &which) {
     ui.Image1->hide();
     const bool released = releaseGraph();
     const bool overlay = which == QLatin1String("overlay");
-    setStatusPanel(3, overlay ? QStringLiteral("Overlay") : QStringLiteral("VMR9"));
+    m_core->setRenderer(overlay ? VideoRendererKind::Overlay : VideoRendererKind::Vmr9);
     ui.AspectRatio1->menuAction()->setEnabled(overlay);
     QWidget *shown = overlay ? ui.DSVideoWindowEx1 : ui.videowindow;
     QWidget *hidden = overlay ? ui.videowindow : ui.DSVideoWindowEx1;
@@ -123,8 +106,8 @@ void TForm1::Renderer(const QString &which) {
     shown->show();
     VideoRenderer &renderer = overlay ? *m_overlayRenderer : *m_vmrRenderer;
     renderer.setWindowSize(shown->size() * shown->devicePixelRatio());
-    FilterGraph1->setVideoRenderer(&renderer);
-    FilterGraph1->setVideoWindow(shown->winId());
+    graph().setVideoRenderer(&renderer);
+    graph().setVideoWindow(shown->winId());
     ui.SpeedButton13->setEnabled(overlay);
     ui.ExitDekstop1->setEnabled(overlay);
     if (released)
@@ -134,13 +117,13 @@ void TForm1::Renderer(const QString &which) {
 void TForm1::Overlay1Click() {
     ui.Overlay1->setChecked(true);
     ui.VMR1->setChecked(false);
-    if (m_source.mode() == SourceMode::Dvd)
+    if (source().mode() == SourceMode::Dvd)
         return;
     Renderer(QStringLiteral("overlay"));
 }
 
 void TForm1::VMR1Click() {
-    if (m_source.mode() == SourceMode::Dvd) {
+    if (source().mode() == SourceMode::Dvd) {
         m_services.dialogs->showMessage(
             QStringLiteral("DVD Playback is not supported in VMR9 mode."));
         ui.VMR1->setChecked(false);
@@ -177,7 +160,7 @@ bool TForm1::desktopMode() const {
 }
 
 void TForm1::SpeedButton4Click() {
-    const bool overlay = ui.statusPanel[3]->text() != QLatin1String("VMR9");
+    const bool overlay = m_core->renderer() != VideoRendererKind::Vmr9;
     const bool on = overlay ? overlayFullScreen() : m_vmrFullScreen;
     VideoRenderer &renderer = overlay ? *m_overlayRenderer : *m_vmrRenderer;
     QWidget *home = overlay ? ui.DSVideoWindowEx1 : ui.videowindow;
@@ -186,7 +169,7 @@ void TForm1::SpeedButton4Click() {
         m_vmrFullScreen = false;
         setEscapeHotKey(false);
         renderer.setWindowSize(home->size() * home->devicePixelRatio());
-        FilterGraph1->setVideoWindow(home->winId());
+        graph().setVideoWindow(home->winId());
         if (ui.StayOnTop1->isChecked())
             StayOnTop1Click();
         show();
@@ -203,8 +186,8 @@ void TForm1::SpeedButton4Click() {
     m_videoScreen->start(screen, VideoScreen::Kind::FullScreen);
     m_vmrFullScreen = !overlay;
     renderer.setWindowSize(m_videoScreen->size() * m_videoScreen->devicePixelRatio());
-    FilterGraph1->setVideoWindow(m_videoScreen->surface());
-    FilterGraph1->refreshVideoWindow();
+    graph().setVideoWindow(m_videoScreen->surface());
+    graph().refreshVideoWindow();
     setEscapeHotKey(true);
 }
 
@@ -224,7 +207,7 @@ void TForm1::setEscapeHotKey(bool registered) {
 }
 
 void TForm1::SpeedButton13Click() {
-    if (ui.statusPanel[3]->text() == QLatin1String("VMR9"))
+    if (m_core->renderer() == VideoRendererKind::Vmr9)
         return;
     if (!desktopMode()) {
         QScreen *screen = this->screen();
@@ -233,7 +216,7 @@ void TForm1::SpeedButton13Click() {
             screen = screens.at(MonitorIndex - 1);
         m_videoScreen->start(screen, VideoScreen::Kind::Desktop);
         m_overlayRenderer->setWindowSize(m_videoScreen->size() * m_videoScreen->devicePixelRatio());
-        FilterGraph1->setVideoWindow(m_videoScreen->surface());
+        graph().setVideoWindow(m_videoScreen->surface());
         ui.ExitDekstop1->setChecked(true);
         ui.CoolTrayIcon1->show();
         storeform();
@@ -243,7 +226,7 @@ void TForm1::SpeedButton13Click() {
     m_videoScreen->finish();
     m_overlayRenderer->setWindowSize(ui.DSVideoWindowEx1->size() *
                                      ui.DSVideoWindowEx1->devicePixelRatio());
-    FilterGraph1->setVideoWindow(ui.DSVideoWindowEx1->winId());
+    graph().setVideoWindow(ui.DSVideoWindowEx1->winId());
     ui.ExitDekstop1->setChecked(false);
     ui.CoolTrayIcon1->hide();
     show();
@@ -330,7 +313,7 @@ TColorControlForm *TForm1::colorForm() {
         m_colorForm = colors;
         colors->attach(m_overlayRenderer.get(), ui.DSVideoWindowEx1, &m_languageTexts);
         connect(colors, &TColorControlForm::brightnessChosen, this,
-                [this](int brightness) { m_settings.brightness = brightness; });
+                [this](int brightness) { settings().brightness = brightness; });
     }
     return colors;
 }
@@ -347,7 +330,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     const bool video = watched == ui.DSVideoWindowEx1 || watched == ui.videowindow;
     const bool overlayPicture =
         watched == ui.DSVideoWindowEx1 || (watched == m_videoScreen && !m_vmrFullScreen);
-    if (overlayPicture && m_source.mode() == SourceMode::Dvd)
+    if (overlayPicture && source().mode() == SourceMode::Dvd)
         pointerOverDisc(*static_cast<QWidget *>(watched), *event);
     if (video && event->type() == QEvent::Resize && !m_videoScreen->isActive()) {
         auto *widget = static_cast<QWidget *>(watched);
@@ -376,9 +359,9 @@ void TForm1::pointerOverDisc(const QWidget &surface, const QEvent &event) {
     if (!at)
         return;
     if (event.type() == QEvent::MouseMove)
-        m_dvdPlayback->DSVideoWindowEx1MouseMove(*at);
+        dvdPlayback().DSVideoWindowEx1MouseMove(*at);
     else if (mouse.button() == Qt::LeftButton)
-        m_dvdPlayback->DSVideoWindowEx1MouseDown(*at);
+        dvdPlayback().DSVideoWindowEx1MouseDown(*at);
 }
 
 void TForm1::resizeEvent(QResizeEvent *event) {
@@ -410,8 +393,8 @@ void TForm1::SpeedButton15Click() {
     setWindowFlag(Qt::Tool, true);
     show();
     setGeometry(normal);
-    m_layout->smallWindowOn({m_settings.smallWidth, m_settings.smallHeightPlus26,
-                             m_settings.smallTop, m_settings.smallLeft});
+    m_layout->smallWindowOn({settings().smallWidth, settings().smallHeightPlus26,
+                             settings().smallTop, settings().smallLeft});
     ui.CoolTrayIcon1->show();
     SmallWindowActive = true;
 }
@@ -420,17 +403,17 @@ void TForm1::restore1Click() {
     if (!SmallWindowActive)
         return;
     ui.CoolTrayIcon1->hide();
-    if (FilterGraph1->mode() == GraphMode::Capture) {
-        FilterGraph1->stop();
-        m_source.setPlayState(PlayState::Stopped);
+    if (graph().mode() == GraphMode::Capture) {
+        graph().stop();
+        source().setPlayState(PlayState::Stopped);
     }
     const bool wasFrameless = windowFlags().testFlag(Qt::FramelessWindowHint);
     const WindowLayout::SmallBounds small =
         m_layout->smallWindowOff(ui.CompactMode1->isChecked(), GetTV());
-    m_settings.smallWidth = small.width;
-    m_settings.smallHeightPlus26 = small.storedHeight;
-    m_settings.smallTop = small.top;
-    m_settings.smallLeft = small.left;
+    settings().smallWidth = small.width;
+    settings().smallHeightPlus26 = small.storedHeight;
+    settings().smallTop = small.top;
+    settings().smallLeft = small.left;
     SmallWindowActive = false;
     const QRect bounds = geometry();
     setWindowFlag(Qt::Tool, false);
@@ -475,7 +458,7 @@ void TForm1::SendToTray1Click() {
 }
 
 void TForm1::ShowMainWindow1Click() {
-    const bool keepGraph = m_source.mode() == SourceMode::BcastNoPrev;
+    const bool keepGraph = source().mode() == SourceMode::BcastNoPrev;
     const bool released = !keepGraph && releaseGraph();
     ui.ShowMainWindow1->setVisible(false);
     ui.CoolTrayIcon1->hide();

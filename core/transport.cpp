@@ -2,9 +2,14 @@
 
 #include "platform/filtergraph.h"
 
-#include <QFileInfo>
+#include <QTimer>
 
 namespace zuv {
+
+namespace {
+// The settling pause lets the opened file reach its first frame before the seek.
+constexpr int kSettle_ms = 250;
+} // namespace
 
 Transport::Transport(SourceState &state, FilterGraph &graph, TransportHost &host)
     : m_state(state), m_graph(graph), m_host(host) {}
@@ -128,23 +133,39 @@ void Transport::takeBack() {
     const bool custom = mode == SourceMode::Custom;
     m_graph.setMode(GraphMode::Normal);
     if (m_positionSaved) {
-        m_graph.clearGraph();
-        m_graph.setMode(GraphMode::Normal);
-        m_host.openFile(path, custom);
-        m_graph.pause();
-        m_state.setPlayState(PlayState::Paused);
-        m_host.delay(250);
-        m_graph.seek(m_savedPosition);
-        if (m_stateBeforeRelease == PlayState::Playing) {
-            m_graph.run();
-            m_state.setPlayState(PlayState::Playing);
-        }
-        m_positionSaved = false;
+        const PlayState before = m_stateBeforeRelease;
+        reopenAtSavedPosition(path, custom, [before] { return before == PlayState::Playing; });
         return;
     }
     if (m_state.playState() == PlayState::Playing)
-        m_host.openFile(path, custom);
+        m_host.openFile(path, custom, {});
     m_host.setCurrentIndex(m_host.selectedEntryIndex());
+}
+
+void Transport::returnToSavedPosition(const QString &path) {
+    reopenAtSavedPosition(path, false, [] { return true; });
+}
+
+void Transport::reopenAtSavedPosition(const QString &path, bool custom, std::function<bool()> run) {
+    const quint64 generation = ++m_reopenGeneration;
+    m_graph.clearGraph();
+    m_graph.setMode(GraphMode::Normal);
+    m_host.openFile(path, custom, [this, generation, run = std::move(run)](bool) {
+        if (generation != m_reopenGeneration)
+            return;
+        m_graph.pause();
+        m_state.setPlayState(PlayState::Paused);
+        QTimer::singleShot(kSettle_ms, &m_timerContext, [this, generation, run] {
+            if (generation != m_reopenGeneration)
+                return;
+            m_graph.seek(m_savedPosition);
+            if (run()) {
+                m_graph.run();
+                m_state.setPlayState(PlayState::Playing);
+            }
+            m_positionSaved = false;
+        });
+    });
 }
 
 } // namespace zuv

@@ -2,7 +2,10 @@
 
 #include "model/sourcemode.h"
 
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 namespace zuv {
 
@@ -25,8 +28,9 @@ public:
     // True when it started the last file of the resume list.
     virtual bool playLastFile() = 0;
     virtual void openFileDialog() = 0;
-    // Opens (and plays) a file in the current file mode; custom: the hand-built graph.
-    virtual bool openFile(const QString &path, bool custom) = 0;
+    // Opens (and plays) a file in the current file mode; custom: the hand-built graph. `done`
+    // runs once the file plays (true) or failed (false); not at all when another open took over.
+    virtual void openFile(const QString &path, bool custom, std::function<void(bool)> done) = 0;
     virtual void replayUrl() = 0;
     virtual void resumeDvd() = 0;
     virtual void reenterMode(SourceMode mode) = 0;
@@ -38,7 +42,6 @@ public:
     virtual void resetPositionBar() = 0;
     // The pop-up items Play, Pause, Stop and Color Control.
     virtual void setTransportItemsEnabled(bool enabled) = 0;
-    virtual void delay(int milliseconds) = 0;
 };
 
 // Play, Pause, Stop and "Toggle Release" on whatever graph is current.
@@ -54,12 +57,16 @@ public:
 
     bool positionSaved() const { return m_positionSaved; }
     qint64 savedPosition_100ns() const { return m_savedPosition; }
-    // Once the saved position has been used elsewhere (return to a file from a card mode).
-    void clearSavedPosition() { m_positionSaved = false; }
+    // Back to the file left for a card mode at the position saved then: it opens, pauses, and
+    // after a settling pause seeks there and runs.
+    void returnToSavedPosition(const QString &path);
 
 private:
     void release();
     void takeBack();
+    // Opens the file, pauses, and after the settling pause seeks to the saved position; runs
+    // when `run` says so. Dropped when another take-back or return starts meanwhile.
+    void reopenAtSavedPosition(const QString &path, bool custom, std::function<bool()> run);
 
     SourceState &m_state;
     FilterGraph &m_graph;
@@ -67,6 +74,8 @@ private:
     PlayState m_stateBeforeRelease = PlayState::None;
     qint64 m_savedPosition = 0;
     bool m_positionSaved = false;
+    quint64 m_reopenGeneration = 0;
+    QObject m_timerContext; // owns the settling pause; going away cancels it
 };
 
 } // namespace zuv

@@ -2,7 +2,6 @@
 
 #include <QCollator>
 #include <QFile>
-#include <QListWidget>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -27,20 +26,25 @@ QString Playlist::path(int index) const {
 
 void Playlist::append(const QString &path) {
     m_entries.append(TPlayListItem::fromPath(path));
-    m_box->addItem(m_entries.last().name);
+    emit appended(m_entries.last());
 }
 
 void Playlist::clear() {
     m_entries.clear();
-    m_box->clear();
-}
-
-int Playlist::selectedIndex() const {
-    return m_box->currentRow();
+    const bool hadSelection = m_selected != -1;
+    m_selected = -1;
+    emit cleared();
+    if (hadSelection)
+        emit selectionChanged(-1);
 }
 
 void Playlist::select(int index) {
-    m_box->setCurrentRow(index);
+    if (index < 0 || index >= count())
+        index = -1;
+    if (index == m_selected)
+        return;
+    m_selected = index;
+    emit selectionChanged(index);
 }
 
 QStringList dialogOrder(const QStringList &files) {

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
-
-class QListWidget;
 
 namespace zuv {
 
@@ -20,11 +19,12 @@ struct TPlayListItem {
     static TPlayListItem fromPath(const QString &path);
 };
 
-// The main window's playlist: the entries, shown by file name in the list box ListBox1. The box's
-// highlight is its own; the entry that plays is tracked by the caller (CurrentIndex).
-class Playlist {
+// The playlist: the entries and the highlighted one. The list box ListBox1 shows it by file name
+// and follows it; the entry that plays is tracked by the caller (CurrentIndex).
+class Playlist : public QObject {
+    Q_OBJECT
 public:
-    explicit Playlist(QListWidget *box) : m_box(box) {}
+    using QObject::QObject;
 
     int count() const { return int(m_entries.size()); }
     bool isEmpty() const { return m_entries.isEmpty(); }
@@ -36,12 +36,19 @@ public:
     void append(const QString &path);
     void clear();
 
-    int selectedIndex() const;
+    // -1 when nothing is highlighted.
+    int selectedIndex() const { return m_selected; }
+    // An index out of range highlights nothing.
     void select(int index);
 
+signals:
+    void appended(const zuv::TPlayListItem &entry);
+    void cleared();
+    void selectionChanged(int index);
+
 private:
-    QListWidget *m_box;
     QList<TPlayListItem> m_entries;
+    int m_selected = -1;
 };
 
 // The open dialog lists the name the user picked first at position 0; the playlist takes

@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace zuv;
 using namespace zuv::test;
 
@@ -78,8 +80,10 @@ TEST(Transport, ToggleReleaseTakesBackAtTheSamePositionAndState) {
         form->ui.togglecapture->setChecked(false);
         form->ToggleCaptureClick();
         EXPECT_TRUE(form->ui.Play1->isEnabled());
-        EXPECT_NEAR(double(form->graph().currentPosition_100ns()), double(fiveMinutes),
-                    double(2 * kSecond));
+        // The file opens again and settles before the seek back.
+        EXPECT_TRUE(waitFor([&] {
+            return std::abs(form->graph().currentPosition_100ns() - fiveMinutes) < 2 * kSecond;
+        }));
         EXPECT_EQ(form->source().playState(), wasPlaying ? PlayState::Playing : PlayState::Paused);
         EXPECT_EQ(form->source().mode(), SourceMode::Normal);
     }
@@ -108,18 +112,37 @@ TEST(FilterCleanup, EachModeShowsItsItemsAndAttachesItsFilters) {
         QStringList attached;
         GraphMode graphMode;
     };
-    const QStringList file = fileModeItems();
+    const QStringList file = {
+        QStringLiteral("Repeat1"),          QStringLiteral("AutoResume1"),
+        QStringLiteral("AutoResume2"),      QStringLiteral("FileProprieties1"),
+        QStringLiteral("FileProprieties2"), QStringLiteral("ShowOSD1"),
+        QStringLiteral("Subtitles1"),       QStringLiteral("Subtitles2"),
+        QStringLiteral("imeline1")};
+    const QStringList custom = {QStringLiteral("Devices3"), QStringLiteral("ApplyDeinterlace1")};
+    const QStringList fm = {QStringLiteral("Devices"),
+                            QStringLiteral("Devices2"),
+                            QStringLiteral("CaptureView1"),
+                            QStringLiteral("AudioOptions1"),
+                            QStringLiteral("SilentChannelChange1"),
+                            QStringLiteral("Mute1")};
+    const QStringList tv = fm + QStringList{QStringLiteral("BroadcastingOptions1"),
+                                            QStringLiteral("ChannelSetup1"),
+                                            QStringLiteral("ChannelSetup2"),
+                                            QStringLiteral("OSDChannelNames1"),
+                                            QStringLiteral("Channels1"),
+                                            QStringLiteral("RecallChannel1"),
+                                            QStringLiteral("CaptureOptions1")};
     const QList<Case> cases = {
         {SourceMode::Normal, file, {}, GraphMode::Normal},
         {SourceMode::Custom,
-         file + customModeItems(),
+         file + custom,
          {QStringLiteral("AudioRender"), QStringLiteral("FileSource"),
           QStringLiteral("vobsubfilter")},
          GraphMode::Capture},
-        {SourceMode::Tv, tvModeItems(), {QStringLiteral("VideoFilter")}, GraphMode::Capture},
-        {SourceMode::Fm, fmModeItems(), {QStringLiteral("VideoFilter")}, GraphMode::Capture},
+        {SourceMode::Tv, tv, {QStringLiteral("VideoFilter")}, GraphMode::Capture},
+        {SourceMode::Fm, fm, {QStringLiteral("VideoFilter")}, GraphMode::Capture},
         {SourceMode::BcastPrev,
-         tvModeItems(),
+         tv,
          {QStringLiteral("ASFWriter1"), QStringLiteral("AudioFilter"),
           QStringLiteral("VideoFilter")},
          GraphMode::Capture},
@@ -135,7 +158,7 @@ TEST(FilterCleanup, EachModeShowsItsItemsAndAttachesItsFilters) {
           QStringLiteral("PushSource")},
          GraphMode::Capture},
     };
-    QStringList every = file + customModeItems() + tvModeItems();
+    QStringList every = file + custom + tv;
     every.removeDuplicates();
 
     AppFixture app;

@@ -1,5 +1,5 @@
-#include "app/debuglog.h"
-#include "app/settings.h"
+#include "core/settings.h"
+#include "model/debuglog.h"
 #include "platform/dataprotection.h"
 #include "platform/registry.h"
 #include "support/scripteddialogservice.h"

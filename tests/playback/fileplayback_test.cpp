@@ -97,27 +97,27 @@ TEST(FileOpening, ChosenFilesOrderAndAdd) {
     EXPECT_TRUE(form->ui.SpeedButton7->isEnabled());
 
     app.dialogs.queueFileAnswer(QStringList{a, b, c});
-    form->Add1Click();
+    form->core().Add1Click();
     EXPECT_EQ(names(form).mid(3), (QStringList{QStringLiteral("C.ogg"), QStringLiteral("B.ogg"),
                                                QStringLiteral("A.ogg")}));
     EXPECT_EQ(form->currentFile(), b); // nothing else started
 
     // Next follows the highlight: the third line highlighted, Next plays the fourth.
     form->playlistBox().select(2);
-    form->SpeedButton7Click();
+    form->core().SpeedButton7Click();
     EXPECT_EQ(form->currentPlaylistIndex(), 3);
     EXPECT_EQ(form->currentFile(), c);
     EXPECT_TRUE(form->ui.SpeedButton6->isEnabled());
 
     // Clear asks first and lets go of the file.
     app.dialogs.queueAnswer(false);
-    form->Clear1Click();
+    form->core().Clear1Click();
     EXPECT_EQ(form->playlist().size(), 6);
     app.dialogs.queueAnswer(true);
-    form->Clear1Click();
+    form->core().Clear1Click();
     EXPECT_TRUE(form->playlist().isEmpty());
     EXPECT_FALSE(form->graph().isActive());
-    form->PopupMenu2Popup();
+    emit form->ui.PopupMenu2->aboutToShow();
     EXPECT_FALSE(form->ui.Clear1->isEnabled());
 }
 
@@ -142,18 +142,18 @@ TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {
         {gone, true, QStringLiteral("Error opening specified file...")},
     };
     // "Custom ..." wants an audio renderer first.
-    form->Expert1Click();
+    form->core().Expert1Click();
     EXPECT_EQ(app.dialogs.messageTexts(),
               QStringList{QStringLiteral("Please select an audio renderer...")});
     ASSERT_FALSE(form->ui.Devices3->actions().isEmpty());
-    form->OnSelectDevice3(form->ui.Devices3->actions().first());
+    form->ui.Devices3->actions().first()->trigger();
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString() + (c.custom ? " custom" : " normal"));
         app.dialogs.clear();
         app.dialogs.queueFileAnswer(c.file);
         if (c.custom)
-            form->Expert1Click();
+            form->core().Expert1Click();
         else
             form->Open1Click();
         EXPECT_EQ(app.dialogs.messageTexts(), QStringList{c.message});
@@ -162,7 +162,7 @@ TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {
     }
     // A recent-files entry whose file is gone changes nothing.
     app.dialogs.clear();
-    form->OnSelectFilm(gone);
+    form->core().OnSelectFilm(gone);
     EXPECT_EQ(app.dialogs.messageTexts(),
               QStringList{gone + QStringLiteral(" could not be located.")});
     // And afterwards a good file still plays.
@@ -214,12 +214,13 @@ TEST(Resume, AskedAutomaticAndBackFromACardMode) {
     ASSERT_TRUE(form->FilterCleanup(SourceMode::Tv));
     form->source().setMode(SourceMode::Tv);
     form->playlistBox().select(0);
-    form->ListBox1DblClick();
+    form->core().ListBox1DblClick();
+    // The file opens again and settles before the seek back.
+    ASSERT_TRUE(waitFor([&] { return !form->transport().positionSaved(); }));
     EXPECT_EQ(answerer.asked, 0);
     EXPECT_EQ(form->source().mode(), SourceMode::Normal);
     EXPECT_TRUE(playing(form));
     EXPECT_NEAR(double(form->graph().currentPosition_100ns()), 900.0 * kSecond, 5.0 * kSecond);
-    EXPECT_FALSE(form->transport().positionSaved());
 }
 
 TEST(Resume, StoredPositionThatIsNotANumber) {
@@ -262,7 +263,7 @@ TEST(EndOfFile, LastEntryRepeatAndNextEntry) {
         form->ui.CheckBox1->click();
         EXPECT_EQ(form->ui.Repeat1->isChecked(), repeat);
         ASSERT_TRUE(form->graph().seek(4 * kSecond));
-        form->FilterGraph1GraphComplete();
+        form->core().FilterGraph1GraphComplete();
         EXPECT_EQ(form->currentFile(), b);
         EXPECT_LT(form->graph().currentPosition_100ns(), kSecond);
         EXPECT_EQ(form->source().playState(), repeat ? PlayState::Playing : PlayState::Paused);
@@ -288,7 +289,7 @@ TEST(EndOfFile, AutoShutdownWarning) {
             if (!cancelled)
                 form->Timer1Timer(); // the 30 s pass before anyone presses OK
         });
-        form->FilterGraph1GraphComplete();
+        form->core().FilterGraph1GraphComplete();
         EXPECT_TRUE(countingWhileOpen);
         EXPECT_EQ(app.dialogs.messageTexts(), QStringList{kShutdownWarning});
         EXPECT_FALSE(form->ui.Timer1->isActive());
@@ -314,10 +315,10 @@ TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
     TForm1 *form = app.start();
     qunsetenv("ZUVPLAYER_SIMULATED_DEVICES");
     app.showAndSettle();
-    form->OnSelectDevice3(form->ui.Devices3->actions().first());
+    form->ui.Devices3->actions().first()->trigger();
 
     app.dialogs.queueFileAnswer(movie);
-    form->Expert1Click();
+    form->core().Expert1Click();
     ASSERT_TRUE(app.dialogs.messageTexts().isEmpty())
         << app.dialogs.messageTexts().join(u'|').toStdString();
     EXPECT_EQ(form->source().mode(), SourceMode::Custom);
@@ -337,10 +338,10 @@ TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
     gst_object_unref(overlay);
 
     // Show and hide act on the overlay; the time panels belong to normal mode only.
-    form->HideSubtitle1Click();
-    form->ShowSubtitle1Click();
+    form->core().HideSubtitle1Click();
+    form->core().ShowSubtitle1Click();
     EXPECT_TRUE(app.dialogs.messageTexts().isEmpty());
-    form->ui.statusPanel[1]->setText(QStringLiteral("x"));
+    form->core().setStatusPanel(1, QStringLiteral("x"));
     form->DSTrackBar1Timer();
     EXPECT_EQ(form->ui.statusPanel[1]->text(), QStringLiteral("x"));
 
@@ -352,7 +353,7 @@ TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
         noise.putChar(char((i * 7919) % 251));
     noise.close();
     app.dialogs.queueFileAnswer(garbage);
-    form->BrowseforSubtitle1Click();
+    form->core().BrowseforSubtitle1Click();
     EXPECT_EQ(app.dialogs.fileDialogs().last().options.initialFolder, folder);
     EXPECT_EQ(app.dialogs.messageTexts(), QStringList{kComponentsMissing});
     EXPECT_EQ(form->source().mode(), SourceMode::Custom);
@@ -364,8 +365,8 @@ TEST(Subtitles, NormalModeWithoutTextStreams) {
     TForm1 *form = app.start({clip(ClipKind::VideoWithAudio)});
     app.showAndSettle();
     ASSERT_TRUE(waitFor([&] { return playing(form); }));
-    form->HideSubtitle1Click();
-    form->ShowSubtitle1Click();
+    form->core().HideSubtitle1Click();
+    form->core().ShowSubtitle1Click();
     EXPECT_EQ(app.dialogs.messageTexts(),
               (QStringList{kComponentsMissing,
                            QStringLiteral("Could not find Direct VobSub interface... Please "
@@ -391,26 +392,26 @@ TEST(Position, TimePanelsRatesAndFiveSecondSeek) {
     EXPECT_EQ(form->ui.statusPanel[1]->text(), QStringLiteral("0:00:03"));
 
     struct Rate {
-        void (TForm1::*button)();
+        void (PlayerCore::*button)();
         double rate;
     };
     for (const Rate &r :
-         {Rate{&TForm1::SpeedButton12Click, 2.0}, Rate{&TForm1::SpeedButton12Click, 2.0},
-          Rate{&TForm1::SpeedButton11Click, 0.5}, Rate{&TForm1::SpeedButton14Click, 1.0}}) {
-        (form->*r.button)();
+         {Rate{&PlayerCore::SpeedButton12Click, 2.0}, Rate{&PlayerCore::SpeedButton12Click, 2.0},
+          Rate{&PlayerCore::SpeedButton11Click, 0.5}, Rate{&PlayerCore::SpeedButton14Click, 1.0}}) {
+        (form->core().*r.button)();
         EXPECT_EQ(form->graph().rate(), r.rate);
     }
 
     // Back five seconds at 0:03: the graph is asked for a place before the start and copes.
-    form->SeekFiveSeconds(false);
+    form->core().SeekFiveSeconds(false);
     EXPECT_TRUE(playing(form));
     EXPECT_LT(form->graph().currentPosition_100ns(), kSecond);
-    form->SeekFiveSeconds(true);
+    form->core().SeekFiveSeconds(true);
     EXPECT_GE(form->graph().currentPosition_100ns(), 4 * kSecond);
 
     // With nothing active the rate buttons do nothing.
     form->graph().setActive(false);
-    form->SpeedButton12Click();
+    form->core().SpeedButton12Click();
     EXPECT_EQ(form->graph().rate(), 1.0);
 }
 
@@ -481,7 +482,7 @@ TEST(Subtitles, NormalModeLoadsAFileBesideItsOwnTextStream) {
     ASSERT_TRUE(waitFor([&] { return playing(form); }));
     ASSERT_TRUE(form->graph().seek(3 * 10000000LL));
     app.dialogs.queueFileAnswer(srt);
-    form->BrowseforSubtitle1Click();
+    form->core().BrowseforSubtitle1Click();
     EXPECT_TRUE(app.dialogs.messages().isEmpty())
         << app.dialogs.messageTexts().join(u'|').toStdString();
     GstElement *playbin = static_cast<GstFilterGraph &>(form->graph()).pipelineForInspection();
@@ -506,9 +507,9 @@ TEST(Subtitles, NormalModeLoadsAFileBesideItsOwnTextStream) {
         g_object_get(playbin, "flags", &flags, nullptr);
         return (flags & 0x4) != 0; // playbin's "text"
     };
-    form->HideSubtitle1Click();
+    form->core().HideSubtitle1Click();
     EXPECT_FALSE(textFlag());
-    form->ShowSubtitle1Click();
+    form->core().ShowSubtitle1Click();
     EXPECT_TRUE(textFlag());
     EXPECT_TRUE(app.dialogs.messages().isEmpty());
 }

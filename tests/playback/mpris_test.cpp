@@ -2,7 +2,7 @@
 #include "support/clips.h"
 #include "support/session_bus.h"
 
-#include "app/mediacontrol.h"
+#include "core/mediacontrol.h"
 #include "platform/filtergraph.h"
 
 #include <QDBusArgument>
@@ -58,7 +58,7 @@ TEST(Mpris, DesktopControlsDriveThePlayer) {
     AppFixture app;
     TForm1 *form = app.start();
     app.showAndSettle();
-    MediaKeys keys(*form, bus.connect());
+    MediaKeys keys(form->core(), form->mediaWindowHooks(), bus.connect());
     ASSERT_TRUE(keys.registered());
     Client client(bus.connect());
     EXPECT_EQ(client.property(QStringLiteral("PlaybackStatus")).toString(),
@@ -115,6 +115,7 @@ TEST(Mpris, DesktopControlsDriveThePlayer) {
 TEST(Mpris, NoSessionBusLeavesThePlayerRunning) {
     AppFixture app;
     TForm1 *form = app.start();
-    MediaKeys keys(*form, QDBusConnection(QStringLiteral("not connected")));
+    MediaKeys keys(form->core(), form->mediaWindowHooks(),
+                   QDBusConnection(QStringLiteral("not connected")));
     EXPECT_FALSE(keys.registered());
 }

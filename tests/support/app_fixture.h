@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/mainwindow.h"
-#include "app/services.h"
+#include "core/services.h"
 #include "platform/dataprotection.h"
 #include "platform/power.h"
 #include "platform/registry.h"

@@ -45,9 +45,10 @@ TEST_F(FilePropertiesWindowTest, DescribesThePlayingFileAndShowsItsFrameRate) {
     EXPECT_EQ(app.dialogs.messageTexts(), QStringList{u"Please open a file first..."_s});
     EXPECT_FALSE(form5->isVisible());
 
-    ASSERT_TRUE(app.form->PlayFile(clip));
-    app.form->ui.statusPanel[0]->setText(u"video-audio.avi.mpg"_s);
-    app.form->ui.statusPanel[2]->setText(u"0:00:10"_s);
+    app.form->PlayFile(clip);
+    ASSERT_TRUE(test::waitFor([&] { return test::playing(&*app.form); }));
+    app.form->core().setStatusPanel(0, u"video-audio.avi.mpg"_s);
+    app.form->core().setStatusPanel(2, u"0:00:10"_s);
     app.form->ui.FileProprieties2->trigger();
     ASSERT_TRUE(form5->isVisible());
     EXPECT_TRUE(form5->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -97,7 +98,8 @@ TEST_F(FilePropertiesWindowTest, BrowseShowsTheTailOfLongPaths) {
 }
 
 TEST_F(FilePropertiesWindowTest, MediaSummaryForTheOnScreenMemo) {
-    ASSERT_TRUE(app.form->PlayFile(clip));
+    app.form->PlayFile(clip);
+    ASSERT_TRUE(test::waitFor([&] { return test::playing(&*app.form); }));
     QPlainTextEdit memo;
     form5->MovieStatus->setText(u"Data received..."_s);
     form5->AppendMediaSummary(memo);

@@ -142,7 +142,8 @@ TEST(AutorunMaker, OnlyForAPlayingFile) {
     QString error;
     const QString clip = makeClip(ClipKind::VideoWithAudio, &error);
     ASSERT_FALSE(clip.isEmpty()) << error.toStdString();
-    ASSERT_TRUE(form->PlayFile(clip));
+    form->PlayFile(clip);
+    ASSERT_TRUE(waitFor([&] { return playing(&*form); }));
     ASSERT_TRUE(waitFor([&] { return !form->ui.statusPanel[0]->text().isEmpty(); }));
 
     // A card or DVD graph is not a file graph.

@@ -4,17 +4,24 @@
 
 #include <QDBusConnection>
 
+#include <functional>
 #include <memory>
 
 namespace zuv {
 
-class TForm1;
+class PlayerCore;
 
-// The main window's commands as desktop media controls reach them: Play, Pause and Stop of the
-// transport, the next and previous track, seeking and opening a file.
-class MainWindowMediaControl : public MediaPlayerControl {
+// The player's commands as desktop media controls reach them: Play, Pause and Stop of the
+// transport, the next and previous track, seeking and opening a file, all through the command
+// table.
+class CoreMediaControl : public MediaPlayerControl {
 public:
-    explicit MainWindowMediaControl(TForm1 &form) : m_form(form) {}
+    struct WindowHooks {
+        std::function<void()> raise;
+        std::function<void()> quit;
+    };
+    CoreMediaControl(PlayerCore &core, WindowHooks window)
+        : m_core(core), m_window(std::move(window)) {}
 
     void raiseWindow() override;
     void quit() override;
@@ -38,22 +45,23 @@ public:
     int trackNumber() const override;
 
 private:
-    TForm1 &m_form;
+    PlayerCore &m_core;
+    WindowHooks m_window;
     mutable QString m_lastFile;
     mutable int m_track = 0;
 };
 
-// The MPRIS service for the main window, registered on the bus given; it keeps working (and
-// offers nothing) when the bus is not there.
+// The MPRIS service for the player, registered on the bus given; it keeps working (and offers
+// nothing) when the bus is not there.
 class MediaKeys {
 public:
-    MediaKeys(TForm1 &form, QDBusConnection bus);
+    MediaKeys(PlayerCore &core, CoreMediaControl::WindowHooks window, QDBusConnection bus);
     ~MediaKeys();
     bool registered() const { return m_registered; }
     MprisService &service() { return *m_service; }
 
 private:
-    MainWindowMediaControl m_control;
+    CoreMediaControl m_control;
     std::unique_ptr<MprisService> m_service;
     bool m_registered = false;
 };

@@ -1,6 +1,6 @@
-#include "app/settings.h"
+#include "core/settings.h"
 
-#include "app/debuglog.h"
+#include "model/debuglog.h"
 #include "platform/dataprotection.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"

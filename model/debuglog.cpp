@@ -1,4 +1,4 @@
-#include "app/debuglog.h"
+#include "model/debuglog.h"
 
 #include <QFile>
 #include <QLoggingCategory>

@@ -1,0 +1,115 @@
+#include "core/mediacontrol.h"
+
+#include "app/mainwindow.h"
+#include "platform/filtergraph.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace zuv {
+
+void CoreMediaControl::raiseWindow() {
+    if (m_window.raise)
+        m_window.raise();
+}
+
+void CoreMediaControl::quit() {
+    if (m_window.quit)
+        m_window.quit();
+}
+
+void CoreMediaControl::play() {
+    m_core.commands().run(QStringLiteral("Play1"));
+}
+
+void CoreMediaControl::pause() {
+    m_core.commands().run(QStringLiteral("Pause1"));
+}
+
+void CoreMediaControl::stop() {
+    m_core.commands().run(QStringLiteral("Stop1"));
+}
+
+void CoreMediaControl::next() {
+    m_core.commands().run(QStringLiteral("SpeedButton7"));
+}
+
+void CoreMediaControl::previous() {
+    m_core.commands().run(QStringLiteral("SpeedButton6"));
+}
+
+void CoreMediaControl::seekTo(qint64 position_us) {
+    m_core.seekTo(position_us * 10);
+}
+
+void CoreMediaControl::openUri(const QString &uri) {
+    m_core.openMediaPath(uri);
+}
+
+MediaPlayerControl::Status CoreMediaControl::status() const {
+    switch (m_core.source().playState()) {
+    case PlayState::Playing:
+        return Status::Playing;
+    case PlayState::Paused:
+        return Status::Paused;
+    default:
+        return Status::Stopped;
+    }
+}
+
+QString CoreMediaControl::title() const {
+    return QFileInfo(m_core.currentFile()).fileName();
+}
+
+QString CoreMediaControl::url() const {
+    const QString file = m_core.currentFile();
+    return file.isEmpty() ? QString() : QUrl::fromLocalFile(file).toString();
+}
+
+qint64 CoreMediaControl::length_us() const {
+    return m_core.graph().duration_100ns() / 10;
+}
+
+qint64 CoreMediaControl::position_us() const {
+    return m_core.graph().currentPosition_100ns() / 10;
+}
+
+double CoreMediaControl::volume() const {
+    return double(m_core.fileVolume()) / FilterGraph::MaxVolume;
+}
+
+void CoreMediaControl::setVolume(double volume) {
+    m_core.setFileVolume(int(volume * FilterGraph::MaxVolume + 0.5));
+}
+
+bool CoreMediaControl::canGoNext() const {
+    return m_core.currentPlaylistIndex() < m_core.playlist().lastIndex();
+}
+
+bool CoreMediaControl::canGoPrevious() const {
+    return m_core.currentPlaylistIndex() > 0;
+}
+
+int CoreMediaControl::trackNumber() const {
+    if (m_core.currentFile() != m_lastFile) {
+        m_lastFile = m_core.currentFile();
+        ++m_track;
+    }
+    return m_track;
+}
+
+MediaKeys::MediaKeys(PlayerCore &core, CoreMediaControl::WindowHooks window, QDBusConnection bus)
+    : m_control(core, std::move(window)), m_service(std::make_unique<MprisService>(m_control)) {
+    m_registered = m_service->registerOn(bus);
+    MprisService *service = m_service.get();
+    QObject::connect(&core.source(), &SourceState::playStateChanged, service, [service] {
+        service->notifyPlaybackChanged();
+        service->notifyTrackChanged();
+    });
+    QObject::connect(&core, &PlayerCore::fileVolumeChanged, service,
+                     [service] { service->notifyVolumeChanged(); });
+}
+
+MediaKeys::~MediaKeys() = default;
+
+} // namespace zuv

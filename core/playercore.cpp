@@ -1,0 +1,772 @@
+#include "core/playercore.h"
+
+#include "broadcast/broadcastmodes.h"
+#include "capture/cardmodes.h"
+#include "core/modecleanup.h"
+#include "platform/dialogs.h"
+#include "platform/filtergraph.h"
+#include "platform/filterplaceholder.h"
+#include "platform/registry.h"
+#include "playback/dvdplayback.h"
+#include "playback/playbackmodes.h"
+#include "playback/resumelist.h"
+#include "playback/timedisplay.h"
+#include "playback/urlplayback.h"
+#include "tools/mediadescription.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcCore, "zuv.core")
+
+namespace zuv {
+
+namespace {
+
+const QString kSubtitleUtilityMissing =
+    QStringLiteral("Could not find Direct VobSub interface... Please download and run ZUV Player "
+                   "SubTitle Installation Utility. Refer to the Help menu for the link.");
+const QString kComponentsMissing =
+    QStringLiteral("Could not find Direct VobSub interface... Please download and run ZUV Player "
+                   "Components Installer. Refer to the Help menu for the link.");
+
+} // namespace
+
+QString mediaFileFilter() {
+    return QStringLiteral(
+        "Media Files|*.AVI;*.MPG;*.MPEG;*.ASF;*.WMV;*.MP3;*.WAV;*.WMA;*.OGG;*.OGM;*.DIVX;*.MKV|"
+        "All Files|*.*|AVI Files|*.AVI|ASF Files|*.ASF|WMV Files|*.WMV|Audio Files|*.MP3;*.WAV;"
+        "*.OGG;*.CDA;");
+}
+
+qint64 fiveSecondSeekTarget(qint64 current_100ns, bool forward) {
+    return forward ? current_100ns + kFiveSeconds_100ns : current_100ns - kFiveSeconds_100ns;
+}
+
+PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *parent)
+    : QObject(parent), m_services(services), m_arguments(std::move(arguments)),
+      m_graph(services.makeGraph()) {
+    const auto placeholder = [this](const char *name) {
+        return FilterPlaceholder::createStandard(QString::fromLatin1(name), this);
+    };
+    m_filters = {
+        placeholder("VideoFilter"),  placeholder("AudioFilter"),  placeholder("Deinterlace"),
+        placeholder("Deinterlace2"), placeholder("vobsubfilter"), placeholder("FileSource"),
+        placeholder("AudioRender"),  placeholder("PushSource"),   placeholder("ASFWriter1")};
+
+    ModeHost &modeHost = *this;
+    TransportHost &transportHost = *this;
+    FilePlaybackHost &fileHost = *this;
+    m_cleanup = std::make_unique<ModeCleanup>(m_source, *m_graph, m_filters, modeHost, m_commands,
+                                              *m_services.dialogs);
+    m_cleanup->setHandler(SourceMode::Normal, makeFileModeHandler(false));
+    m_cleanup->setHandler(SourceMode::Custom, makeFileModeHandler(true));
+    m_cleanup->setHandler(SourceMode::Url, makeUrlModeHandler());
+    m_cleanup->setHandler(SourceMode::Dvd, makeDvdModeHandler());
+    m_cleanup->setHandler(SourceMode::Tv, makeTvModeHandler());
+    m_cleanup->setHandler(SourceMode::Fm, makeFmModeHandler());
+    m_cleanup->setHandler(SourceMode::BcastPrev, makeTvBroadcastModeHandler());
+    m_cleanup->setHandler(SourceMode::BcastNoPrev, makeTvBroadcastModeHandler());
+    m_cleanup->setHandler(SourceMode::FromFile, makeFileBroadcastModeHandler());
+    m_cleanup->setHandler(SourceMode::FromDesktop, makeDesktopBroadcastModeHandler());
+
+    m_transport = std::make_unique<Transport>(m_source, *m_graph, transportHost);
+    m_filePlayback =
+        std::make_unique<FilePlayback>(m_source, *m_graph, *m_cleanup, m_filters,
+                                       *m_services.dialogs, *m_services.registry, fileHost);
+    m_urlPlayback = std::make_unique<UrlPlayback>(
+        m_source, *m_graph, *m_cleanup, *m_services.dialogs,
+        UrlPlayback::Hooks{[this](const QString &text) { setStatusText(text); },
+                           [this] { emit layoutRequested(false); },
+                           [this] { setFileVolume(m_settings.fileVolume); },
+                           [this] { m_settings.lastUrl = m_requestedUrl; },
+                           [this] { return activeVideoWindow(); }});
+    DvdPlayback::Hooks dvd;
+    dvd.setStatusPanel = [this](int panel, const QString &text) { setStatusPanel(panel, text); };
+    dvd.showDvdItems = [this] { emit dvdItemsRequested(); };
+    dvd.setSlider = [this](int maximum, int value) { emit dvdSliderChanged(maximum, value); };
+    dvd.resetAndShowSlider = [this] { emit dvdSliderReset(); };
+    dvd.videoWindow = [this] {
+        return m_videoWindowOf ? m_videoWindowOf(VideoRendererKind::Overlay) : WId(0);
+    };
+    dvd.bookmarkFile = [this] {
+        return m_services.paths.programFile(QStringLiteral("bookmark.bmk"));
+    };
+    m_dvdPlayback = std::make_unique<DvdPlayback>(m_source, *m_graph, *m_cleanup,
+                                                  *m_services.dialogs, std::move(dvd));
+
+    connect(m_graph.get(), &FilterGraph::graphComplete, this,
+            &PlayerCore::FilterGraph1GraphComplete);
+    connect(m_graph.get(), &FilterGraph::graphError, this, [this](const QString &text) {
+        m_log.add(QStringLiteral("filtergraph error: ") + text);
+    });
+    m_statusPanels[3] = QStringLiteral("Overlay");
+    bindCommands();
+}
+
+PlayerCore::~PlayerCore() = default;
+
+void PlayerCore::bindCommands() {
+    CommandTable &c = m_commands;
+    c.bind(QStringLiteral("Play1"), [this] { SpeedButton1Click(); });
+    c.bind(QStringLiteral("Pause1"), [this] { SpeedButton2Click(); });
+    c.bind(QStringLiteral("Stop1"), [this] { SpeedButton3Click(); });
+    c.bind(QStringLiteral("togglecapture"), [this] { ToggleCaptureClick(); });
+    c.bind(QStringLiteral("Open1"), [this] { Open1Click(); });
+    c.bind(QStringLiteral("Expert1"), [this] { Expert1Click(); });
+    c.bind(QStringLiteral("DVD1"), [this] { DVD1Click(); });
+    c.bind(QStringLiteral("Capture1"), [this] { Capture1Click(); });
+    c.bind(QStringLiteral("Radio1"), [this] { Radio1Click(); });
+    c.bind(QStringLiteral("Broadcast1"), [this] { Broadcast1Click(); });
+    c.bind(QStringLiteral("FromDesktop1"), [this] { FromDesktop1Click(); });
+    c.bind(QStringLiteral("Add1"), [this] { Add1Click(); });
+    c.bind(QStringLiteral("Clear1"), [this] { Clear1Click(); });
+    c.bind(QStringLiteral("SpeedButton6"), [this] { SpeedButton6Click(); });
+    c.bind(QStringLiteral("SpeedButton7"), [this] { SpeedButton7Click(); });
+    c.bind(QStringLiteral("SpeedButton11"), [this] { SpeedButton11Click(); });
+    c.bind(QStringLiteral("SpeedButton12"), [this] { SpeedButton12Click(); });
+    c.bind(QStringLiteral("SpeedButton14"), [this] { SpeedButton14Click(); });
+    for (const char *id : {"ShowSubtitle1", "ShowSubtitle2"})
+        c.bind(QString::fromLatin1(id), [this] { ShowSubtitle1Click(); });
+    for (const char *id : {"HideSubtitle1", "HideSubtitle2"})
+        c.bind(QString::fromLatin1(id), [this] { HideSubtitle1Click(); });
+    for (const char *id : {"BrowseforSubtitle1", "BrowseForSubtitle2"})
+        c.bind(QString::fromLatin1(id), [this] { BrowseforSubtitle1Click(); });
+    const auto dvdCommand = [this, &c](const char *id, void (DvdPlayback::*command)()) {
+        c.bind(QString::fromLatin1(id), [this, command] { (m_dvdPlayback.get()->*command)(); });
+    };
+    dvdCommand("FrameStep1", &DvdPlayback::FrameStep1Click);
+    dvdCommand("RootMenu1", &DvdPlayback::RootMenu1Click);
+    dvdCommand("itleMenu1", &DvdPlayback::itleMenu1Click);
+    dvdCommand("NextChapter1", &DvdPlayback::NextChapter1Click);
+    dvdCommand("PreviousChapter1", &DvdPlayback::PreviousChapter1Click);
+    dvdCommand("FastForward1", &DvdPlayback::FastForward1Click);
+    dvdCommand("Rewind1", &DvdPlayback::Rewind1Click);
+    dvdCommand("SaveBookmark1", &DvdPlayback::SaveBookmark1Click);
+    dvdCommand("RestoreBookmark1", &DvdPlayback::RestoreBookmark1Click);
+}
+
+bool PlayerCore::FilterCleanup(SourceMode target) {
+    return m_cleanup->FilterCleanup(target);
+}
+
+// --- State ----------------------------------------------------------------------------------
+
+QString PlayerCore::statusPanel(int panel) const {
+    return panel >= 0 && panel < int(m_statusPanels.size()) ? m_statusPanels[panel] : QString();
+}
+
+void PlayerCore::setStatusPanel(int panel, const QString &text) {
+    if (panel < 0 || panel >= int(m_statusPanels.size()))
+        return;
+    m_statusPanels[panel] = text;
+    emit statusPanelChanged(panel, text);
+}
+
+void PlayerCore::setRenderer(VideoRendererKind renderer) {
+    m_renderer = renderer;
+    setStatusPanel(3, renderer == VideoRendererKind::Vmr9 ? QStringLiteral("VMR9")
+                                                          : QStringLiteral("Overlay"));
+    emit rendererChanged(renderer);
+}
+
+void PlayerCore::setFileVolume(int volume) {
+    volume = std::clamp(volume, 0, int(FilterGraph::MaxVolume));
+    m_graph->setVolume(volume);
+    if (volume == m_fileVolume)
+        return;
+    m_fileVolume = volume;
+    emit fileVolumeChanged(volume);
+}
+
+void PlayerCore::setTvVolume(int volume) {
+    volume = std::clamp(volume, 0, 65535);
+    if (volume == m_tvVolume)
+        return;
+    m_tvVolume = volume;
+    emit tvVolumeChanged(volume);
+}
+
+WId PlayerCore::activeVideoWindow() const {
+    return m_videoWindowOf ? m_videoWindowOf(m_renderer) : WId(0);
+}
+
+QString PlayerCore::currentFile() const {
+    return m_filePlayback->CurrentFile();
+}
+
+void PlayerCore::setStartWithFile(const QString &path) {
+    StartWithFile = true;
+    StartFile = path;
+}
+
+// --- Opening files ----------------------------------------------------------------------------
+
+void PlayerCore::afterSilence(bool silence, const std::function<void()> &next) {
+    if (!silence) {
+        next();
+        return;
+    }
+    // The card's line is silenced and given a moment to fall quiet before the switch.
+    MuteForSwitch(true);
+    QTimer::singleShot(100, this, next);
+}
+
+void PlayerCore::applyFirstFile(const QString &path, bool custom) {
+    m_graph->setMode(GraphMode::Normal);
+    m_playlist.select(0);
+    CurrentIndex = 0;
+    if (custom)
+        PlayFile2(path);
+    else
+        PlayFile(path);
+    if (CurrentIndex < m_playlist.lastIndex())
+        m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
+}
+
+void PlayerCore::Open1Click(bool custom) {
+    if (StartWithFile) {
+        emit layoutRequested(false);
+        const QString path = StartFile;
+        m_playlist.append(path);
+        m_playlist.select(0);
+        PlayFile(path);
+        CurrentIndex = 0;
+    } else if (!ScheduledFile.isEmpty()) {
+        const QString path = ScheduledFile;
+        m_playlist.append(path);
+        m_playlist.select(0);
+        PlayFile(path);
+        CurrentIndex = 0;
+        ScheduledFile.clear();
+    } else {
+        FileDialogOptions options;
+        options.filter = mediaFileFilter();
+        const QStringList files = m_services.dialogs->getOpenFileNames(m_dialogOwner, options);
+        if (!files.isEmpty()) {
+            m_playlist.clear();
+            for (const QString &file : dialogOrder(files))
+                m_playlist.append(file);
+            const QString first = m_playlist.path(0);
+            afterSilence(GetTV() && m_commands.isChecked(QStringLiteral("SilentChannelChange1")),
+                         [this, first, custom] {
+                             emit layoutRequested(false);
+                             applyFirstFile(first, custom);
+                         });
+            return;
+        }
+    }
+    if (CurrentIndex < m_playlist.lastIndex())
+        m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
+}
+
+void PlayerCore::Expert1Click() {
+    if (m_audioRendererIndex < 0) {
+        m_services.dialogs->showMessage(QStringLiteral("Please select an audio renderer..."));
+        return;
+    }
+    Open1Click(true);
+}
+
+void PlayerCore::PlayFile(const QString &path) {
+    m_filePlayback->PlayFile(path);
+}
+
+void PlayerCore::PlayFile2(const QString &path) {
+    m_filePlayback->PlayFile2(path);
+}
+
+void PlayerCore::openFile(const QString &path, bool custom, std::function<void(bool)> done) {
+    const bool playing = custom ? m_filePlayback->PlayFile2(path) : m_filePlayback->PlayFile(path);
+    if (done)
+        done(playing);
+}
+
+void PlayerCore::OnSelectFilm(const QString &path) {
+    if (!QFileInfo::exists(path)) {
+        m_services.dialogs->showMessage(path + QStringLiteral(" could not be located."));
+        return;
+    }
+    afterSilence(m_graph->mode() == GraphMode::Capture &&
+                     m_commands.isChecked(QStringLiteral("SilentChannelChange1")),
+                 [this, path] {
+                     emit layoutRequested(false);
+                     m_playlist.append(path);
+                     m_playlist.select(0);
+                     PlayFile(path);
+                     CurrentIndex = 0;
+                 });
+}
+
+void PlayerCore::openMediaPath(const QString &path) {
+    emit layoutRequested(false);
+    m_playlist.clear();
+    m_playlist.append(path);
+    m_playlist.select(0);
+    CurrentIndex = 0;
+    PlayFile(path);
+    setTrackButtonsEnabled(false, false);
+}
+
+bool PlayerCore::playLastFile() {
+    if (m_settings.resumeCount < 1 || LastFile.isEmpty() || !QFileInfo::exists(LastFile))
+        return false;
+    emit layoutRequested(false);
+    m_playlist.clear();
+    m_playlist.append(LastFile);
+    m_playlist.select(0);
+    PlayFile(LastFile);
+    return true;
+}
+
+QString PlayerCore::selectedEntryPath() const {
+    return m_playlist.path(m_playlist.selectedIndex());
+}
+
+// --- Playlist -----------------------------------------------------------------------------------
+
+void PlayerCore::Add1Click() {
+    if (m_playlist.isEmpty()) {
+        Open1Click();
+        return;
+    }
+    FileDialogOptions options;
+    options.filter = mediaFileFilter();
+    const QStringList files = m_services.dialogs->getOpenFileNames(m_dialogOwner, options);
+    for (auto file = files.rbegin(); file != files.rend(); ++file)
+        m_playlist.append(*file);
+    if (CurrentIndex > 0)
+        m_commands.setEnabled(QStringLiteral("SpeedButton6"), true);
+    if (CurrentIndex < m_playlist.lastIndex())
+        m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
+}
+
+void PlayerCore::Clear1Click() {
+    if (!m_services.dialogs->askYesNo(
+            QStringLiteral("Are you sure you want to clear the playlist?"),
+            DialogService::Icon::Information, m_dialogOwner))
+        return;
+    m_graph->stop();
+    m_source.setPlayState(PlayState::Stopped);
+    m_graph->clearGraph();
+    m_graph->setActive(false);
+    m_playlist.clear();
+}
+
+void PlayerCore::acceptEditedPlaylist(const QStringList &lines) {
+    m_playlist.clear();
+    for (const QString &line : lines)
+        m_playlist.append(line);
+    if (m_playlist.isEmpty())
+        return;
+    m_playlist.select(0);
+    ListBox1DblClick();
+}
+
+void PlayerCore::ListBox1DblClick() {
+    const int selected = m_playlist.selectedIndex();
+    if (selected < 0 || selected > m_playlist.lastIndex())
+        return;
+    const bool capture = m_graph->mode() == GraphMode::Capture;
+    const bool silent = m_commands.isChecked(QStringLiteral("SilentChannelChange1"));
+    const QString path = m_playlist.path(selected);
+    if (selected == CurrentIndex && capture) {
+        // Back to the file that was left for a card mode, a stream or custom playback.
+        afterSilence(silent, [this, path, selected] {
+            m_graph->setMode(GraphMode::Normal);
+            emit layoutRequested(false);
+            if (m_transport->positionSaved()) {
+                m_transport->returnToSavedPosition(path);
+                return;
+            }
+            PlayFile(path);
+            CurrentIndex = selected;
+            setTrackButtonsForCurrent();
+        });
+        return;
+    }
+    afterSilence(capture && silent, [this, path, selected, capture, silent] {
+        if (capture && silent)
+            emit layoutRequested(false);
+        PlayFile(path);
+        CurrentIndex = selected;
+        setTrackButtonsForCurrent();
+    });
+}
+
+void PlayerCore::setTrackButtonsForCurrent() {
+    setTrackButtonsEnabled(CurrentIndex >= 1, CurrentIndex < m_playlist.lastIndex());
+}
+
+void PlayerCore::stepTrack(int step) {
+    const bool possible = step > 0 ? CurrentIndex < m_playlist.lastIndex() : CurrentIndex > 0;
+    if (possible) {
+        const int target = m_playlist.selectedIndex() + step;
+        if (target >= 0 && target <= m_playlist.lastIndex()) {
+            m_playlist.select(target);
+            PlayFile(m_playlist.path(target));
+            CurrentIndex = target;
+        }
+    }
+    setTrackButtonsForCurrent();
+}
+
+void PlayerCore::SpeedButton6Click() {
+    if (m_graph->mode() == GraphMode::Dvd) {
+        m_commands.trigger(QStringLiteral("PreviousChapter1"));
+        return;
+    }
+    stepTrack(-1);
+}
+
+void PlayerCore::SpeedButton7Click() {
+    if (m_graph->mode() == GraphMode::Dvd) {
+        m_commands.trigger(QStringLiteral("NextChapter1"));
+        return;
+    }
+    stepTrack(1);
+}
+
+void PlayerCore::FilterGraph1GraphComplete() {
+    m_graph->detachFilter(m_filters.vobsubfilter);
+    const int last = m_playlist.lastIndex();
+    if (CurrentIndex < last) {
+        const int next = m_playlist.selectedIndex() + 1;
+        if (next <= last) {
+            m_playlist.select(next);
+            const QString path = m_playlist.path(next);
+            if (m_source.mode() == SourceMode::Custom)
+                PlayFile2(path);
+            else
+                PlayFile(path);
+            CurrentIndex = m_playlist.selectedIndex();
+        }
+    } else {
+        if (m_commands.isChecked(QStringLiteral("AutoShutdown1")))
+            emit shutdownWarningRequested();
+        // A stream that cannot rewind is left as it ended: run again, it would end again at
+        // once, for ever.
+        const bool rewound = m_graph->seek(0);
+        if (rewound)
+            m_graph->stop();
+        m_source.setPlayState(PlayState::Stopped);
+        resetPositionBar();
+        if (rewound) {
+            m_graph->run();
+            m_source.setPlayState(PlayState::Playing);
+            if (!m_commands.isChecked(QStringLiteral("Repeat1"))) {
+                m_graph->pause();
+                m_source.setPlayState(PlayState::Paused);
+            }
+        }
+    }
+    setTrackButtonsForCurrent();
+}
+
+// --- Transport, position and rate ---------------------------------------------------------------
+
+void PlayerCore::SpeedButton1Click() {
+    m_transport->play();
+}
+
+void PlayerCore::SpeedButton2Click() {
+    m_transport->pause();
+}
+
+void PlayerCore::SpeedButton3Click() {
+    m_urlPlayback->cancel(); // a stream still connecting is let go too
+    m_transport->stop();
+}
+
+void PlayerCore::ToggleCaptureClick() {
+    m_transport->toggleRelease(m_commands.isChecked(QStringLiteral("togglecapture")));
+}
+
+void PlayerCore::setPlaybackRate(double rate) {
+    if (m_graph->isActive() && !m_graph->setRate(rate))
+        qCDebug(lcCore) << "rate" << rate << "refused";
+}
+
+void PlayerCore::SpeedButton11Click() {
+    if (m_graph->mode() == GraphMode::Dvd)
+        m_commands.trigger(QStringLiteral("Rewind1"));
+    else
+        setPlaybackRate(0.5);
+}
+
+void PlayerCore::SpeedButton14Click() {
+    if (m_graph->mode() == GraphMode::Dvd)
+        SpeedButton1Click();
+    else
+        setPlaybackRate(1.0);
+}
+
+void PlayerCore::SpeedButton12Click() {
+    if (m_graph->mode() == GraphMode::Dvd)
+        m_commands.trigger(QStringLiteral("FastForward1"));
+    else
+        setPlaybackRate(2.0);
+}
+
+void PlayerCore::SeekFiveSeconds(bool forward) {
+    if (!m_graph->isActive() || m_graph->mode() != GraphMode::Normal)
+        return;
+    m_graph->pause();
+    m_source.setPlayState(PlayState::Paused);
+    m_graph->seek(fiveSecondSeekTarget(m_graph->currentPosition_100ns(), forward));
+    m_graph->run();
+    m_source.setPlayState(PlayState::Playing);
+}
+
+void PlayerCore::seekTo(qint64 position_100ns) {
+    if (m_graph->isActive())
+        m_graph->seek(position_100ns);
+}
+
+void PlayerCore::showOnScreenText(const QString &text, bool makeVisible) {
+    emit onScreenText(text, makeVisible);
+}
+
+void PlayerCore::setTrackButtonsEnabled(bool previous, bool next) {
+    m_commands.setEnabled(QStringLiteral("SpeedButton6"), previous);
+    m_commands.setEnabled(QStringLiteral("SpeedButton7"), next);
+    emit trackButtonsChanged(previous, next);
+}
+
+void PlayerCore::setTransportItemsEnabled(bool enabled) {
+    for (const char *id : {"Play1", "Pause1", "Stop1", "ColorControl1"})
+        m_commands.setEnabled(QString::fromLatin1(id), enabled);
+}
+
+void PlayerCore::delay(int milliseconds) {
+    // Kept until every wait is a continuation of its own.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QEventLoop loop;
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(milliseconds);
+    loop.exec();
+}
+
+void PlayerCore::reenterMode(SourceMode mode) {
+    switch (mode) {
+    case SourceMode::Tv:
+        Capture1Click();
+        break;
+    case SourceMode::Fm:
+        Radio1Click();
+        break;
+    case SourceMode::FromDesktop:
+        FromDesktop1Click();
+        break;
+    case SourceMode::BcastPrev:
+    case SourceMode::BcastNoPrev:
+        Broadcast1Click();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- FilePlaybackHost ---------------------------------------------------------------------------
+
+void PlayerCore::showFileControls() {
+    m_commands.setVisible(QStringLiteral("DVDControls1"), false);
+    StartWithFile = false;
+    emit fileControlsRequested();
+}
+
+void PlayerCore::applyFileVolume() {
+    // On a first run nothing was remembered: full volume.
+    if (m_firstRun)
+        m_settings.fileVolume = FilterGraph::MaxVolume;
+    setFileVolume(m_settings.fileVolume);
+}
+
+void PlayerCore::afterFileStarted(const QString &path) {
+    refreshImageSettings();
+    setStatusText(QFileInfo(path).fileName());
+    emit fileStarted(path);
+}
+
+void PlayerCore::showLogoForSingleStream() {
+    if (!m_commands.isChecked(QStringLiteral("fs")) || !HasSingleStream(currentFile()))
+        return;
+    emit logoRequested();
+}
+
+bool PlayerCore::offerAutoResume() const {
+    return m_commands.isChecked(QStringLiteral("AutoResume1"));
+}
+
+bool PlayerCore::positionSaved() const {
+    return m_transport->positionSaved();
+}
+
+FilePlaybackHost::ResumeAnswer PlayerCore::askResume() {
+    // Without a window to ask, the stored position is taken.
+    return m_resumeQuestion ? m_resumeQuestion() : ResumeAnswer::Resume;
+}
+
+bool PlayerCore::overlayRendererChosen() const {
+    return m_commands.isChecked(QStringLiteral("Overlay1"));
+}
+
+void PlayerCore::loadSubtitleWithRetry(const QString &path) {
+    if (m_filePlayback->loadSubtitle(path)) {
+        m_log.add(QStringLiteral("subtitle loaded: ") + path);
+        return;
+    }
+    // A rebuild started by a retry loads its own subtitles once, without a retry of its own.
+    if (m_subtitleRetryRunning)
+        return;
+    m_subtitleRetryRunning = true;
+    m_commands.setChecked(QStringLiteral("togglecapture"), true);
+    ToggleCaptureClick();
+    m_graph->attachFilter(m_filters.vobsubfilter);
+    m_commands.setChecked(QStringLiteral("togglecapture"), false);
+    ToggleCaptureClick();
+    m_subtitleRetryRunning = false;
+    if (m_filePlayback->loadSubtitle(path))
+        m_log.add(QStringLiteral("subtitle loaded: ") + path);
+    else
+        m_services.dialogs->showMessage(kComponentsMissing);
+}
+
+// --- Subtitles ----------------------------------------------------------------------------------
+
+void PlayerCore::ShowSubtitle1Click() {
+    if (!m_filePlayback->setSubtitlesVisible(true))
+        m_services.dialogs->showMessage(kSubtitleUtilityMissing);
+}
+
+void PlayerCore::HideSubtitle1Click() {
+    if (!m_filePlayback->setSubtitlesVisible(false))
+        m_services.dialogs->showMessage(kComponentsMissing);
+}
+
+void PlayerCore::BrowseforSubtitle1Click() {
+    FileDialogOptions options;
+    options.filter = QStringLiteral("Subtitle Files|*.sub;*.srt;*.txt|All Files|*.*;");
+    options.initialFolder = currentFile().isEmpty() ? m_services.paths.programFolder()
+                                                    : QFileInfo(currentFile()).absolutePath();
+    const QString chosen = m_services.dialogs->getOpenFileName(m_dialogOwner, options);
+    if (!chosen.isEmpty())
+        loadSubtitleWithRetry(chosen);
+}
+
+// --- Streams and discs --------------------------------------------------------------------------
+
+void PlayerCore::PlayUrl(const QString &url) {
+    m_requestedUrl = url; // the dialog's address, remembered once it plays
+    m_urlPlayback->PlayUrl(url);
+}
+
+void PlayerCore::DVD1Click() {
+    if (m_renderer == VideoRendererKind::Vmr9) {
+        m_services.dialogs->showMessage(
+            QStringLiteral("DVD Playback is not supported in VMR9 mode."));
+        return;
+    }
+    FileDialogOptions options;
+    options.filter = QStringLiteral("VIDEO_TS.IFO|VIDEO_TS.IFO|IFO Files|*.IFO");
+    const QString path = m_services.dialogs->getOpenFileName(m_dialogOwner, options);
+    if (path.isEmpty())
+        return;
+    emit layoutRequested(false);
+    PlayDVD(path);
+}
+
+void PlayerCore::PlayDVD(const QString &path) {
+    m_dvdPlayback->PlayDVD(path);
+}
+
+// --- Audio renderers ----------------------------------------------------------------------------
+
+void PlayerCore::enumerateAudioRenderers() {
+    m_audioRenderers = zuv::enumerateAudioRenderers(simulatedDevicesRequested(m_arguments));
+}
+
+void PlayerCore::OnSelectDevice3(int index) {
+    if (index < 0 || index >= m_audioRenderers.size())
+        return;
+    m_audioRendererIndex = index;
+    m_settings.audioRendererChosen = index;
+    m_settings.audioRendererItem = index;
+    bindChosenAudioRenderer();
+    if (m_source.mode() == SourceMode::Custom && m_graph->isActive()) {
+        m_commands.setChecked(QStringLiteral("togglecapture"), true);
+        ToggleCaptureClick();
+        m_commands.setChecked(QStringLiteral("togglecapture"), false);
+        ToggleCaptureClick();
+    }
+}
+
+void PlayerCore::bindChosenAudioRenderer() {
+    if (m_audioRendererIndex < 0 || m_audioRendererIndex >= m_audioRenderers.size())
+        return;
+    const AudioRendererDevice &device = m_audioRenderers.at(m_audioRendererIndex);
+    m_filters.AudioRender->bind(device.description, device.name);
+}
+
+// --- ModeHost -----------------------------------------------------------------------------------
+
+void PlayerCore::TVComponents(bool tv) {
+    emit tvComponentsRequested(tv);
+}
+
+void PlayerCore::noteFileVolume() {
+    m_settings.fileVolume = m_fileVolume;
+}
+
+void PlayerCore::noteLastTvChannel() {
+    if (m_selectedChannel >= 0)
+        m_lastTvChannel = m_selectedChannel;
+}
+
+void PlayerCore::clearStatusPanel(int panel) {
+    setStatusPanel(panel, QString());
+}
+
+bool PlayerCore::applyDeinterlaceChecked() const {
+    return m_commands.isChecked(QStringLiteral("ApplyDeinterlace1"));
+}
+
+// --- Card and broadcast modes -------------------------------------------------------------------
+
+// The card modes need a capture device; until the capture work lands none is ever found.
+void PlayerCore::Capture1Click() {
+    m_log.add(QStringLiteral("tv mode: no capture device"));
+}
+
+void PlayerCore::Radio1Click() {
+    m_log.add(QStringLiteral("fm mode: no capture device"));
+}
+
+void PlayerCore::Broadcast1Click() {
+    m_log.add(QStringLiteral("broadcast: no capture device"));
+}
+
+void PlayerCore::FromDesktop1Click() {
+    m_log.add(QStringLiteral("desktop broadcast: not available"));
+}
+
+void PlayerCore::MuteForSwitch(bool) {}
+
+// --- Exit ---------------------------------------------------------------------------------------
+
+void PlayerCore::recordResumePosition() {
+    const SourceMode mode = m_source.mode();
+    if ((mode != SourceMode::Normal && mode != SourceMode::Custom) || !m_graph->isActive())
+        return;
+    m_graph->pause();
+    m_source.setPlayState(PlayState::Paused);
+    ResumeList resume(*m_services.registry, m_settings.resumeCount);
+    if (resume.record(currentFile(), m_graph->currentPosition_100ns(),
+                      m_graph->stopPosition_100ns()))
+        m_settings.resumeCount = resume.count();
+}
+
+} // namespace zuv

@@ -1,0 +1,281 @@
+#pragma once
+
+#include "core/commandtable.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/transport.h"
+#include "model/debuglog.h"
+#include "model/modefilters.h"
+#include "model/modehandler.h"
+#include "model/sourcemode.h"
+#include "playback/audiorenderers.h"
+#include "playback/fileplayback.h"
+#include "playback/playlist.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <QtGui/qwindowdefs.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace zuv {
+
+class DvdPlayback;
+class FilterGraph;
+class ModeCleanup;
+class UrlPlayback;
+
+// The video window in use; status panel 3 shows its name.
+enum class VideoRendererKind { Overlay, Vmr9 };
+
+// The player under the window: the source modes and their clean-up, the transport, the playlist,
+// the file, stream and disc units, and the state they share (source mode, renderer, volumes,
+// status panels). It runs without a window; the window observes its signals and shows.
+class PlayerCore : public QObject,
+                   private ModeHost,
+                   private TransportHost,
+                   private FilePlaybackHost {
+    Q_OBJECT
+public:
+    PlayerCore(Services &services, QStringList arguments, QObject *parent = nullptr);
+    ~PlayerCore() override;
+
+    Services &services() { return m_services; }
+    SourceState &source() { return m_source; }
+    FilterGraph &graph() { return *m_graph; }
+    CommandTable &commands() { return m_commands; }
+    ModeCleanup &cleanup() { return *m_cleanup; }
+    Transport &transport() { return *m_transport; }
+    Playlist &playlist() { return m_playlist; }
+    FilePlayback &filePlayback() { return *m_filePlayback; }
+    UrlPlayback &urlPlayback() { return *m_urlPlayback; }
+    DvdPlayback &dvdPlayback() { return *m_dvdPlayback; }
+    const ModeFilters &filters() const { return m_filters; }
+    DebugLog &log() { return m_log; }
+    Settings &settings() { return m_settings; }
+    const QStringList &arguments() const { return m_arguments; }
+
+    bool FilterCleanup(SourceMode target);
+    bool GetTV() const { return m_source.GetTV(); }
+
+    // Where dialogs the core opens are centred; null: the screen.
+    void setDialogOwner(QWidget *owner) { m_dialogOwner = owner; }
+    // Until the settings are read, the core runs on defaults and counts as a first run.
+    void setFirstRun(bool firstRun) { m_firstRun = firstRun; }
+    bool firstRun() const { return m_firstRun; }
+
+    // --- State shown by the window ---
+    QString statusPanel(int panel) const;
+    void setStatusPanel(int panel, const QString &text);
+    VideoRendererKind renderer() const { return m_renderer; }
+    void setRenderer(VideoRendererKind renderer);
+    // The file volume (0..FilterGraph::MaxVolume), which the graph plays at.
+    int fileVolume() const { return m_fileVolume; }
+    void setFileVolume(int volume);
+    // The card line's volume (0..65535).
+    int tvVolume() const { return m_tvVolume; }
+    void setTvVolume(int volume);
+    // The channel list's selection, noted as the last TV channel when a card mode is left.
+    void setSelectedChannel(int index) { m_selectedChannel = index; }
+    int lastTvChannel() const { return m_lastTvChannel; }
+    void setLastTvChannel(int index) { m_lastTvChannel = index; }
+
+    // --- Files and playlist ---
+    int currentPlaylistIndex() const { return CurrentIndex; }
+    QString currentFile() const;
+    QString lastFile() const { return LastFile; }
+    void setLastFile(const QString &path) { LastFile = path; }
+    bool startWithFile() const { return StartWithFile; }
+    void setStartWithFile(const QString &path);
+    void setScheduledFile(const QString &path) { ScheduledFile = path; }
+    // Browse (custom: the hand-built graph) or, at start, the file of the command line.
+    void Open1Click(bool custom = false);
+    void Expert1Click();
+    void PlayFile(const QString &path);
+    void PlayFile2(const QString &path);
+    // One existing file as the only playlist entry, played at once (recent files).
+    void OnSelectFilm(const QString &path);
+    // One file as the whole playlist, played at once (MPRIS OpenUri).
+    void openMediaPath(const QString &path);
+    void Add1Click();
+    void Clear1Click();
+    void acceptEditedPlaylist(const QStringList &lines);
+    void ListBox1DblClick();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    void FilterGraph1GraphComplete();
+
+    // --- Transport, position and rate ---
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void ToggleCaptureClick();
+    void SpeedButton11Click();
+    void SpeedButton14Click();
+    void SpeedButton12Click();
+    void SeekFiveSeconds(bool forward);
+    void seekTo(qint64 position_100ns);
+
+    // --- Subtitles ---
+    void ShowSubtitle1Click();
+    void HideSubtitle1Click();
+    void BrowseforSubtitle1Click();
+
+    // --- Streams and discs ---
+    void PlayUrl(const QString &url);
+    void DVD1Click();
+    void PlayDVD(const QString &path);
+
+    // --- Audio renderers (Settings > "Audio Renderer") ---
+    const QList<AudioRendererDevice> &audioRenderers() const { return m_audioRenderers; }
+    int audioRendererIndex() const { return m_audioRendererIndex; }
+    void enumerateAudioRenderers();
+    void OnSelectDevice3(int index);
+
+    // --- Card and broadcast modes (filled in by the capture and broadcast work) ---
+    void Capture1Click();
+    void Radio1Click();
+    void Broadcast1Click();
+    void FromDesktop1Click();
+    void MuteForSwitch(bool silence);
+    // Enters a card or broadcast mode again by its own command.
+    void reenterMode(SourceMode mode) override;
+
+    // Asks the Auto Resume question; without a window the stored position is taken.
+    using ResumeQuestion = std::function<FilePlaybackHost::ResumeAnswer()>;
+    void setResumeQuestion(ResumeQuestion question) { m_resumeQuestion = std::move(question); }
+    // The video window of the renderer in use, for sinks that draw into it; 0 for none.
+    void setVideoWindows(std::function<WId(VideoRendererKind)> windowOf) {
+        m_videoWindowOf = std::move(windowOf);
+    }
+
+    // Pauses a playing file and records its place in the resume list (at exit).
+    void recordResumePosition();
+
+signals:
+    void statusPanelChanged(int panel, const QString &text);
+    void rendererChanged(zuv::VideoRendererKind renderer);
+    void fileVolumeChanged(int volume);
+    void tvVolumeChanged(int volume);
+    // The file layout (false) or the TV layout (true).
+    void layoutRequested(bool tv);
+    void tvComponentsRequested(bool tv);
+    // The position bar in place of the DVD and FM bars; the on-screen panel hidden.
+    void fileControlsRequested();
+    void onScreenText(const QString &text, bool makeVisible);
+    void onScreenTimerRequested();
+    void trackButtonsChanged(bool previous, bool next);
+    void positionBarReset();
+    void imageSettingsRefreshRequested();
+    // A file started playing: the file properties forget the last one and may look it up.
+    void fileStarted(const QString &path);
+    void logoRequested();
+    // Play in "url" mode: the Open From URL dialog plays its address again.
+    void urlReplayRequested();
+    // The last file ended with Auto Shutdown on.
+    void shutdownWarningRequested();
+    // DVD: the DVD items, the title-time slider.
+    void dvdItemsRequested();
+    void dvdSliderChanged(int maximum, int value);
+    void dvdSliderReset();
+
+private:
+    void bindCommands();
+    void applyFirstFile(const QString &path, bool custom);
+    void afterSilence(bool silence, const std::function<void()> &next);
+    void stepTrack(int step);
+    void setPlaybackRate(double rate);
+    void setTrackButtonsForCurrent();
+    WId activeVideoWindow() const;
+
+    // ModeHost
+    void TVComponents(bool tv) override;
+    void noteFileVolume() override;
+    void noteLastTvChannel() override;
+    void restoreDefaultBassTreble() override {}
+    void restoreTvBassTreble() override {}
+    void clearStatusPanel(int panel) override;
+    bool applyDeinterlaceChecked() const override;
+    int deinterlaceMode() const override { return m_settings.deinterlaceMode; }
+    bool broadcastDeinterlace() const override { return m_settings.broadcastDeinterlace; }
+    void bindChosenAudioRenderer() override;
+    void bindChosenAudioCaptureDevice() override {}
+
+    // TransportHost
+    int playlistCount() const override { return m_playlist.count(); }
+    int currentIndex() const override { return CurrentIndex; }
+    void setCurrentIndex(int index) override { CurrentIndex = index; }
+    QString selectedEntryPath() const override;
+    int selectedEntryIndex() const override { return m_playlist.selectedIndex(); }
+    void setTrackButtonsEnabled(bool previous, bool next) override;
+    bool playLastFile() override;
+    void openFileDialog() override { Open1Click(); }
+    void openFile(const QString &path, bool custom, std::function<void(bool)> done) override;
+    void replayUrl() override { emit urlReplayRequested(); }
+    void resumeDvd() override { PlayDVD(QString()); }
+    void showOnScreenText(const QString &text, bool makeVisible) override;
+    void startOnScreenTimer() override { emit onScreenTimerRequested(); }
+    void refreshImageSettings() override { emit imageSettingsRefreshRequested(); }
+    void resetPositionBar() override { emit positionBarReset(); }
+    void setTransportItemsEnabled(bool enabled) override;
+
+    // FilePlaybackHost (setStatusText and delay are shared with the transport's host)
+    void showFileControls() override;
+    void setStatusText(const QString &text) override { setStatusPanel(0, text); }
+    void applyFileVolume() override;
+    void afterFileStarted(const QString &path) override;
+    void showLogoForSingleStream() override;
+    bool offerAutoResume() const override;
+    bool positionSaved() const override;
+    int resumeCount() const override { return m_settings.resumeCount; }
+    ResumeAnswer askResume() override;
+    void stopPlayback() override { SpeedButton3Click(); }
+    bool overlayRendererChosen() const override;
+    void loadSubtitleWithRetry(const QString &path) override;
+    void delay(int milliseconds) override;
+
+    Services &m_services;
+    QStringList m_arguments;
+    DebugLog m_log;
+    Settings m_settings;
+    SourceState m_source;
+    CommandTable m_commands;
+    Playlist m_playlist;
+    std::unique_ptr<FilterGraph> m_graph;
+    ModeFilters m_filters;
+    std::unique_ptr<ModeCleanup> m_cleanup;
+    std::unique_ptr<Transport> m_transport;
+    std::unique_ptr<FilePlayback> m_filePlayback;
+    std::unique_ptr<UrlPlayback> m_urlPlayback;
+    std::unique_ptr<DvdPlayback> m_dvdPlayback;
+    QPointer<QWidget> m_dialogOwner;
+    ResumeQuestion m_resumeQuestion;
+    std::function<WId(VideoRendererKind)> m_videoWindowOf;
+
+    std::array<QString, 4> m_statusPanels;
+    VideoRendererKind m_renderer = VideoRendererKind::Overlay;
+    int m_fileVolume = 0;
+    int m_tvVolume = 0;
+    int m_selectedChannel = -1;
+    int m_lastTvChannel = 0;
+    bool m_firstRun = true;
+    QList<AudioRendererDevice> m_audioRenderers;
+    int m_audioRendererIndex = -1;
+    int CurrentIndex = 0;
+    QString LastFile;
+    QString ScheduledFile;
+    bool StartWithFile = false;
+    QString StartFile;
+    bool m_subtitleRetryRunning = false;
+    QString m_requestedUrl;
+};
+
+// The media open dialog's filter, shared by Browse, Add and the playlist editor.
+QString mediaFileFilter();
+// Where the five-second seek of the arrow keys sends the graph (before the start included).
+qint64 fiveSecondSeekTarget(qint64 current_100ns, bool forward);
+
+} // namespace zuv
