@@ -2,6 +2,7 @@
 
 #include "app/commandbinding.h"
 #include "app/urldialog.h"
+#include "app/videodisplay.h"
 #include "playback/autoresumedialog.h"
 #include "playback/playlisteditor.h"
 
@@ -96,9 +97,9 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     m_updateCheck =
         std::make_unique<UpdateCheck>(m_network, m_services.registry, *m_services.dialogs,
                                       *m_services.shell, m_services.paths, std::move(updateHooks));
+    m_display = new VideoDisplay(ui, *this, *m_core, m_languageTexts);
     observeCore();
     wirePlayback();
-    wireVideo();
     bindCommands();
 }
 
@@ -128,9 +129,9 @@ void TForm1::bindCommands() {
     for (const char *id : {"Exit1", "Exit2"})
         bind(id, [this] { close(); });
     bind("erminate1", [this] { erminate1Click(); });
-    bind("Overlay1", [this] { Overlay1Click(); });
-    bind("VMR1", [this] { VMR1Click(); });
-    bind("StayOnTop1", [this] { StayOnTop1Click(); });
+    bind("Overlay1", [this] { m_display->Overlay1Click(); });
+    bind("VMR1", [this] { m_display->VMR1Click(); });
+    bind("StayOnTop1", [this] { m_display->StayOnTop1Click(); });
     bind("CheckNow1", [this] { CheckNow1Click(false); });
     bind("lastart", [this] { lastartClick(); });
     bind("Url1", [this] { Url1Click(); });
@@ -150,22 +151,22 @@ void TForm1::bindCommands() {
     bind("PlaylistEditor1", [this] { PlaylistEditor1Click(); });
     bind("imeline1", [this] { imeline1Click(); });
     for (const char *id : {"Stretched1"})
-        bind(id, [this] { Stretched1Click(); });
-    bind("LetterBox1", [this] { LetterBox1Click(); });
-    bind("Crop1", [this] { Crop1Click(); });
+        bind(id, [this] { m_display->Stretched1Click(); });
+    bind("LetterBox1", [this] { m_display->LetterBox1Click(); });
+    bind("Crop1", [this] { m_display->Crop1Click(); });
     for (const char *id : {"SpeedButton4", "Fullscreen1"})
-        bind(id, [this] { SpeedButton4Click(); });
+        bind(id, [this] { m_display->SpeedButton4Click(); });
     for (const char *id : {"SpeedButton13", "ExitDekstop1"})
-        bind(id, [this] { SpeedButton13Click(); });
+        bind(id, [this] { m_display->SpeedButton13Click(); });
     for (const char *id : {"SpeedButton5", "ColorControl1"})
-        bind(id, [this] { SpeedButton5Click(); });
-    bind("CompactMode1", [this] { CompactMode1Click(); });
-    bind("SpeedButton15", [this] { SpeedButton15Click(); });
-    bind("restore1", [this] { restore1Click(); });
-    bind("HideBorder1", [this] { HideBorder1Click(); });
-    bind("HideWindow1", [this] { HideWindow1Click(); });
-    bind("SendToTray1", [this] { SendToTray1Click(); });
-    bind("ShowMainWindow1", [this] { ShowMainWindow1Click(); });
+        bind(id, [this] { m_display->SpeedButton5Click(); });
+    bind("CompactMode1", [this] { m_display->CompactMode1Click(); });
+    bind("SpeedButton15", [this] { m_display->SpeedButton15Click(); });
+    bind("restore1", [this] { m_display->restore1Click(); });
+    bind("HideBorder1", [this] { m_display->HideBorder1Click(); });
+    bind("HideWindow1", [this] { m_display->HideWindow1Click(); });
+    bind("SendToTray1", [this] { m_display->SendToTray1Click(); });
+    bind("ShowMainWindow1", [this] { m_display->ShowMainWindow1Click(); });
 
     // Every menu item mirrors its command; the buttons run the command they stand for.
     bindCommandActions(c, this);
@@ -188,8 +189,9 @@ void TForm1::observeCore() {
             [this](int panel, const QString &text) { ui.statusPanel[panel]->setText(text); });
     for (int panel = 0; panel < 4; ++panel)
         ui.statusPanel[panel]->setText(core.statusPanel(panel));
-    connect(&core, &PlayerCore::layoutRequested, this, [this](bool tv) { Canale(tv); });
-    connect(&core, &PlayerCore::tvComponentsRequested, this, [this](bool tv) { TVComponents(tv); });
+    connect(&core, &PlayerCore::layoutRequested, this, [this](bool tv) { m_display->Canale(tv); });
+    connect(&core, &PlayerCore::tvComponentsRequested, this,
+            [this](bool tv) { m_display->TVComponents(tv); });
     connect(&core, &PlayerCore::fileControlsRequested, this, [this] {
         ui.RxSlider1->hide();
         ui.TrackBar2->hide();
@@ -204,7 +206,7 @@ void TForm1::observeCore() {
     connect(&core, &PlayerCore::onScreenTimerRequested, ui.Timer5, qOverload<>(&QTimer::start));
     connect(&core, &PlayerCore::positionBarReset, this, [this] { ui.DSTrackBar1->setValue(0); });
     connect(&core, &PlayerCore::imageSettingsRefreshRequested, this,
-            [this] { CheckColorControlSupport(); });
+            [this] { m_display->CheckColorControlSupport(); });
     connect(&core, &PlayerCore::fileStarted, this, [this] {
         if (TForm5 *form5 = fileProperties()) {
             form5->ClearAll();
@@ -281,7 +283,7 @@ bool TForm1::FormCreate() {
     ui.Panel2->hide();
     ui.Timer1->stop();
     ui.Timer2->stop();
-    Canale(false); // C6
+    m_display->Canale(false); // C6
     update();
     ui.CoolTrayIcon1->setToolTip(trayHintPrefix()); // C7
 
@@ -310,7 +312,7 @@ bool TForm1::FormCreate() {
     }
     fillLanguageMenu(); // C10
     ui.StayOnTop1->setChecked(settings().stayOnTop);
-    StayOnTop1Click();
+    m_display->StayOnTop1Click();
     selectLanguage(settings().language);
     // C11, C12: capture devices and audio renderers are enumerated by the capture work.
     buildAudioRendererMenu(); // C12: audio renderers
@@ -329,69 +331,28 @@ bool TForm1::FormCreate() {
 }
 
 void TForm1::applySettingsToWindow() {
-    const Settings &s = settings();
-    ui.Remaining1->setChecked(s.timeRemaining);
-    ui.Elapsed1->setChecked(s.timeElapsed);
-    ui.AutoResume1->setChecked(s.offerAutoResume);
-    ui.AutoResume2->setChecked(s.autoResume);
-    ui.RetineModul1->setChecked(s.rememberMode);
-    ui.CompactMode1->setChecked(s.compactMode);
-    ui.SilentChannelChange1->setChecked(s.silentChannelChange);
-    ui.lastart->setChecked(s.checkUpdatesAtStartup);
-    ui.autodownload->setChecked(s.autoDownloadUpdates);
-    ui.fs->setChecked(s.showLogo);
-    ui.RememberWindowPosition1->setChecked(s.rememberWindowPosition);
-    ui.AutoFullScreenStart1->setChecked(s.autoFullScreenStart);
-    ui.OSDChannelNames1->setChecked(s.osdChannelNames);
-    ui.FadeInAtStart1->setChecked(s.fadeIn);
-    ui.ApplyDeinterlace1->setChecked(s.applyDeinterlace);
-    m_core->setFileVolume(s.fileVolume);
-    m_core->setTvVolume(s.tvVolume);
+    m_core->applySettingsToCommands();
+    m_core->setFileVolume(settings().fileVolume);
+    m_core->setTvVolume(settings().tvVolume);
 }
 
 void TForm1::collectSettingsFromWindow() {
+    m_core->collectSettingsFromCommands();
     Settings &s = settings();
-    s.timeRemaining = ui.Remaining1->isChecked();
-    s.timeElapsed = ui.Elapsed1->isChecked();
-    s.offerAutoResume = ui.AutoResume1->isChecked();
-    s.autoResume = ui.AutoResume2->isChecked();
-    s.rendererOverlay = ui.Overlay1->isChecked();
-    s.rendererVmr9 = ui.VMR1->isChecked();
-    s.rememberMode = ui.RetineModul1->isChecked();
-    s.compactMode = ui.CompactMode1->isChecked();
-    s.silentChannelChange = ui.SilentChannelChange1->isChecked();
-    s.checkUpdatesAtStartup = ui.lastart->isChecked();
-    s.autoDownloadUpdates = ui.autodownload->isChecked();
-    s.showLogo = ui.fs->isChecked();
-    s.stayOnTop = ui.StayOnTop1->isChecked();
     s.smallWindowActive = !ui.StatusBar1->isVisible() && isVisible();
     s.borderHidden = windowFlags().testFlag(Qt::FramelessWindowHint);
-    s.rememberWindowPosition = ui.RememberWindowPosition1->isChecked();
     s.windowTop = y();
     s.windowLeft = x();
     s.windowWidth = width();
     s.windowHeight = height();
-    s.autoFullScreenStart = ui.AutoFullScreenStart1->isChecked();
-    s.osdChannelNames = ui.OSDChannelNames1->isChecked();
-    s.sourceMode = sourceModeText(source().mode());
-    s.fadeIn = ui.FadeInAtStart1->isChecked();
-    s.aspectStretched = ui.Stretched1->isChecked();
-    s.aspectLetterBox = ui.LetterBox1->isChecked();
-    s.aspectCrop = ui.Crop1->isChecked();
     if (auto *colors = findChild<TColorControlForm *>()) {
         s.brightness = colors->TrackBar1->value();
         s.contrast = colors->TrackBar2->value();
         s.hue = colors->TrackBar3->value();
         s.saturation = colors->TrackBar4->value();
     }
-    s.applyDeinterlace = ui.ApplyDeinterlace1->isChecked();
     if (TForm5 *form5 = fileProperties())
         s.autoMovieLookup = form5->automaticQuery();
-    s.lastTvChannel = m_core->lastTvChannel();
-    const SourceMode mode = source().mode();
-    if (mode == SourceMode::Normal || mode == SourceMode::Custom || mode == SourceMode::Url ||
-        mode == SourceMode::FromFile)
-        s.fileVolume = m_core->fileVolume();
     if (FirstRun) {
         if (TForm4 *dialog = urlDialog())
             s.lastUrl = dialog->Edit1->text();
@@ -442,15 +403,15 @@ void TForm1::FormShow() {
     if (!FirstPaintPending) // W2 only on the first show
         return;
     if (s.rendererOverlay) // W2.1
-        Overlay1Click();
+        m_display->Overlay1Click();
     if (s.rendererVmr9)
-        VMR1Click();
+        m_display->VMR1Click();
     if (!s.rendererOverlay && !s.rendererVmr9)
-        Overlay1Click();
+        m_display->Overlay1Click();
     if (ui.CompactMode1->isChecked()) // W2.2
-        CompactMode1Click();
+        m_display->CompactMode1Click();
     if (settings().smallWindowActive)
-        SpeedButton15Click();
+        m_display->SpeedButton15Click();
     if (s.rememberWindowPosition && m_windowGeometryKnown) // W2.3
         setGeometry(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
     if (ui.FadeInAtStart1->isChecked()) // W2.4
@@ -477,9 +438,9 @@ void TForm1::FirstPaint() {
     QGuiApplication::setApplicationDisplayName(kTitle); // P2
     setWindowTitle(kTitle);
     FirstPaintPending = false;
-    if (settings().borderHidden && SmallWindowActive) { // P3
+    if (settings().borderHidden && m_display->smallWindowActive()) { // P3
         settings().borderHidden = false;
-        HideBorder1Click();
+        m_display->HideBorder1Click();
     }
     if (ui.RetineModul1->isChecked()) { // P4
         switch (LastSourceMode) {
@@ -502,7 +463,7 @@ void TForm1::FirstPaint() {
         ui.Crop1->trigger();
     if (settings().aspectStretched)
         ui.Stretched1->trigger();
-    if (auto *colors = colorForm()) { // P7
+    if (auto *colors = m_display->colorForm()) { // P7
         colors->TrackBar1->setValue(settings().brightness);
         colors->TrackBar2->setValue(settings().contrast);
         colors->TrackBar3->setValue(settings().hue);
@@ -567,16 +528,6 @@ void TForm1::displayChanged() {
     });
 }
 
-void TForm1::Canale(bool tv) {
-    // The TV layout arrives with the channel work; the file layout shows the active renderer.
-    if (tv)
-        return;
-    ui.Image1->hide();
-    const bool vmr9 = m_core->renderer() == VideoRendererKind::Vmr9;
-    ui.videowindow->setVisible(vmr9);
-    ui.DSVideoWindowEx1->setVisible(!vmr9);
-}
-
 void TForm1::Timer8Timer() {
     QString hint = trayHintPrefix() + QStringLiteral(" - ") + m_core->statusPanel(0);
     const SourceMode mode = source().mode();
@@ -587,16 +538,6 @@ void TForm1::Timer8Timer() {
         hint += QStringLiteral(" - ") + m_core->statusPanel(2);
     }
     ui.CoolTrayIcon1->setToolTip(hint);
-}
-
-void TForm1::TVComponents(bool tv) {
-    if (ui.CompactMode1->isChecked())
-        return;
-    ui.SoundLevel->setVisible(!tv);
-    ui.CheckBox1->setVisible(!tv);
-    ui.SoundLevel2->setVisible(tv);
-    ui.CheckBox3->setVisible(tv);
-    update();
 }
 
 TForm4 *TForm1::urlDialog() {
@@ -751,14 +692,12 @@ void TForm1::Shortcuts1Click() {
     }
 }
 
-void TForm1::StayOnTop1Click() {
-    const bool wasVisible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, ui.StayOnTop1->isChecked());
-    if (wasVisible)
-        show(); // changing the flags hides the window
-}
-
 // --- Shutdown -------------------------------------------------------------------------------
+
+void TForm1::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    m_display->FormResize();
+}
 
 void TForm1::erminate1Click() {
     m_closing = true;

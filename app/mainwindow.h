@@ -31,8 +31,7 @@ class FilterPlaceholder;
 class GlobalHotKeys;
 class TColorControlForm;
 class VideoRenderer;
-class VideoScreen;
-class WindowLayout;
+class VideoDisplay;
 
 // The main window: the widgets, menus and dialogs of the player core it observes. Commands run
 // through the core's command table; the window shows what the core's state says.
@@ -88,41 +87,8 @@ public:
     // secondary windows exist.
     TForm5 *fileProperties();
     UpdateCheck &updateCheck() { return *m_updateCheck; }
-    void Overlay1Click();
-    void VMR1Click();
-    void StayOnTop1Click();
-    // Video windows and display modes.
-    void Renderer(const QString &which);
-    VideoRenderer &overlayRenderer() { return *m_overlayRenderer; }
-    VideoRenderer &vmrRenderer() { return *m_vmrRenderer; }
-    void Stretched1Click();
-    void LetterBox1Click();
-    void Crop1Click();
-    void TrackBar1Change();
-    void SpeedButton4Click();
-    void SpeedButton13Click();
-    bool overlayFullScreen() const;
-    bool desktopMode() const;
-    void DetectMonitors();
-    void OnSelectMonitor(QAction *item);
-    int monitorIndex() const { return MonitorIndex; }
-    void storeform();
-    void recallform();
-    void PopupMenu1Popup();
-    void SpeedButton5Click();
-    void CheckColorControlSupport();
-    void Timer7Timer();
-    // Window layouts.
-    void FormResize();
-    void CompactMode1Click();
-    void SpeedButton15Click();
-    void restore1Click();
-    void HideBorder1Click();
-    void HideWindow1Click();
-    void SendToTray1Click();
-    void ShowMainWindow1Click();
-    void CoolTrayIcon1DblClick();
-    bool smallWindowActive() const { return SmallWindowActive; }
+    // The video windows, display modes and window shapes.
+    VideoDisplay &display() { return *m_display; }
     void displayChanged();
 
     // Stream addresses: "Url ..." shows the Open From URL dialog, which plays through PlayUrl.
@@ -171,7 +137,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TForm1(Services &services, const QStringList &arguments);
@@ -179,26 +144,17 @@ private:
     void FormShow();
     void FirstPaint();
     void FormClose();
-    void pointerOverDisc(const QWidget &surface, const QEvent &event);
 
     void applySettingsToWindow();
     void collectSettingsFromWindow();
     void bindCommands();
     void observeCore();
     void wirePlayback();
-    void wireVideo();
-    bool releaseGraph();
-    void takeBackGraph();
-    QWidget *activeVideoWindow() const;
-    void setEscapeHotKey(bool registered);
-    TColorControlForm *colorForm();
     void buildAudioRendererMenu();
     FilePlaybackHost::ResumeAnswer askResume();
     void resumeOptionsAnswered(bool offerAutoResume, bool autoResume);
     void buildRecentFiles();
     void openRecentFile(int entry);
-    void Canale(bool tv);
-    void TVComponents(bool tv);
     void setStatusPanel(int panel, const QString &text) { m_core->setStatusPanel(panel, text); }
     void setStatusText(const QString &text) { setStatusPanel(0, text); }
     void Timer8Timer();
@@ -232,22 +188,9 @@ private:
     QString StartupChannelName;
     bool AutorunInstallFilters = false;
     SourceMode LastSourceMode = SourceMode::None;
-    bool SmallWindowActive = false;
     int ChannelOverrideCount = 0;
     bool m_windowGeometryKnown = false;
-    std::unique_ptr<VideoRenderer> m_overlayRenderer;
-    std::unique_ptr<VideoRenderer> m_vmrRenderer;
-    std::unique_ptr<WindowLayout> m_layout;
-    VideoScreen *m_videoScreen = nullptr; // owned by the window tree
-    QPointer<TColorControlForm> m_colorForm;
-    std::unique_ptr<GlobalHotKeys> m_ownHotKeys;
-    GlobalHotKeys *m_hotKeys = nullptr;
-    int m_escHotKey = 0;
-    int MonitorIndex = 0;
-    bool UseMonitor = false;
-    QRect StoredBounds;
-    QRect RememberedBounds;
-    bool m_vmrFullScreen = false;
+    VideoDisplay *m_display = nullptr; // owned by the window
 };
 
 } // namespace zuv

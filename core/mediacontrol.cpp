@@ -1,6 +1,6 @@
 #include "core/mediacontrol.h"
 
-#include "app/mainwindow.h"
+#include "core/playercore.h"
 #include "platform/filtergraph.h"
 
 #include <QFileInfo>

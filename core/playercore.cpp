@@ -755,6 +755,59 @@ void PlayerCore::FromDesktop1Click() {
 
 void PlayerCore::MuteForSwitch(bool) {}
 
+// --- Settings -----------------------------------------------------------------------------------
+
+namespace {
+
+struct OptionItem {
+    const char *command;
+    bool Settings::*value;
+    bool appliedAtStart; // the others are applied by their own start-up steps
+};
+
+const OptionItem kOptionItems[] = {
+    {"Remaining1", &Settings::timeRemaining, true},
+    {"Elapsed1", &Settings::timeElapsed, true},
+    {"AutoResume1", &Settings::offerAutoResume, true},
+    {"AutoResume2", &Settings::autoResume, true},
+    {"Overlay1", &Settings::rendererOverlay, false},
+    {"VMR1", &Settings::rendererVmr9, false},
+    {"RetineModul1", &Settings::rememberMode, true},
+    {"CompactMode1", &Settings::compactMode, true},
+    {"SilentChannelChange1", &Settings::silentChannelChange, true},
+    {"lastart", &Settings::checkUpdatesAtStartup, true},
+    {"autodownload", &Settings::autoDownloadUpdates, true},
+    {"fs", &Settings::showLogo, true},
+    {"StayOnTop1", &Settings::stayOnTop, false},
+    {"RememberWindowPosition1", &Settings::rememberWindowPosition, true},
+    {"AutoFullScreenStart1", &Settings::autoFullScreenStart, true},
+    {"OSDChannelNames1", &Settings::osdChannelNames, true},
+    {"FadeInAtStart1", &Settings::fadeIn, true},
+    {"Stretched1", &Settings::aspectStretched, false},
+    {"LetterBox1", &Settings::aspectLetterBox, false},
+    {"Crop1", &Settings::aspectCrop, false},
+    {"ApplyDeinterlace1", &Settings::applyDeinterlace, true},
+};
+
+} // namespace
+
+void PlayerCore::applySettingsToCommands() {
+    for (const OptionItem &item : kOptionItems)
+        if (item.appliedAtStart)
+            m_commands.setChecked(QString::fromLatin1(item.command), m_settings.*item.value);
+}
+
+void PlayerCore::collectSettingsFromCommands() {
+    for (const OptionItem &item : kOptionItems)
+        m_settings.*item.value = m_commands.isChecked(QString::fromLatin1(item.command));
+    m_settings.sourceMode = sourceModeText(m_source.mode());
+    m_settings.lastTvChannel = m_lastTvChannel;
+    const SourceMode mode = m_source.mode();
+    if (mode == SourceMode::Normal || mode == SourceMode::Custom || mode == SourceMode::Url ||
+        mode == SourceMode::FromFile)
+        m_settings.fileVolume = m_fileVolume;
+}
+
 // --- Exit ---------------------------------------------------------------------------------------
 
 void PlayerCore::recordResumePosition() {

@@ -152,6 +152,11 @@ public:
         m_videoWindowOf = std::move(windowOf);
     }
 
+    // The options that are check marks of commands: into the table after the settings were read,
+    // back into the settings (with the source mode, volume and channel) before they are written.
+    void applySettingsToCommands();
+    void collectSettingsFromCommands();
+
     // Pauses a playing file and records its place in the resume list (at exit).
     void recordResumePosition();
 

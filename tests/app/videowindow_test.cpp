@@ -1,4 +1,6 @@
 #include "support/app_fixture.h"
+
+#include "app/videodisplay.h"
 #include "support/clips.h"
 #include "support/recordinghotkeys.h"
 
@@ -144,14 +146,15 @@ TEST(VideoWindow, AspectAndZoomReachTheRenderer) {
     ASSERT_TRUE(form);
     app.showAndSettle();
     ASSERT_TRUE(waitFor([&] { return playing(form); }));
-    EXPECT_EQ(form->overlayRenderer().aspectRatio(), AspectRatioMode::LetterBox);
+    EXPECT_EQ(form->display().overlayRenderer().aspectRatio(), AspectRatioMode::LetterBox);
     form->ui.Crop1->trigger();
-    EXPECT_EQ(form->overlayRenderer().aspectRatio(), AspectRatioMode::Crop);
+    EXPECT_EQ(form->display().overlayRenderer().aspectRatio(), AspectRatioMode::Crop);
     form->ui.Stretched1->trigger();
     form->ui.TrackBar1->setValue(50);
     // 160x120 source: half of each side stays, around the centre.
     const CropRect expected{40, 40, 30, 30};
-    EXPECT_TRUE(waitFor([&] { return form->overlayRenderer().appliedCrop() == expected; }));
+    EXPECT_TRUE(
+        waitFor([&] { return form->display().overlayRenderer().appliedCrop() == expected; }));
     GstElement *crop = rendererElement(form, "zuvcrop", "videocrop");
     ASSERT_TRUE(crop);
     int left = 0, top = 0;
@@ -195,7 +198,7 @@ TEST(VideoWindow, MonitorMenuWithOneScreen) {
     EXPECT_EQ(app.dialogs.messages().constLast().text,
               QStringLiteral("Monitors list refreshed..."));
     EXPECT_EQ(form->ui.Monitor1->actions().size(), 2);
-    EXPECT_EQ(form->monitorIndex(), 0);
+    EXPECT_EQ(form->display().monitorIndex(), 0);
 }
 
 TEST(WindowModes, CompactModeChangesTheWidthByThePanelsItHides) {
@@ -240,7 +243,7 @@ TEST(WindowModes, SmallWindowOnAndOffReturnsToTheOldBounds) {
     const QRect before = form->geometry();
 
     form->ui.SpeedButton15->click();
-    EXPECT_TRUE(form->smallWindowActive());
+    EXPECT_TRUE(form->display().smallWindowActive());
     EXPECT_FALSE(form->ui.Panel1->isVisible());
     EXPECT_FALSE(form->ui.StatusBar1->isVisible());
     EXPECT_TRUE(form->ui.restore1->isVisible());
@@ -251,7 +254,7 @@ TEST(WindowModes, SmallWindowOnAndOffReturnsToTheOldBounds) {
     EXPECT_EQ(form->ui.HideBorder1->text(), QStringLiteral("Show Border"));
 
     form->ui.restore1->trigger();
-    EXPECT_FALSE(form->smallWindowActive());
+    EXPECT_FALSE(form->display().smallWindowActive());
     EXPECT_EQ(form->geometry(), before);
     EXPECT_TRUE(form->ui.Panel1->isVisible());
     EXPECT_FALSE(form->ui.restore1->isVisible());
@@ -291,7 +294,7 @@ TEST(VideoWindow, FullScreenHoldsEscOnlyWhileItLasts) {
         ASSERT_TRUE(form);
         if (!app.form->isVisible())
             app.showAndSettle();
-        form->Renderer(QString::fromLatin1(renderer));
+        form->display().Renderer(QString::fromLatin1(renderer));
         form->setGeometry(130, 70, 720, 540);
         const QRect before = form->geometry();
 
@@ -300,7 +303,7 @@ TEST(VideoWindow, FullScreenHoldsEscOnlyWhileItLasts) {
         EXPECT_TRUE(hotKeys.isRegistered(esc));
         auto *screen = form->findChild<QWidget *>(QStringLiteral("VideoScreen"));
         ASSERT_TRUE(screen && screen->isVisible());
-        form->PopupMenu1Popup();
+        form->display().PopupMenu1Popup();
         EXPECT_EQ(form->ui.Fullscreen1->isChecked(), qstrcmp(renderer, "overlay") == 0);
 
         ASSERT_TRUE(hotKeys.press(esc));
@@ -351,7 +354,7 @@ TEST(VideoWindow, MonitorMenuWithTwoScreensAndFullScreenOnTheSecond) {
     QAction *second = form->ui.Monitor1->actions().at(3);
     second->trigger();
     EXPECT_TRUE(second->isChecked());
-    EXPECT_EQ(form->monitorIndex(), 2);
+    EXPECT_EQ(form->display().monitorIndex(), 2);
 
     form->ui.SpeedButton4->click();
     auto *screen = form->findChild<QWidget *>(QStringLiteral("VideoScreen"));

@@ -1,4 +1,6 @@
 #include "support/app_fixture.h"
+
+#include "app/videodisplay.h"
 #include "support/clips.h"
 #include "support/xvfb.h"
 
@@ -188,7 +190,7 @@ TEST(WindowManager, DesktopModeStaysBelowOtherWindows) {
     other.setWindowTitle(QStringLiteral("another program"));
     other.setGeometry(200, 200, 300, 200);
     other.show();
-    form->SpeedButton13Click();
+    form->display().SpeedButton13Click();
     auto *desktop = form->findChild<zuv::VideoScreen *>();
     ASSERT_TRUE(desktop);
     const unsigned long desktopId = desktop->surface();
@@ -213,11 +215,11 @@ TEST(WindowManager, DesktopModeStaysBelowOtherWindows) {
     settle(300);
     EXPECT_TRUE(below());
 
-    form->SpeedButton13Click(); // back to the window
+    form->display().SpeedButton13Click(); // back to the window
     EXPECT_TRUE(waitFor([&] { return form->isVisible() && !desktop->isVisible(); }, 5000));
 
     // The same surface in full screen is an ordinary window again, above the other one.
-    form->SpeedButton4Click();
+    form->display().SpeedButton4Click();
     EXPECT_TRUE(waitFor(
         [&] {
             const QList<unsigned long> order = stackingOrder();
@@ -227,7 +229,7 @@ TEST(WindowManager, DesktopModeStaysBelowOtherWindows) {
         },
         5000));
     EXPECT_FALSE(isDesktopType(desktop->surface()));
-    form->SpeedButton4Click();
+    form->display().SpeedButton4Click();
 }
 
 #endif

@@ -5,6 +5,8 @@
 #include "playback/dvdbookmark.h"
 #include "playback/dvdtimecode.h"
 #include "support/app_fixture.h"
+
+#include "app/videodisplay.h"
 #include "support/dvd.h"
 
 #include <QApplication>
@@ -105,7 +107,7 @@ protected:
 };
 
 TEST_F(DvdWindowTest, VmrRendererRefusesDiscs) {
-    form->VMR1Click();
+    form->display().VMR1Click();
     form->core().DVD1Click();
     ASSERT_EQ(fixture.dialogs.messages().size(), 1);
     EXPECT_EQ(fixture.dialogs.messages().first().text,

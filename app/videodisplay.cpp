@@ -1,6 +1,9 @@
 // The main window's video windows, display modes and window layouts.
-#include "app/mainwindow.h"
+#include "app/videodisplay.h"
+
+#include "app/mainwindow_ui.h"
 #include "app/secondarywindows.h"
+#include "core/playercore.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 #include "platform/globalhotkeys.h"
@@ -10,8 +13,10 @@
 #include "playback/windowlayout.h"
 
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -31,18 +36,26 @@ TColorControlForm *colorFormOf(QObject *window) {
 }
 } // namespace
 
-void TForm1::wireVideo() {
+VideoDisplay::VideoDisplay(MainWindowUi &ui_, QMainWindow &window, PlayerCore &core,
+                           LanguageTexts &texts)
+    : QObject(&window), ui(ui_), m_window(window), m_core(core), m_texts(texts) {
+    wireVideo();
+}
+
+VideoDisplay::~VideoDisplay() = default;
+
+void VideoDisplay::wireVideo() {
     m_overlayRenderer = std::make_unique<VideoRenderer>(
         VideoRenderer::Options{QStringLiteral("Overlay"), true, AspectRatioMode::LetterBox});
     m_vmrRenderer = std::make_unique<VideoRenderer>(
         VideoRenderer::Options{QStringLiteral("VMR9"), false, AspectRatioMode::LetterBox});
-    m_layout = std::make_unique<WindowLayout>(ui.layoutWidgets(), *this);
-    m_hotKeys = m_services.hotKeys;
+    m_layout = std::make_unique<WindowLayout>(ui.layoutWidgets(), m_window);
+    m_hotKeys = m_core.services().hotKeys;
     if (!m_hotKeys) {
         m_ownHotKeys = createX11HotKeys();
         m_hotKeys = m_ownHotKeys.get();
     }
-    m_videoScreen = new VideoScreen(this);
+    m_videoScreen = new VideoScreen(&m_window);
     connect(m_videoScreen, &VideoScreen::doubleClicked, this, [this] {
         if (m_videoScreen->kind() == VideoScreen::Kind::FullScreen)
             SpeedButton4Click();
@@ -56,7 +69,7 @@ void TForm1::wireVideo() {
         video->installEventFilter(this);
     new CursorHider(ui.DSVideoWindowEx1);
     // Dragging the picture moves the whole window; the right button keeps its pop-up menu.
-    auto *dragger = new WindowDragger(this);
+    auto *dragger = new WindowDragger(&m_window);
     dragger->watch(ui.DSVideoWindowEx1);
     dragger->watch(ui.videowindow);
     ui.Memo2->viewport()->installEventFilter(this);
@@ -77,28 +90,28 @@ void TForm1::wireVideo() {
 
 // --- Renderer ---------------------------------------------------------------------------------
 
-QWidget *TForm1::activeVideoWindow() const {
-    return m_core->renderer() == VideoRendererKind::Vmr9 ? ui.videowindow : ui.DSVideoWindowEx1;
+QWidget *VideoDisplay::activeVideoWindow() const {
+    return m_core.renderer() == VideoRendererKind::Vmr9 ? ui.videowindow : ui.DSVideoWindowEx1;
 }
 
-bool TForm1::releaseGraph() {
-    if (!graph().isActive())
+bool VideoDisplay::releaseGraph() {
+    if (!m_core.graph().isActive())
         return false;
-    commands().setChecked(QStringLiteral("togglecapture"), true);
-    ToggleCaptureClick();
+    m_core.commands().setChecked(QStringLiteral("togglecapture"), true);
+    m_core.ToggleCaptureClick();
     return true;
 }
 
-void TForm1::takeBackGraph() {
-    commands().setChecked(QStringLiteral("togglecapture"), false);
-    ToggleCaptureClick();
+void VideoDisplay::takeBackGraph() {
+    m_core.commands().setChecked(QStringLiteral("togglecapture"), false);
+    m_core.ToggleCaptureClick();
 }
 
-void TForm1::Renderer(const QString &which) {
+void VideoDisplay::Renderer(const QString &which) {
     ui.Image1->hide();
     const bool released = releaseGraph();
     const bool overlay = which == QLatin1String("overlay");
-    m_core->setRenderer(overlay ? VideoRendererKind::Overlay : VideoRendererKind::Vmr9);
+    m_core.setRenderer(overlay ? VideoRendererKind::Overlay : VideoRendererKind::Vmr9);
     ui.AspectRatio1->menuAction()->setEnabled(overlay);
     QWidget *shown = overlay ? ui.DSVideoWindowEx1 : ui.videowindow;
     QWidget *hidden = overlay ? ui.videowindow : ui.DSVideoWindowEx1;
@@ -106,25 +119,25 @@ void TForm1::Renderer(const QString &which) {
     shown->show();
     VideoRenderer &renderer = overlay ? *m_overlayRenderer : *m_vmrRenderer;
     renderer.setWindowSize(shown->size() * shown->devicePixelRatio());
-    graph().setVideoRenderer(&renderer);
-    graph().setVideoWindow(shown->winId());
+    m_core.graph().setVideoRenderer(&renderer);
+    m_core.graph().setVideoWindow(shown->winId());
     ui.SpeedButton13->setEnabled(overlay);
     ui.ExitDekstop1->setEnabled(overlay);
     if (released)
         takeBackGraph();
 }
 
-void TForm1::Overlay1Click() {
+void VideoDisplay::Overlay1Click() {
     ui.Overlay1->setChecked(true);
     ui.VMR1->setChecked(false);
-    if (source().mode() == SourceMode::Dvd)
+    if (m_core.source().mode() == SourceMode::Dvd)
         return;
     Renderer(QStringLiteral("overlay"));
 }
 
-void TForm1::VMR1Click() {
-    if (source().mode() == SourceMode::Dvd) {
-        m_services.dialogs->showMessage(
+void VideoDisplay::VMR1Click() {
+    if (m_core.source().mode() == SourceMode::Dvd) {
+        m_core.services().dialogs->showMessage(
             QStringLiteral("DVD Playback is not supported in VMR9 mode."));
         ui.VMR1->setChecked(false);
         ui.Overlay1->setChecked(true);
@@ -135,32 +148,32 @@ void TForm1::VMR1Click() {
     Renderer(QStringLiteral("vmr"));
 }
 
-void TForm1::Stretched1Click() {
+void VideoDisplay::Stretched1Click() {
     m_overlayRenderer->setAspectRatio(AspectRatioMode::Stretched);
 }
-void TForm1::LetterBox1Click() {
+void VideoDisplay::LetterBox1Click() {
     m_overlayRenderer->setAspectRatio(AspectRatioMode::LetterBox);
 }
-void TForm1::Crop1Click() {
+void VideoDisplay::Crop1Click() {
     m_overlayRenderer->setAspectRatio(AspectRatioMode::Crop);
 }
-void TForm1::TrackBar1Change() {
+void VideoDisplay::TrackBar1Change() {
     m_overlayRenderer->setDigitalZoom(ui.TrackBar1->value());
 }
 
 // --- Full screen and desktop ----------------------------------------------------------------
 
-bool TForm1::overlayFullScreen() const {
+bool VideoDisplay::overlayFullScreen() const {
     return m_videoScreen->isActive() && m_videoScreen->kind() == VideoScreen::Kind::FullScreen &&
            !m_vmrFullScreen;
 }
 
-bool TForm1::desktopMode() const {
+bool VideoDisplay::desktopMode() const {
     return m_videoScreen->isActive() && m_videoScreen->kind() == VideoScreen::Kind::Desktop;
 }
 
-void TForm1::SpeedButton4Click() {
-    const bool overlay = m_core->renderer() != VideoRendererKind::Vmr9;
+void VideoDisplay::SpeedButton4Click() {
+    const bool overlay = m_core.renderer() != VideoRendererKind::Vmr9;
     const bool on = overlay ? overlayFullScreen() : m_vmrFullScreen;
     VideoRenderer &renderer = overlay ? *m_overlayRenderer : *m_vmrRenderer;
     QWidget *home = overlay ? ui.DSVideoWindowEx1 : ui.videowindow;
@@ -169,29 +182,29 @@ void TForm1::SpeedButton4Click() {
         m_vmrFullScreen = false;
         setEscapeHotKey(false);
         renderer.setWindowSize(home->size() * home->devicePixelRatio());
-        graph().setVideoWindow(home->winId());
+        m_core.graph().setVideoWindow(home->winId());
         if (ui.StayOnTop1->isChecked())
             StayOnTop1Click();
-        show();
+        m_window.show();
         recallform();
         return;
     }
     storeform();
-    hide();
+    m_window.hide();
     // The VMR picks its own monitor: the one the window was on.
-    QScreen *screen = this->screen();
+    QScreen *screen = m_window.screen();
     const QList<QScreen *> screens = QGuiApplication::screens();
     if (overlay && UseMonitor && MonitorIndex >= 1 && MonitorIndex <= screens.size())
         screen = screens.at(MonitorIndex - 1);
     m_videoScreen->start(screen, VideoScreen::Kind::FullScreen);
     m_vmrFullScreen = !overlay;
     renderer.setWindowSize(m_videoScreen->size() * m_videoScreen->devicePixelRatio());
-    graph().setVideoWindow(m_videoScreen->surface());
-    graph().refreshVideoWindow();
+    m_core.graph().setVideoWindow(m_videoScreen->surface());
+    m_core.graph().refreshVideoWindow();
     setEscapeHotKey(true);
 }
 
-void TForm1::setEscapeHotKey(bool registered) {
+void VideoDisplay::setEscapeHotKey(bool registered) {
     if (m_escHotKey != 0) {
         m_hotKeys->unregisterKey(m_escHotKey);
         m_escHotKey = 0;
@@ -206,43 +219,43 @@ void TForm1::setEscapeHotKey(bool registered) {
         });
 }
 
-void TForm1::SpeedButton13Click() {
-    if (m_core->renderer() == VideoRendererKind::Vmr9)
+void VideoDisplay::SpeedButton13Click() {
+    if (m_core.renderer() == VideoRendererKind::Vmr9)
         return;
     if (!desktopMode()) {
-        QScreen *screen = this->screen();
+        QScreen *screen = m_window.screen();
         const QList<QScreen *> screens = QGuiApplication::screens();
         if (UseMonitor && MonitorIndex >= 1 && MonitorIndex <= screens.size())
             screen = screens.at(MonitorIndex - 1);
         m_videoScreen->start(screen, VideoScreen::Kind::Desktop);
         m_overlayRenderer->setWindowSize(m_videoScreen->size() * m_videoScreen->devicePixelRatio());
-        graph().setVideoWindow(m_videoScreen->surface());
+        m_core.graph().setVideoWindow(m_videoScreen->surface());
         ui.ExitDekstop1->setChecked(true);
         ui.CoolTrayIcon1->show();
         storeform();
-        hide();
+        m_window.hide();
         return;
     }
     m_videoScreen->finish();
     m_overlayRenderer->setWindowSize(ui.DSVideoWindowEx1->size() *
                                      ui.DSVideoWindowEx1->devicePixelRatio());
-    graph().setVideoWindow(ui.DSVideoWindowEx1->winId());
+    m_core.graph().setVideoWindow(ui.DSVideoWindowEx1->winId());
     ui.ExitDekstop1->setChecked(false);
     ui.CoolTrayIcon1->hide();
-    show();
+    m_window.show();
     recallform();
 }
 
-void TForm1::storeform() {
-    StoredBounds = geometry();
+void VideoDisplay::storeform() {
+    StoredBounds = m_window.geometry();
 }
 
-void TForm1::recallform() {
+void VideoDisplay::recallform() {
     if (StoredBounds.isValid())
-        setGeometry(StoredBounds);
+        m_window.setGeometry(StoredBounds);
 }
 
-void TForm1::PopupMenu1Popup() {
+void VideoDisplay::PopupMenu1Popup() {
     ui.Fullscreen1->setCheckable(true);
     ui.Fullscreen1->setChecked(overlayFullScreen());
     ui.ExitDekstop1->setCheckable(true);
@@ -251,7 +264,7 @@ void TForm1::PopupMenu1Popup() {
 
 // --- Monitors -------------------------------------------------------------------------------
 
-void TForm1::DetectMonitors() {
+void VideoDisplay::DetectMonitors() {
     for (QAction *item : ui.Monitor1->actions()) {
         ui.monitorGroup->removeAction(item);
         ui.Monitor1->removeAction(item);
@@ -279,10 +292,10 @@ void TForm1::DetectMonitors() {
         addMonitor(QStringLiteral("Monitor ") + QString::number(i), i + 1);
 }
 
-void TForm1::OnSelectMonitor(QAction *item) {
+void VideoDisplay::OnSelectMonitor(QAction *item) {
     const int tag = item->data().toInt();
     if (tag == -1) {
-        m_services.dialogs->showMessage(QStringLiteral("Monitors list refreshed..."));
+        m_core.services().dialogs->showMessage(QStringLiteral("Monitors list refreshed..."));
         DetectMonitors();
         return;
     }
@@ -293,7 +306,7 @@ void TForm1::OnSelectMonitor(QAction *item) {
 
 // --- Image settings ---------------------------------------------------------------------------
 
-void TForm1::SpeedButton5Click() {
+void VideoDisplay::SpeedButton5Click() {
     TColorControlForm *colors = colorForm();
     if (!colors)
         return;
@@ -301,24 +314,24 @@ void TForm1::SpeedButton5Click() {
     colors->raise();
 }
 
-void TForm1::CheckColorControlSupport() {
+void VideoDisplay::CheckColorControlSupport() {
     ui.SpeedButton5->setEnabled(true);
     ui.ColorControl1->setEnabled(true);
     colorForm();
 }
 
-TColorControlForm *TForm1::colorForm() {
-    TColorControlForm *colors = colorFormOf(this);
+TColorControlForm *VideoDisplay::colorForm() {
+    TColorControlForm *colors = colorFormOf(&m_window);
     if (colors && colors != m_colorForm) {
         m_colorForm = colors;
-        colors->attach(m_overlayRenderer.get(), ui.DSVideoWindowEx1, &m_languageTexts);
+        colors->attach(m_overlayRenderer.get(), ui.DSVideoWindowEx1, &m_texts);
         connect(colors, &TColorControlForm::brightnessChosen, this,
-                [this](int brightness) { settings().brightness = brightness; });
+                [this](int brightness) { m_core.settings().brightness = brightness; });
     }
     return colors;
 }
 
-void TForm1::Timer7Timer() {
+void VideoDisplay::Timer7Timer() {
     ui.Timer7->stop();
     ui.Memo2->hide();
     ui.Memo2->clear();
@@ -326,11 +339,11 @@ void TForm1::Timer7Timer() {
 
 // --- Mouse on the video, resizes ----------------------------------------------------------------
 
-bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+bool VideoDisplay::eventFilter(QObject *watched, QEvent *event) {
     const bool video = watched == ui.DSVideoWindowEx1 || watched == ui.videowindow;
     const bool overlayPicture =
         watched == ui.DSVideoWindowEx1 || (watched == m_videoScreen && !m_vmrFullScreen);
-    if (overlayPicture && source().mode() == SourceMode::Dvd)
+    if (overlayPicture && m_core.source().mode() == SourceMode::Dvd)
         pointerOverDisc(*static_cast<QWidget *>(watched), *event);
     if (video && event->type() == QEvent::Resize && !m_videoScreen->isActive()) {
         auto *widget = static_cast<QWidget *>(watched);
@@ -345,12 +358,12 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
         ui.Memo2->hide();
         return true;
     }
-    return QMainWindow::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }
 
 // Disc menus follow the pointer over the overlay picture and take a left press as a choice; the
 // press then still moves the window.
-void TForm1::pointerOverDisc(const QWidget &surface, const QEvent &event) {
+void VideoDisplay::pointerOverDisc(const QWidget &surface, const QEvent &event) {
     if (event.type() != QEvent::MouseMove && event.type() != QEvent::MouseButtonPress)
         return;
     const auto &mouse = static_cast<const QMouseEvent &>(event);
@@ -359,127 +372,151 @@ void TForm1::pointerOverDisc(const QWidget &surface, const QEvent &event) {
     if (!at)
         return;
     if (event.type() == QEvent::MouseMove)
-        dvdPlayback().DSVideoWindowEx1MouseMove(*at);
+        m_core.dvdPlayback().DSVideoWindowEx1MouseMove(*at);
     else if (mouse.button() == Qt::LeftButton)
-        dvdPlayback().DSVideoWindowEx1MouseDown(*at);
-}
-
-void TForm1::resizeEvent(QResizeEvent *event) {
-    QMainWindow::resizeEvent(event);
-    FormResize();
+        m_core.dvdPlayback().DSVideoWindowEx1MouseDown(*at);
 }
 
 // --- Window layouts -------------------------------------------------------------------------
 
-void TForm1::FormResize() {
+void VideoDisplay::FormResize() {
     if (m_layout)
         m_layout->FormResize(ui.CompactMode1->isChecked());
 }
 
-void TForm1::CompactMode1Click() {
+void VideoDisplay::CompactMode1Click() {
     if (ui.CompactMode1->isChecked())
-        m_layout->compactOn(GetTV());
+        m_layout->compactOn(m_core.GetTV());
     else
-        m_layout->compactOff(GetTV());
+        m_layout->compactOff(m_core.GetTV());
     FormResize();
 }
 
-void TForm1::SpeedButton15Click() {
+void VideoDisplay::SpeedButton15Click() {
     if (SmallWindowActive)
         return;
     // No taskbar button while small, where the window manager honours the hint. The flags go
     // first: changing them re-creates the window.
-    const QRect normal = geometry();
-    setWindowFlag(Qt::Tool, true);
-    show();
-    setGeometry(normal);
-    m_layout->smallWindowOn({settings().smallWidth, settings().smallHeightPlus26,
-                             settings().smallTop, settings().smallLeft});
+    const QRect normal = m_window.geometry();
+    m_window.setWindowFlag(Qt::Tool, true);
+    m_window.show();
+    m_window.setGeometry(normal);
+    m_layout->smallWindowOn({m_core.settings().smallWidth, m_core.settings().smallHeightPlus26,
+                             m_core.settings().smallTop, m_core.settings().smallLeft});
     ui.CoolTrayIcon1->show();
     SmallWindowActive = true;
 }
 
-void TForm1::restore1Click() {
+void VideoDisplay::restore1Click() {
     if (!SmallWindowActive)
         return;
     ui.CoolTrayIcon1->hide();
-    if (graph().mode() == GraphMode::Capture) {
-        graph().stop();
-        source().setPlayState(PlayState::Stopped);
+    if (m_core.graph().mode() == GraphMode::Capture) {
+        m_core.graph().stop();
+        m_core.source().setPlayState(PlayState::Stopped);
     }
-    const bool wasFrameless = windowFlags().testFlag(Qt::FramelessWindowHint);
+    const bool wasFrameless = m_window.windowFlags().testFlag(Qt::FramelessWindowHint);
     const WindowLayout::SmallBounds small =
-        m_layout->smallWindowOff(ui.CompactMode1->isChecked(), GetTV());
-    settings().smallWidth = small.width;
-    settings().smallHeightPlus26 = small.storedHeight;
-    settings().smallTop = small.top;
-    settings().smallLeft = small.left;
+        m_layout->smallWindowOff(ui.CompactMode1->isChecked(), m_core.GetTV());
+    m_core.settings().smallWidth = small.width;
+    m_core.settings().smallHeightPlus26 = small.storedHeight;
+    m_core.settings().smallTop = small.top;
+    m_core.settings().smallLeft = small.left;
     SmallWindowActive = false;
-    const QRect bounds = geometry();
-    setWindowFlag(Qt::Tool, false);
+    const QRect bounds = m_window.geometry();
+    m_window.setWindowFlag(Qt::Tool, false);
     if (wasFrameless)
-        setWindowFlag(Qt::FramelessWindowHint, false);
-    show();
-    setGeometry(bounds);
-    Canale(GetTV());
+        m_window.setWindowFlag(Qt::FramelessWindowHint, false);
+    m_window.show();
+    m_window.setGeometry(bounds);
+    Canale(m_core.GetTV());
     ui.HideBorder1->setText(QStringLiteral("Hide Border"));
 }
 
-void TForm1::HideBorder1Click() {
+void VideoDisplay::HideBorder1Click() {
     if (ui.Panel1->isVisible())
         return;
-    const QRect bounds = geometry();
+    const QRect bounds = m_window.geometry();
     // Changing the frame re-creates the native window, so the graph lets go meanwhile.
     const bool released = releaseGraph();
-    const bool hideIt = !windowFlags().testFlag(Qt::FramelessWindowHint);
-    setWindowFlag(Qt::FramelessWindowHint, hideIt);
+    const bool hideIt = !m_window.windowFlags().testFlag(Qt::FramelessWindowHint);
+    m_window.setWindowFlag(Qt::FramelessWindowHint, hideIt);
     ui.HideBorder1->setText(hideIt ? QStringLiteral("Show Border") : QStringLiteral("Hide Border"));
-    show();
-    setGeometry(bounds);
+    m_window.show();
+    m_window.setGeometry(bounds);
     if (released)
         takeBackGraph();
 }
 
-void TForm1::HideWindow1Click() {
+void VideoDisplay::HideWindow1Click() {
     storeform();
-    hide();
+    m_window.hide();
     // The tray icon's menu is the way back ("Show Main Window").
     ui.CoolTrayIcon1->show();
     ui.ShowMainWindow1->setVisible(true);
     ui.SendToTray1->setVisible(false);
 }
 
-void TForm1::SendToTray1Click() {
-    RememberedBounds = geometry();
+void VideoDisplay::SendToTray1Click() {
+    RememberedBounds = m_window.geometry();
     ui.CoolTrayIcon1->show();
-    hide();
+    m_window.hide();
     ui.ShowMainWindow1->setVisible(true);
     ui.SendToTray1->setVisible(false);
 }
 
-void TForm1::ShowMainWindow1Click() {
-    const bool keepGraph = source().mode() == SourceMode::BcastNoPrev;
+void VideoDisplay::ShowMainWindow1Click() {
+    const bool keepGraph = m_core.source().mode() == SourceMode::BcastNoPrev;
     const bool released = !keepGraph && releaseGraph();
     ui.ShowMainWindow1->setVisible(false);
     ui.CoolTrayIcon1->hide();
-    show();
+    m_window.show();
     ui.SendToTray1->setVisible(true);
     if (released)
         takeBackGraph();
     if (RememberedBounds.isValid())
-        setGeometry(RememberedBounds);
+        m_window.setGeometry(RememberedBounds);
     else
         recallform();
 }
 
-void TForm1::CoolTrayIcon1DblClick() {
+void VideoDisplay::CoolTrayIcon1DblClick() {
     if (desktopMode()) {
         SpeedButton13Click();
         return;
     }
-    showNormal();
-    raise();
-    activateWindow();
+    m_window.showNormal();
+    m_window.raise();
+    m_window.activateWindow();
+}
+
+// --- Layouts and stay on top -------------------------------------------------------------------
+
+void VideoDisplay::Canale(bool tv) {
+    // The TV layout arrives with the channel work; the file layout shows the active renderer.
+    if (tv)
+        return;
+    ui.Image1->hide();
+    const bool vmr9 = m_core.renderer() == VideoRendererKind::Vmr9;
+    ui.videowindow->setVisible(vmr9);
+    ui.DSVideoWindowEx1->setVisible(!vmr9);
+}
+
+void VideoDisplay::TVComponents(bool tv) {
+    if (ui.CompactMode1->isChecked())
+        return;
+    ui.SoundLevel->setVisible(!tv);
+    ui.CheckBox1->setVisible(!tv);
+    ui.SoundLevel2->setVisible(tv);
+    ui.CheckBox3->setVisible(tv);
+    m_window.update();
+}
+
+void VideoDisplay::StayOnTop1Click() {
+    const bool wasVisible = m_window.isVisible();
+    m_window.setWindowFlag(Qt::WindowStaysOnTopHint, ui.StayOnTop1->isChecked());
+    if (wasVisible)
+        m_window.show(); // changing the flags hides the window
 }
 
 } // namespace zuv

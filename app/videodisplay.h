@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <memory>
+
+class QAction;
+class QEvent;
+class QMainWindow;
+class QWidget;
+
+namespace zuv {
+
+class GlobalHotKeys;
+class LanguageTexts;
+class PlayerCore;
+class TColorControlForm;
+class VideoRenderer;
+class VideoScreen;
+class WindowLayout;
+struct MainWindowUi;
+
+// The main window's pictures and shapes: the two video windows and their renderers, aspect
+// ratio, zoom, full screen, desktop mode, monitors, image settings, the file and TV layouts,
+// compact mode, the small window, the border, the tray and staying on top.
+class VideoDisplay : public QObject {
+    Q_OBJECT
+public:
+    VideoDisplay(MainWindowUi &ui, QMainWindow &window, PlayerCore &core, LanguageTexts &texts);
+    ~VideoDisplay() override;
+
+    void Renderer(const QString &which);
+    void Overlay1Click();
+    void VMR1Click();
+    VideoRenderer &overlayRenderer() { return *m_overlayRenderer; }
+    VideoRenderer &vmrRenderer() { return *m_vmrRenderer; }
+    void Stretched1Click();
+    void LetterBox1Click();
+    void Crop1Click();
+    void TrackBar1Change();
+    void SpeedButton4Click();
+    void SpeedButton13Click();
+    bool overlayFullScreen() const;
+    bool desktopMode() const;
+    void DetectMonitors();
+    void OnSelectMonitor(QAction *item);
+    int monitorIndex() const { return MonitorIndex; }
+    void storeform();
+    void recallform();
+    void PopupMenu1Popup();
+    void SpeedButton5Click();
+    void CheckColorControlSupport();
+    TColorControlForm *colorForm();
+    void Timer7Timer();
+    void StayOnTop1Click();
+
+    // The file layout (false) or the TV layout (true).
+    void Canale(bool tv);
+    void TVComponents(bool tv);
+    void FormResize();
+    void CompactMode1Click();
+    void SpeedButton15Click();
+    void restore1Click();
+    void HideBorder1Click();
+    void HideWindow1Click();
+    void SendToTray1Click();
+    void ShowMainWindow1Click();
+    void CoolTrayIcon1DblClick();
+    bool smallWindowActive() const { return SmallWindowActive; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void wireVideo();
+    void pointerOverDisc(const QWidget &surface, const QEvent &event);
+    bool releaseGraph();
+    void takeBackGraph();
+    QWidget *activeVideoWindow() const;
+    void setEscapeHotKey(bool registered);
+
+    MainWindowUi &ui;
+    QMainWindow &m_window;
+    PlayerCore &m_core;
+    LanguageTexts &m_texts;
+    std::unique_ptr<VideoRenderer> m_overlayRenderer;
+    std::unique_ptr<VideoRenderer> m_vmrRenderer;
+    std::unique_ptr<WindowLayout> m_layout;
+    VideoScreen *m_videoScreen = nullptr; // owned by the window tree
+    QPointer<TColorControlForm> m_colorForm;
+    std::unique_ptr<GlobalHotKeys> m_ownHotKeys;
+    GlobalHotKeys *m_hotKeys = nullptr;
+    int m_escHotKey = 0;
+    int MonitorIndex = 0;
+    bool UseMonitor = false;
+    bool SmallWindowActive = false;
+    QRect StoredBounds;
+    QRect RememberedBounds;
+    bool m_vmrFullScreen = false;
+};
+
+} // namespace zuv
