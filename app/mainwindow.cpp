@@ -87,11 +87,6 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
                            [this] {
                                if (TForm4 *dialog = urlDialog())
                                    m_settings.lastUrl = dialog->Edit1->text();
-                           },
-                           [this] {
-                               return ui.statusPanel[3]->text() == QLatin1String("VMR9")
-                                          ? ui.videowindow->winId()
-                                          : ui.DSVideoWindowEx1->winId();
                            }});
     m_remoteChat = std::make_unique<RemoteChatLauncher>(*m_services.registry, *m_services.shell,
                                                         m_services.paths.programFolder());
@@ -629,7 +624,6 @@ void TForm1::wireDvd() {
         ui.DSTrackBar1->hide();
         ui.RxSlider1->show();
     };
-    hooks.videoWindow = [this] { return ui.DSVideoWindowEx1->winId(); };
     hooks.bookmarkFile = [this] {
         return m_services.paths.programFile(QStringLiteral("bookmark.bmk"));
     };

@@ -80,7 +80,7 @@ public:
     void SpeedButton2Click() { m_transport->pause(); }
     void SpeedButton3Click();
     void ToggleCaptureClick();
-    bool PlayFile(const QString &path);
+    void PlayFile(const QString &path, FilePlayback::Completion done = {});
     void Open1Click(QObject *sender = nullptr);
     void StartStuff();
     // "Terminate": ends the event loop without the close sequence.
@@ -177,7 +177,7 @@ public:
     FilePlayback &filePlayback() { return *m_filePlayback; }
     int currentPlaylistIndex() const { return CurrentIndex; }
     void setScheduledFile(const QString &path) { ScheduledFile = path; }
-    bool PlayFile2(const QString &path);
+    void PlayFile2(const QString &path, FilePlayback::Completion done = {});
     void Expert1Click();
     void OnSelectFilm(const QString &path);
     // One file as the whole playlist, played at once (MPRIS OpenUri).
@@ -252,10 +252,10 @@ private:
     bool offerAutoResume() const override;
     bool positionSaved() const override;
     int resumeCount() const override;
-    ResumeAnswer askResume() override;
+    void askResume(std::function<void(ResumeAnswer)> answered) override;
     void stopPlayback() override;
     bool overlayRendererChosen() const override;
-    void loadSubtitleWithRetry(const QString &path) override;
+    void loadSubtitleWithRetry(const QString &path, std::function<void()> done) override;
     void buildRecentFiles();
     void openRecentFile(int entry);
     void wireControls();

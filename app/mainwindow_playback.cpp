@@ -21,8 +21,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -160,12 +158,12 @@ void TForm1::Expert1Click() {
     Open1Click(ui.Expert1);
 }
 
-bool TForm1::PlayFile(const QString &path) {
-    return m_filePlayback->PlayFile(path);
+void TForm1::PlayFile(const QString &path, FilePlayback::Completion done) {
+    m_filePlayback->PlayFile(path, std::move(done));
 }
 
-bool TForm1::PlayFile2(const QString &path) {
-    return m_filePlayback->PlayFile2(path);
+void TForm1::PlayFile2(const QString &path, FilePlayback::Completion done) {
+    m_filePlayback->PlayFile2(path, std::move(done));
 }
 
 QString TForm1::currentFile() const {
@@ -217,8 +215,13 @@ void TForm1::openFileDialog() {
     Open1Click();
 }
 
+// The open goes on from the event loop; true says it has started.
 bool TForm1::openFile(const QString &path, bool custom) {
-    return custom ? PlayFile2(path) : PlayFile(path);
+    if (custom)
+        PlayFile2(path);
+    else
+        PlayFile(path);
+    return true;
 }
 
 int TForm1::playlistCount() const {
@@ -280,22 +283,23 @@ int TForm1::resumeCount() const {
     return m_settings.resumeCount;
 }
 
-FilePlaybackHost::ResumeAnswer TForm1::askResume() {
+void TForm1::askResume(std::function<void(ResumeAnswer)> answered) {
     auto *form10 = findChild<TForm10 *>();
     if (!ui.AutoResume2->isChecked() && form10) {
         connect(form10, &TForm10::answered, this, &TForm1::resumeOptionsAnswered,
                 Qt::UniqueConnection);
-        form10->FormShow(ui.AutoResume1->isChecked());
-        // Waits with the window alive; closing the question, or the main window, ends the wait.
-        while (!form10->ResumeAnswered && form10->isVisible() && !m_closing)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const bool answered = form10->ResumeAnswered;
-        form10->ResumeAnswered = false;
-        if (!answered)
-            return ResumeAnswer::Abandoned;
+        // Closing the question unanswered abandons it.
+        form10->ask(ui.AutoResume1->isChecked(),
+                    [form10, answered = std::move(answered)](bool ok) {
+                        if (!ok)
+                            return answered(ResumeAnswer::Abandoned);
+                        answered(form10->resumeChosen() ? ResumeAnswer::Resume
+                                                        : ResumeAnswer::FromStart);
+                    });
+        return;
     }
     const bool resume = form10 ? form10->resumeChosen() : true;
-    return resume ? ResumeAnswer::Resume : ResumeAnswer::FromStart;
+    answered(resume ? ResumeAnswer::Resume : ResumeAnswer::FromStart);
 }
 
 void TForm1::resumeOptionsAnswered(bool offerAutoResume, bool autoResume) {
@@ -311,25 +315,34 @@ bool TForm1::overlayRendererChosen() const {
     return ui.Overlay1->isChecked();
 }
 
-void TForm1::loadSubtitleWithRetry(const QString &path) {
-    if (m_filePlayback->loadSubtitle(path)) {
-        m_log.add(QStringLiteral("subtitle loaded: ") + path);
-        return;
-    }
-    // A rebuild started by a retry loads its own subtitles once, without a retry of its own.
-    if (m_subtitleRetryRunning)
-        return;
-    m_subtitleRetryRunning = true;
-    ui.togglecapture->setChecked(true);
-    ToggleCaptureClick();
-    FilterGraph1->attachFilter(m_filters.vobsubfilter);
-    ui.togglecapture->setChecked(false);
-    ToggleCaptureClick();
-    m_subtitleRetryRunning = false;
-    if (m_filePlayback->loadSubtitle(path))
-        m_log.add(QStringLiteral("subtitle loaded: ") + path);
-    else
-        m_services.dialogs->showMessage(kComponentsMissing);
+void TForm1::loadSubtitleWithRetry(const QString &path, std::function<void()> done) {
+    m_filePlayback->loadSubtitle(path, [this, path, done = std::move(done)](bool loaded) {
+        if (loaded) {
+            m_log.add(QStringLiteral("subtitle loaded: ") + path);
+            return done();
+        }
+        // A rebuild started by a retry loads its own subtitles once, without a retry of its own.
+        if (m_subtitleRetryRunning)
+            return done();
+        m_subtitleRetryRunning = true;
+        const quint64 before = m_filePlayback->openGeneration();
+        ui.togglecapture->setChecked(true);
+        ToggleCaptureClick();
+        FilterGraph1->attachFilter(m_filters.vobsubfilter);
+        ui.togglecapture->setChecked(false);
+        ToggleCaptureClick();
+        // The second attempt waits for the file that taking the graph back reopens.
+        m_filePlayback->afterOpensSince(before, [this, path, done] {
+            m_subtitleRetryRunning = false;
+            m_filePlayback->loadSubtitle(path, [this, path, done](bool loadedNow) {
+                if (loadedNow)
+                    m_log.add(QStringLiteral("subtitle loaded: ") + path);
+                else
+                    m_services.dialogs->showMessage(kComponentsMissing);
+                done();
+            });
+        });
+    });
 }
 
 // The file properties window (TForm5): nothing happens before the window exists.
@@ -481,14 +494,18 @@ void TForm1::ListBox1DblClick() {
             update();
             FilterGraph1->clearGraph();
             FilterGraph1->setMode(GraphMode::Normal);
-            PlayFile(path);
-            FilterGraph1->pause();
-            m_source.setPlayState(PlayState::Paused);
-            Delay(250);
-            FilterGraph1->seek(m_transport->savedPosition_100ns());
-            FilterGraph1->run();
-            m_source.setPlayState(PlayState::Playing);
-            m_transport->clearSavedPosition();
+            // The saved place is taken up once the file has opened and started.
+            PlayFile(path, [this](bool playing) {
+                if (!playing)
+                    return;
+                FilterGraph1->pause();
+                m_source.setPlayState(PlayState::Paused);
+                Delay(250);
+                FilterGraph1->seek(m_transport->savedPosition_100ns());
+                FilterGraph1->run();
+                m_source.setPlayState(PlayState::Playing);
+                m_transport->clearSavedPosition();
+            });
             return;
         }
         PlayFile(path);
@@ -632,7 +649,7 @@ void TForm1::BrowseforSubtitle1Click() {
                                                     : QFileInfo(currentFile()).absolutePath();
     const QString chosen = m_services.dialogs->getOpenFileName(this, options);
     if (!chosen.isEmpty())
-        loadSubtitleWithRetry(chosen);
+        loadSubtitleWithRetry(chosen, [] {});
 }
 
 // --- Audio renderers ----------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include "app/secondarywindows.h"
 #include "platform/filtergraph.h"
 #include "platform/globalhotkeys.h"
-#include "platform/gstfiltergraph.h"
+#include "platform/filtergraph.h"
 #include "platform/videorenderer.h"
 
 #include <QAction>
@@ -34,10 +34,10 @@ constexpr qint64 kSecond = 10000000LL;
 
 // An element of the current pipeline's video renderer (zuvbalance, zuvcrop), or null.
 GstElement *rendererElement(TForm1 *form, const char *name, const char *factoryName) {
-    auto *graph = dynamic_cast<GstFilterGraph *>(&form->graph());
-    if (!graph || !graph->pipelineForInspection())
+    GstElement *pipeline = form->graph().pipeline();
+    if (!pipeline)
         return nullptr;
-    GstElement *element = gst_bin_get_by_name(GST_BIN(graph->pipelineForInspection()), name);
+    GstElement *element = gst_bin_get_by_name(GST_BIN(pipeline), name);
     if (!element)
         return nullptr;
     gst_object_unref(element); // the pipeline keeps it alive

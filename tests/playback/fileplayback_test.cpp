@@ -3,7 +3,6 @@
 
 #include "app/secondarywindows.h"
 #include "platform/filtergraph.h"
-#include "platform/gstfiltergraph.h"
 #include "playback/autoresumedialog.h"
 
 #include <QAction>
@@ -93,7 +92,7 @@ TEST(FileOpening, ChosenFilesOrderAndAdd) {
     EXPECT_EQ(names(form), (QStringList{QStringLiteral("B.ogg"), QStringLiteral("C.ogg"),
                                         QStringLiteral("A.ogg")}));
     EXPECT_EQ(form->currentFile(), b);
-    EXPECT_TRUE(playing(form));
+    EXPECT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
     EXPECT_TRUE(form->ui.SpeedButton7->isEnabled());
 
     app.dialogs.queueFileAnswer(QStringList{a, b, c});
@@ -108,6 +107,7 @@ TEST(FileOpening, ChosenFilesOrderAndAdd) {
     EXPECT_EQ(form->currentPlaylistIndex(), 3);
     EXPECT_EQ(form->currentFile(), c);
     EXPECT_TRUE(form->ui.SpeedButton6->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
 
     // Clear asks first and lets go of the file.
     app.dialogs.queueAnswer(false);
@@ -156,6 +156,7 @@ TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {
             form->Expert1Click();
         else
             form->Open1Click();
+        EXPECT_TRUE(waitFor([&] { return !form->filePlayback().isOpening(); }));
         EXPECT_EQ(app.dialogs.messageTexts(), QStringList{c.message});
         EXPECT_EQ(form->currentFile(), c.file);
         EXPECT_NE(form->source().playState(), PlayState::Playing);
@@ -168,7 +169,7 @@ TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {
     // And afterwards a good file still plays.
     app.dialogs.queueFileAnswer(clip(ClipKind::AudioOnly));
     form->Open1Click();
-    EXPECT_TRUE(playing(form));
+    EXPECT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
 }
 
 TEST(Resume, AskedAutomaticAndBackFromACardMode) {
@@ -186,7 +187,7 @@ TEST(Resume, AskedAutomaticAndBackFromACardMode) {
         ASSERT_TRUE(dialog);
         ResumeAnswerer answerer(dialog, resume);
         app.showAndSettle();
-        ASSERT_TRUE(waitFor([&] { return playing(form); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }, 10000));
         EXPECT_EQ(answerer.asked, 1);
         const double expected = resume ? 720.0 * kSecond : 0.0;
         EXPECT_NEAR(double(form->graph().currentPosition_100ns()), expected, 5.0 * kSecond);
@@ -201,7 +202,7 @@ TEST(Resume, AskedAutomaticAndBackFromACardMode) {
     form->ui.AutoResume2->setChecked(true);
     ResumeAnswerer answerer(dialog, true);
     app.showAndSettle();
-    ASSERT_TRUE(waitFor([&] { return playing(form); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }, 10000));
     EXPECT_EQ(answerer.asked, 0);
     EXPECT_NEAR(double(form->graph().currentPosition_100ns()), 720.0 * kSecond, 5.0 * kSecond);
 
@@ -215,6 +216,7 @@ TEST(Resume, AskedAutomaticAndBackFromACardMode) {
     form->source().setMode(SourceMode::Tv);
     form->playlistBox().select(0);
     form->ListBox1DblClick();
+    ASSERT_TRUE(waitFor([&] { return !form->transport().positionSaved(); }, 10000));
     EXPECT_EQ(answerer.asked, 0);
     EXPECT_EQ(form->source().mode(), SourceMode::Normal);
     EXPECT_TRUE(playing(form));
@@ -229,6 +231,7 @@ TEST(Resume, StoredPositionThatIsNotANumber) {
     TForm1 *form = app.start({film});
     form->ui.AutoResume2->setChecked(true);
     app.showAndSettle();
+    EXPECT_TRUE(waitFor([&] { return !form->filePlayback().isOpening(); }, 10000));
     EXPECT_EQ(app.dialogs.messageTexts(),
               QStringList{
                   QStringLiteral("An unknown error has occured while trying to play the file...")});
@@ -248,9 +251,11 @@ TEST(EndOfFile, LastEntryRepeatAndNextEntry) {
     app.dialogs.queueFileAnswer(QStringList{b, a}); // plays a, then b
     form->Open1Click();
     ASSERT_EQ(form->currentFile(), a);
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
 
     // The real end of the first entry plays the next one.
     ASSERT_TRUE(waitFor([&] { return form->currentFile() == b; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
     EXPECT_EQ(form->currentPlaylistIndex(), 1);
     EXPECT_TRUE(form->ui.SpeedButton6->isEnabled());
     EXPECT_FALSE(form->ui.SpeedButton7->isEnabled());
@@ -277,7 +282,7 @@ TEST(EndOfFile, AutoShutdownWarning) {
         AppFixture app;
         TForm1 *form = app.start({clip(ClipKind::AudioOnly)});
         app.showAndSettle();
-        ASSERT_TRUE(waitFor([&] { return playing(form); }));
+        ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
         form->ui.CheckBox2->click();
         EXPECT_TRUE(form->ui.AutoShutdown1->isChecked());
         bool countingWhileOpen = false;
@@ -318,6 +323,7 @@ TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
 
     app.dialogs.queueFileAnswer(movie);
     form->Expert1Click();
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }, 15000));
     ASSERT_TRUE(app.dialogs.messageTexts().isEmpty())
         << app.dialogs.messageTexts().join(u'|').toStdString();
     EXPECT_EQ(form->source().mode(), SourceMode::Custom);
@@ -329,10 +335,8 @@ TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
         if (line.startsWith(QStringLiteral("subtitle loaded: ")))
             loaded.append(QFileInfo(line.mid(17)).fileName());
     EXPECT_EQ(loaded, (QStringList{QStringLiteral("movie.sub"), QStringLiteral("movie.srt")}));
-    auto *graph = dynamic_cast<GstFilterGraph *>(&form->graph());
-    ASSERT_TRUE(graph);
-    GstElement *overlay =
-        gst_bin_get_by_name(GST_BIN(graph->pipelineForInspection()), "vobsubfilter");
+    ASSERT_TRUE(form->graph().pipeline());
+    GstElement *overlay = gst_bin_get_by_name(GST_BIN(form->graph().pipeline()), "vobsubfilter");
     ASSERT_TRUE(overlay);
     gst_object_unref(overlay);
 
@@ -354,6 +358,8 @@ TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
     app.dialogs.queueFileAnswer(garbage);
     form->BrowseforSubtitle1Click();
     EXPECT_EQ(app.dialogs.fileDialogs().last().options.initialFolder, folder);
+    EXPECT_TRUE(waitFor([&] { return !app.dialogs.messageTexts().isEmpty(); }, 15000));
+    EXPECT_TRUE(waitFor([&] { return settledAndPlaying(form); }, 15000));
     EXPECT_EQ(app.dialogs.messageTexts(), QStringList{kComponentsMissing});
     EXPECT_EQ(form->source().mode(), SourceMode::Custom);
     EXPECT_TRUE(waitFor([&] { return playing(form); }));
@@ -363,7 +369,7 @@ TEST(Subtitles, NormalModeWithoutTextStreams) {
     AppFixture app;
     TForm1 *form = app.start({clip(ClipKind::VideoWithAudio)});
     app.showAndSettle();
-    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
     form->HideSubtitle1Click();
     form->ShowSubtitle1Click();
     EXPECT_EQ(app.dialogs.messageTexts(),
@@ -377,7 +383,7 @@ TEST(Position, TimePanelsRatesAndFiveSecondSeek) {
     AppFixture app;
     TForm1 *form = app.start({clip(ClipKind::VideoWithAudio)});
     app.showAndSettle();
-    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
 
     form->ui.Remaining1->setChecked(true);
     ASSERT_TRUE(form->graph().seek(3 * kSecond));
@@ -478,13 +484,16 @@ TEST(Subtitles, NormalModeLoadsAFileBesideItsOwnTextStream) {
 
     TForm1 *form = app.start({film});
     app.showAndSettle();
-    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
     ASSERT_TRUE(form->graph().seek(3 * 10000000LL));
     app.dialogs.queueFileAnswer(srt);
     form->BrowseforSubtitle1Click();
+    // The file reopens with the subtitles and goes on where it was.
+    ASSERT_TRUE(waitFor([&] { return form->graph().isOpening(); }));
+    ASSERT_TRUE(waitFor([&] { return !form->graph().isOpening() && playing(form); }));
     EXPECT_TRUE(app.dialogs.messages().isEmpty())
         << app.dialogs.messageTexts().join(u'|').toStdString();
-    GstElement *playbin = static_cast<GstFilterGraph &>(form->graph()).pipelineForInspection();
+    GstElement *playbin = form->graph().pipeline();
     ASSERT_TRUE(playbin);
     // The file's own text stream and the loaded one.
     gint textStreams = 0;

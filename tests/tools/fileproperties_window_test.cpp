@@ -45,7 +45,7 @@ TEST_F(FilePropertiesWindowTest, DescribesThePlayingFileAndShowsItsFrameRate) {
     EXPECT_EQ(app.dialogs.messageTexts(), QStringList{u"Please open a file first..."_s});
     EXPECT_FALSE(form5->isVisible());
 
-    ASSERT_TRUE(app.form->PlayFile(clip));
+    ASSERT_TRUE(test::playFileAndWait(app.form.get(), clip));
     app.form->ui.statusPanel[0]->setText(u"video-audio.avi.mpg"_s);
     app.form->ui.statusPanel[2]->setText(u"0:00:10"_s);
     app.form->ui.FileProprieties2->trigger();
@@ -97,7 +97,7 @@ TEST_F(FilePropertiesWindowTest, BrowseShowsTheTailOfLongPaths) {
 }
 
 TEST_F(FilePropertiesWindowTest, MediaSummaryForTheOnScreenMemo) {
-    ASSERT_TRUE(app.form->PlayFile(clip));
+    ASSERT_TRUE(test::playFileAndWait(app.form.get(), clip));
     QPlainTextEdit memo;
     form5->MovieStatus->setText(u"Data received..."_s);
     form5->AppendMediaSummary(memo);

@@ -142,7 +142,7 @@ TEST(AutorunMaker, OnlyForAPlayingFile) {
     QString error;
     const QString clip = makeClip(ClipKind::VideoWithAudio, &error);
     ASSERT_FALSE(clip.isEmpty()) << error.toStdString();
-    ASSERT_TRUE(form->PlayFile(clip));
+    ASSERT_TRUE(test::playFileAndWait(form, clip));
     ASSERT_TRUE(waitFor([&] { return !form->ui.statusPanel[0]->text().isEmpty(); }));
 
     // A card or DVD graph is not a file graph.
