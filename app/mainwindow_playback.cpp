@@ -289,13 +289,11 @@ void TForm1::askResume(std::function<void(ResumeAnswer)> answered) {
         connect(form10, &TForm10::answered, this, &TForm1::resumeOptionsAnswered,
                 Qt::UniqueConnection);
         // Closing the question unanswered abandons it.
-        form10->ask(ui.AutoResume1->isChecked(),
-                    [form10, answered = std::move(answered)](bool ok) {
-                        if (!ok)
-                            return answered(ResumeAnswer::Abandoned);
-                        answered(form10->resumeChosen() ? ResumeAnswer::Resume
-                                                        : ResumeAnswer::FromStart);
-                    });
+        form10->ask(ui.AutoResume1->isChecked(), [form10, answered = std::move(answered)](bool ok) {
+            if (!ok)
+                return answered(ResumeAnswer::Abandoned);
+            answered(form10->resumeChosen() ? ResumeAnswer::Resume : ResumeAnswer::FromStart);
+        });
         return;
     }
     const bool resume = form10 ? form10->resumeChosen() : true;

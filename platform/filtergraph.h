@@ -24,15 +24,23 @@ enum class GraphState { Stopped, Paused, Running };
 
 // How an open ended.
 struct OpenResult {
-    QString error;        // empty: open, stopped on the first frame
-    GQuark domain = 0;    // the failure's GError domain and code; 0 when it had none
-    int code = 0;         // (a refusal, a time-out)
+    QString error;     // empty: open, stopped on the first frame
+    GQuark domain = 0; // the failure's GError domain and code; 0 when it had none
+    int code = 0;      // (a refusal, a time-out)
     bool timedOut = false;
     // An element asked for a plugin that is not installed while the media opened (the media
     // may still have opened without that stream).
     bool missingPlugin = false;
 
     bool opened() const { return error.isEmpty(); }
+};
+
+// How a hand-built pipeline opens.
+struct AdoptOptions {
+    int openTimeout_ms = 0; // 0: the graph's own bound
+    // Its sinks come later (from a demuxer's or navigator's pads): only its preroll says it
+    // opened, even when the state change completed at once.
+    bool awaitPreroll = false;
 };
 
 // Called once on the UI thread with the outcome of an open, unless a newer open, clearGraph,
@@ -71,9 +79,9 @@ public:
     // framework's text. A file with neither audio nor video fails.
     virtual void renderFile(const QString &path, QObject *context, OpenDone done) = 0;
     // Takes over a pipeline built by hand and opens it as renderFile does (a live source opens
-    // without waiting for a frame). openTimeout_ms 0: the graph's own bound.
+    // without waiting for a frame).
     virtual void adoptPipeline(GstObjectPtr<GstElement> pipeline, QObject *context, OpenDone done,
-                               int openTimeout_ms = 0) = 0;
+                               AdoptOptions options = {}) = 0;
     // Takes the open pipeline to READY, lets `whileReady` change it there (on another thread),
     // and opens it again as adoptPipeline does. Fails when the graph is empty or still opening.
     virtual void reopenPipeline(std::function<void(GstElement *pipeline)> whileReady,

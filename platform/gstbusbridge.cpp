@@ -99,6 +99,7 @@ void GstBusBridge::Link::reportStateChange(GstStateChangeReturn result) {
         return; // the pipeline's ASYNC_DONE tells
     else
         event.kind = BusEvent::Kind::Opened;
+    event.immediate = true;
     post(std::move(event));
 }
 

@@ -35,6 +35,7 @@ struct BusEvent {
     QString source;         // the posting element's name
     GQuark domain = 0;      // errors and warnings: the GError's domain and code
     int code = 0;
+    bool immediate = false; // Opened: the state change completed at once, no ASYNC_DONE
 };
 
 // Watches one pipeline's bus at a time from a sync handler: answers the video sink's request

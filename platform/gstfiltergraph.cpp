@@ -146,7 +146,8 @@ void GstFilterGraph::clearGraph() {
 void GstFilterGraph::renderFile(const QString &path, QObject *context, OpenDone done) {
     teardown();
     if (!m_active)
-        return failSoon(context, std::move(done), QStringLiteral("The filter graph is not active."));
+        return failSoon(context, std::move(done),
+                        QStringLiteral("The filter graph is not active."));
 
     auto playbin = makeElement("playbin", "zuvplaybin");
     if (!playbin) {
@@ -184,22 +185,24 @@ void GstFilterGraph::renderFile(const QString &path, QObject *context, OpenDone 
     if (videoFilter)
         g_object_set(playbin.get(), "video-filter", videoFilter.get(), nullptr);
 
-    startOpen(std::move(playbin), context, std::move(done), m_openTimeout_ms, true);
+    startOpen(std::move(playbin), context, std::move(done), m_openTimeout_ms, true, false);
 }
 
 void GstFilterGraph::adoptPipeline(GstObjectPtr<GstElement> pipeline, QObject *context,
-                                   OpenDone done, int openTimeout_ms) {
+                                   OpenDone done, AdoptOptions options) {
     teardown();
     if (!m_active)
-        return failSoon(context, std::move(done), QStringLiteral("The filter graph is not active."));
+        return failSoon(context, std::move(done),
+                        QStringLiteral("The filter graph is not active."));
     if (!pipeline)
         return failSoon(context, std::move(done), QStringLiteral("No pipeline was given."));
     startOpen(std::move(pipeline), context, std::move(done),
-              openTimeout_ms > 0 ? openTimeout_ms : m_openTimeout_ms, false);
+              options.openTimeout_ms > 0 ? options.openTimeout_ms : m_openTimeout_ms, false,
+              options.awaitPreroll);
 }
 
-void GstFilterGraph::reopenPipeline(std::function<void(GstElement *)> whileReady,
-                                    QObject *context, OpenDone done) {
+void GstFilterGraph::reopenPipeline(std::function<void(GstElement *)> whileReady, QObject *context,
+                                    OpenDone done) {
     if (!m_pipeline || m_open) {
         // Refused without touching the open under way; a rebuilt graph drops the answer.
         const quint64 generation = m_bridge.generation();
@@ -241,8 +244,8 @@ GstFilterGraph::PendingOpen &GstFilterGraph::beginPending(QObject *context, Open
     return *m_open;
 }
 
-void GstFilterGraph::startOpen(GstObjectPtr<GstElement> pipeline, QObject *context,
-                               OpenDone done, int timeout_ms, bool checkStreams) {
+void GstFilterGraph::startOpen(GstObjectPtr<GstElement> pipeline, QObject *context, OpenDone done,
+                               int timeout_ms, bool checkStreams, bool awaitPreroll) {
     if (m_bridge.watch(pipeline.get(), m_window) == 0) {
         return failSoon(context, std::move(done),
                         QStringLiteral("The pipeline has no message bus."));
@@ -251,6 +254,7 @@ void GstFilterGraph::startOpen(GstObjectPtr<GstElement> pipeline, QObject *conte
     applyVolume();
     PendingOpen &open = beginPending(context, std::move(done));
     open.checkStreams = checkStreams;
+    open.awaitPreroll = awaitPreroll;
     open.serial = m_bridge.bumpSerial();
     m_openDeadline.start(timeout_ms);
     // Behind the previous pipeline's way to NULL on the same worker: a device it held is free.
@@ -296,8 +300,7 @@ void GstFilterGraph::finishOpen(OpenResult result) {
     if (result.opened() && open.checkStreams && m_pipeline) {
         gint audioStreams = 0;
         gint videoStreams = 0;
-        g_object_get(m_pipeline.get(), "n-audio", &audioStreams, "n-video", &videoStreams,
-                     nullptr);
+        g_object_get(m_pipeline.get(), "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
         if (audioStreams + videoStreams == 0)
             result.error = QStringLiteral("The file has no audio or video stream.");
     }
@@ -483,7 +486,7 @@ void GstFilterGraph::onBusEvent(const BusEvent &event) {
     switch (event.kind) {
     case BusEvent::Kind::Opened:
         if (m_open) {
-            if (event.serial >= m_open->serial)
+            if (event.serial >= m_open->serial && !(event.immediate && m_open->awaitPreroll))
                 finishOpen({});
         } else if (event.serial == m_seekSerial) {
             m_seekTarget_100ns.reset();

@@ -41,7 +41,7 @@ public:
 
     void renderFile(const QString &path, QObject *context, OpenDone done) override;
     void adoptPipeline(GstObjectPtr<GstElement> pipeline, QObject *context, OpenDone done,
-                       int openTimeout_ms = 0) override;
+                       AdoptOptions options = {}) override;
     void reopenPipeline(std::function<void(GstElement *pipeline)> whileReady, QObject *context,
                         OpenDone done) override;
     bool isOpening() const override { return m_open.has_value(); }
@@ -83,6 +83,7 @@ private:
         bool hasContext = false;
         OpenDone done;
         bool checkStreams = false; // automatic rendering: a file needs audio or video
+        bool awaitPreroll = false; // a completed state change is not the end of it
         quint64 serial = 0;        // the bridge's serial when the state change was asked
         bool changeFailed = false; // waiting a moment for the element's error text
         bool missingPlugin = false;
@@ -90,7 +91,7 @@ private:
     };
 
     void startOpen(GstObjectPtr<GstElement> pipeline, QObject *context, OpenDone done,
-                   int timeout_ms, bool checkStreams);
+                   int timeout_ms, bool checkStreams, bool awaitPreroll);
     PendingOpen &beginPending(QObject *context, OpenDone done);
     void failSoon(QObject *context, OpenDone done, const QString &text);
     void finishOpen(OpenResult result);

@@ -67,7 +67,8 @@ public:
             bool done = false;
             {
                 std::unique_lock queueLock(queue->mutex);
-                done = queue->idle.wait_until(queueLock, deadline, [&q = *queue] { return q.finished; });
+                done = queue->idle.wait_until(queueLock, deadline,
+                                              [&q = *queue] { return q.finished; });
             }
             if (done) {
                 thread.join();

@@ -111,14 +111,14 @@ void renderCustomGraph(FilterGraph &graph, const CustomGraphPlan &plan, QObject 
     const auto fail = [&graph, context, &done](const QString &text) {
         graph.clearGraph();
         QPointer<QObject> guard(context);
-        QTimer::singleShot(0, &graph, [guard, hasContext = context != nullptr, text,
-                                       done = std::move(done)] {
-            if ((hasContext && !guard) || !done)
-                return;
-            OpenResult result;
-            result.error = text;
-            done(result);
-        });
+        QTimer::singleShot(0, &graph,
+                           [guard, hasContext = context != nullptr, text, done = std::move(done)] {
+                               if ((hasContext && !guard) || !done)
+                                   return;
+                               OpenResult result;
+                               result.error = text;
+                               done(result);
+                           });
     };
     auto pipeline = adoptGstObject(gst_pipeline_new("zuvcustom"));
     GstElement *source = make("filesrc", "FileSource");
@@ -154,7 +154,7 @@ void renderCustomGraph(FilterGraph &graph, const CustomGraphPlan &plan, QObject 
     g_signal_connect_data(demuxer, "pad-added", G_CALLBACK(onPadAdded), data, &Branches::destroy,
                           GConnectFlags(0));
     g_signal_connect(demuxer, "no-more-pads", G_CALLBACK(onNoMorePads), data);
-    graph.adoptPipeline(std::move(pipeline), context, std::move(done));
+    graph.adoptPipeline(std::move(pipeline), context, std::move(done), AdoptOptions{0, true});
 }
 
 } // namespace zuv

@@ -200,7 +200,7 @@ void DvdPlayback::PlayDVD(const QString &path) {
     m_graph.adoptPipeline(
         std::move(pipe), this,
         [this, token = ++m_token](const OpenResult &result) { onOpened(token, result); },
-        m_openTimeout_ms);
+        AdoptOptions{m_openTimeout_ms, true});
 }
 
 void DvdPlayback::onOpened(quint64 token, const OpenResult &result) {

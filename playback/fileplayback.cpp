@@ -228,10 +228,10 @@ void FilePlayback::loadOwnSubtitles(const ChainPtr &chain, QStringList names,
         const QString subtitle = names.takeFirst();
         if (!QFileInfo::exists(subtitle))
             continue;
-        m_host.loadSubtitleWithRetry(
-            subtitle, step(chain, [this, chain, names, then = std::move(then)] {
-                loadOwnSubtitles(chain, names, then);
-            }));
+        m_host.loadSubtitleWithRetry(subtitle,
+                                     step(chain, [this, chain, names, then = std::move(then)] {
+                                         loadOwnSubtitles(chain, names, then);
+                                     }));
         return;
     }
     then();
@@ -256,20 +256,20 @@ void FilePlayback::resumeEntry(const ChainPtr &chain, int entry, std::function<v
     m_state.setPlayState(PlayState::Paused);
     later(chain, kSettle_ms, [this, chain, entry, then = std::move(then)] {
         const QString position = ResumeList(m_registry, m_host.resumeCount()).position(entry);
-        m_host.askResume(step(chain, [this, chain, entry, position,
-                                      then](FilePlaybackHost::ResumeAnswer answer) {
-            if (answer == FilePlaybackHost::ResumeAnswer::Abandoned)
-                return then();
-            if (answer == FilePlaybackHost::ResumeAnswer::Resume) {
-                m_graph.seek(storedPosition(position));
+        m_host.askResume(step(
+            chain, [this, chain, entry, position, then](FilePlaybackHost::ResumeAnswer answer) {
+                if (answer == FilePlaybackHost::ResumeAnswer::Abandoned)
+                    return then();
+                if (answer == FilePlaybackHost::ResumeAnswer::Resume) {
+                    m_graph.seek(storedPosition(position));
+                    m_graph.run();
+                    m_state.setPlayState(PlayState::Playing);
+                    return then();
+                }
                 m_graph.run();
                 m_state.setPlayState(PlayState::Playing);
-                return then();
-            }
-            m_graph.run();
-            m_state.setPlayState(PlayState::Playing);
-            resumeEntry(chain, entry + 1, then);
-        }));
+                resumeEntry(chain, entry + 1, then);
+            }));
     });
 }
 

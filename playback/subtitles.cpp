@@ -106,8 +106,8 @@ void load(FilterGraph &graph, const QString &path, QObject *context,
         [&graph, path, position, state, streamsBefore,
          done = std::move(done)](const OpenResult &result) {
             if (!result.opened()) {
-                qCWarning(lcPlayback) << "subtitles: the file did not reopen with" << path
-                                      << result.error;
+                qCWarning(lcPlayback)
+                    << "subtitles: the file did not reopen with" << path << result.error;
                 done(false);
                 return;
             }

@@ -95,7 +95,7 @@ void UrlPlayback::PlayUrl(const QString &url) {
     m_graph.adoptPipeline(
         std::move(pipeline), this,
         [this, token = ++m_token](const OpenResult &result) { onOpened(token, result); },
-        m_openTimeout_ms);
+        AdoptOptions{m_openTimeout_ms, false});
 }
 
 GstObjectPtr<GstElement> UrlPlayback::buildPipeline(const QString &url, QString *error) {

@@ -73,9 +73,9 @@ private:
     unsigned m_serverTimeout_ms = 10000;
 
     QString m_url;
-    bool m_connecting = false; // the graph is opening a stream this unit handed it
+    bool m_connecting = false;             // the graph is opening a stream this unit handed it
     const GstElement *m_opening = nullptr; // that stream, for comparison only
-    quint64 m_token = 0;       // raised by every PlayUrl and cancel, to drop older outcomes
+    quint64 m_token = 0; // raised by every PlayUrl and cancel, to drop older outcomes
     SourceMode m_modeAtStart = SourceMode::None;
     bool m_playing = false; // the graph holds a stream this unit started
 };

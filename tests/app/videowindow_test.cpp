@@ -5,7 +5,6 @@
 #include "app/secondarywindows.h"
 #include "platform/filtergraph.h"
 #include "platform/globalhotkeys.h"
-#include "platform/filtergraph.h"
 #include "platform/videorenderer.h"
 
 #include <QAction>
@@ -92,7 +91,7 @@ TEST(VideoWindow, ColourSlidersReachTheSinkAndResetReturnsTheConnectedValues) {
     ASSERT_TRUE(form);
     auto *colors = new TColorControlForm(form);
     app.showAndSettle();
-    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
     EXPECT_TRUE(form->ui.SpeedButton5->isEnabled());
     form->ui.SpeedButton5->click();
     ASSERT_TRUE(colors->isVisible());

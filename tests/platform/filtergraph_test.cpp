@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gst/app/gstappsink.h>
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@
 #include <thread>
 
 using namespace zuv;
-using zuv::test::ClipKind;
 using zuv::test::adoptAndWait;
+using zuv::test::ClipKind;
 using zuv::test::makeClip;
 using zuv::test::renderAndWait;
 
@@ -118,7 +118,8 @@ protected:
 
 TEST_F(FilterGraphTest, RunAdvancesAndSeekWhilePausedLandsOnTarget) {
     QString error;
-    ASSERT_TRUE(renderAndWait(graph, clip(ClipKind::VideoWithAudio), &error)) << error.toStdString();
+    ASSERT_TRUE(renderAndWait(graph, clip(ClipKind::VideoWithAudio), &error))
+        << error.toStdString();
     EXPECT_EQ(graph.state(), GraphState::Stopped);
     EXPECT_NEAR(graph.duration_100ns(), 10 * kSecond, kFrame);
     EXPECT_EQ(graph.stopPosition_100ns(), graph.duration_100ns());
@@ -179,7 +180,8 @@ TEST_F(FilterGraphTest, CompletionAtTheEndAndAtAStopPosition) {
     EXPECT_EQ(complete.count(), 1);
 
     // A stop position ends the stream early.
-    ASSERT_TRUE(renderAndWait(graph, clip(ClipKind::VideoWithAudio), &error)) << error.toStdString();
+    ASSERT_TRUE(renderAndWait(graph, clip(ClipKind::VideoWithAudio), &error))
+        << error.toStdString();
     ASSERT_TRUE(graph.setPositions(2 * kSecond, 3 * kSecond));
     EXPECT_EQ(graph.stopPosition_100ns(), 3 * kSecond);
     ASSERT_TRUE(graph.run());
@@ -373,11 +375,11 @@ TEST_F(FilterGraphTest, AnOlderOpensContinuationIsDropped) {
     };
     const QList<Case> cases{
         {"a newer open", [&](FilterGraph &g, auto &) { g.renderFile(path, nullptr, {}); }},
-        {"a hand-built graph", [](FilterGraph &g, auto &) {
-             g.adoptPipeline(gatedPipeline(nullptr), nullptr, {});
-         }},
+        {"a hand-built graph",
+         [](FilterGraph &g, auto &) { g.adoptPipeline(gatedPipeline(nullptr), nullptr, {}); }},
         {"clearing", [](FilterGraph &g, auto &) { g.clearGraph(); }},
-        {"deactivating", [](FilterGraph &g, auto &) {
+        {"deactivating",
+         [](FilterGraph &g, auto &) {
              g.setActive(false);
              g.setActive(true);
          }},
@@ -400,9 +402,7 @@ TEST_F(FilterGraphTest, AnOlderOpensContinuationIsDropped) {
     // Refusals come through the continuation too, never from inside the call.
     graph.setActive(false);
     bool refused = false;
-    graph.renderFile(path, nullptr, [&](const OpenResult &result) {
-        refused = !result.opened();
-    });
+    graph.renderFile(path, nullptr, [&](const OpenResult &result) { refused = !result.opened(); });
     EXPECT_FALSE(refused);
     EXPECT_TRUE(QTest::qWaitFor([&] { return refused; }));
 }
@@ -442,7 +442,8 @@ TEST_F(FilterGraphTest, TeardownRunsInTheBackgroundAndBeforeTheNextOpen) {
         gate.closed = true;
         if (!QTest::qWaitFor([&] { return gate.holding.load(); }, 5000))
             ADD_FAILURE() << "the streaming thread never reached the gate";
-        return GstObjectPtr<GstElement>(static_cast<GstElement *>(gst_object_ref(graph.pipeline())));
+        return GstObjectPtr<GstElement>(
+            static_cast<GstElement *>(gst_object_ref(graph.pipeline())));
     };
 
     const auto stuck = playStuck();
@@ -451,8 +452,8 @@ TEST_F(FilterGraphTest, TeardownRunsInTheBackgroundAndBeforeTheNextOpen) {
     std::thread opener = gate.openLater(kStuck);
     graph.clearGraph();
     EXPECT_EQ(graph.pipeline(), nullptr);
-    const bool stopped = QTest::qWaitFor(
-        [&] { return currentState(stuck.get()) == GST_STATE_NULL; }, 10000);
+    const bool stopped =
+        QTest::qWaitFor([&] { return currentState(stuck.get()) == GST_STATE_NULL; }, 10000);
     opener.join();
     ASSERT_TRUE(stopped);
     EXPECT_GE(ticker.ticks, 10);

@@ -121,6 +121,38 @@ TEST(FileOpening, ChosenFilesOrderAndAdd) {
     EXPECT_FALSE(form->ui.Clear1->isEnabled());
 }
 
+// A newer open drops the steps still pending of an older one, whether its file was still
+// opening or already waiting to start; only the newest completion is called.
+TEST(FileOpening, ANewerOpenDropsTheOlderOnesSteps) {
+    AppFixture app;
+    const QString folder = app.root.filePath(QStringLiteral("films"));
+    const QString a = copyClip(ClipKind::AudioOnly, folder, QStringLiteral("a.ogg"));
+    const QString b = copyClip(ClipKind::AudioOnly, folder, QStringLiteral("b.ogg"));
+    TForm1 *form = app.start();
+    app.showAndSettle();
+
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "while waiting to start" : "while opening");
+        QStringList completions;
+        form->PlayFile(a,
+                       [&](bool playing) { completions << QStringLiteral("a %1").arg(playing); });
+        if (opened) {
+            ASSERT_TRUE(waitFor([&] {
+                return form->source().mode() == SourceMode::Normal && !form->graph().isOpening();
+            }));
+            ASSERT_NE(form->source().playState(), PlayState::Playing); // in the pause before run
+        }
+        form->PlayFile(b,
+                       [&](bool playing) { completions << QStringLiteral("b %1").arg(playing); });
+        ASSERT_TRUE(waitFor([&] { return !completions.isEmpty(); }, 15000));
+        ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
+        EXPECT_EQ(completions, QStringList{QStringLiteral("b 1")});
+        EXPECT_EQ(form->currentFile(), b);
+        EXPECT_TRUE(app.dialogs.messageTexts().isEmpty());
+        form->SpeedButton3Click();
+    }
+}
+
 TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {
     AppFixture app;
     qputenv("ZUVPLAYER_SIMULATED_DEVICES", "1");

@@ -114,9 +114,7 @@ protected:
         GstBuffer *buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
         return buffer && GST_BUFFER_PTS_IS_VALID(buffer) ? qint64(GST_BUFFER_PTS(buffer)) : -1;
     }
-    GstElement *pipeline() const {
-        return form->graph().pipeline();
-    }
+    GstElement *pipeline() const { return form->graph().pipeline(); }
 
     AppFixture app;
     std::unique_ptr<MmshFixtureServer> server;
