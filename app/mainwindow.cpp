@@ -247,11 +247,9 @@ void TForm1::observeCore() {
     });
     connect(ui.RxSlider1, &QSlider::sliderReleased, this,
             [this] { dvdPlayback().RxSlider1MouseUp(ui.RxSlider1->value()); });
-    core.setVideoWindows([this](VideoRendererKind kind) {
-        return kind == VideoRendererKind::Vmr9 ? ui.videowindow->winId()
-                                               : ui.DSVideoWindowEx1->winId();
+    core.setResumeQuestion([this](std::function<void(FilePlaybackHost::ResumeAnswer)> answered) {
+        askResume(std::move(answered));
     });
-    core.setResumeQuestion([this] { return askResume(); });
 
     connect(ui.Timer8, &QTimer::timeout, this, [this] { Timer8Timer(); });
     connect(ui.Timer5, &QTimer::timeout, this, [this] {

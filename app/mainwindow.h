@@ -71,7 +71,9 @@ public:
     void SpeedButton2Click() { m_core->SpeedButton2Click(); }
     void SpeedButton3Click() { m_core->SpeedButton3Click(); }
     void ToggleCaptureClick() { m_core->ToggleCaptureClick(); }
-    void PlayFile(const QString &path) { m_core->PlayFile(path); }
+    void PlayFile(const QString &path, FilePlayback::Completion done = {}) {
+        m_core->PlayFile(path, std::move(done));
+    }
     void Open1Click() { m_core->Open1Click(); }
     void StartStuff();
     // "Terminate": ends the event loop without the close sequence.
@@ -151,7 +153,7 @@ private:
     void observeCore();
     void wirePlayback();
     void buildAudioRendererMenu();
-    FilePlaybackHost::ResumeAnswer askResume();
+    void askResume(std::function<void(FilePlaybackHost::ResumeAnswer)> answered);
     void resumeOptionsAnswered(bool offerAutoResume, bool autoResume);
     void buildRecentFiles();
     void openRecentFile(int entry);

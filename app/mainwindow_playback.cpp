@@ -18,8 +18,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -66,24 +64,22 @@ void TForm1::openRecentFile(int entry) {
     m_core->OnSelectFilm(ResumeList(*m_services.registry, settings().resumeCount).name(entry));
 }
 
-FilePlaybackHost::ResumeAnswer TForm1::askResume() {
+void TForm1::askResume(std::function<void(FilePlaybackHost::ResumeAnswer)> answered) {
+    using Answer = FilePlaybackHost::ResumeAnswer;
     auto *form10 = findChild<TForm10 *>();
-    if (!form10)
-        return FilePlaybackHost::ResumeAnswer::Resume;
-    if (ui.AutoResume2->isChecked())
-        return form10->resumeChosen() ? FilePlaybackHost::ResumeAnswer::Resume
-                                      : FilePlaybackHost::ResumeAnswer::FromStart;
-    connect(form10, &TForm10::answered, this, &TForm1::resumeOptionsAnswered, Qt::UniqueConnection);
-    form10->FormShow(ui.AutoResume1->isChecked());
-    // Waits with the window alive; closing the question, or the main window, ends the wait.
-    while (!form10->ResumeAnswered && form10->isVisible() && !m_closing)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const bool answered = form10->ResumeAnswered;
-    form10->ResumeAnswered = false;
-    if (!answered)
-        return FilePlaybackHost::ResumeAnswer::Abandoned;
-    return form10->resumeChosen() ? FilePlaybackHost::ResumeAnswer::Resume
-                                  : FilePlaybackHost::ResumeAnswer::FromStart;
+    if (!ui.AutoResume2->isChecked() && form10) {
+        connect(form10, &TForm10::answered, this, &TForm1::resumeOptionsAnswered,
+                Qt::UniqueConnection);
+        // Closing the question unanswered abandons it.
+        form10->ask(ui.AutoResume1->isChecked(), [form10, answered = std::move(answered)](bool ok) {
+            if (!ok)
+                return answered(Answer::Abandoned);
+            answered(form10->resumeChosen() ? Answer::Resume : Answer::FromStart);
+        });
+        return;
+    }
+    const bool resume = form10 ? form10->resumeChosen() : true;
+    answered(resume ? Answer::Resume : Answer::FromStart);
 }
 
 void TForm1::resumeOptionsAnswered(bool offerAutoResume, bool autoResume) {

@@ -14,7 +14,6 @@
 #include "playback/urlplayback.h"
 #include "tools/mediadescription.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -81,16 +80,12 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
         UrlPlayback::Hooks{[this](const QString &text) { setStatusText(text); },
                            [this] { emit layoutRequested(false); },
                            [this] { setFileVolume(m_settings.fileVolume); },
-                           [this] { m_settings.lastUrl = m_requestedUrl; },
-                           [this] { return activeVideoWindow(); }});
+                           [this] { m_settings.lastUrl = m_requestedUrl; }});
     DvdPlayback::Hooks dvd;
     dvd.setStatusPanel = [this](int panel, const QString &text) { setStatusPanel(panel, text); };
     dvd.showDvdItems = [this] { emit dvdItemsRequested(); };
     dvd.setSlider = [this](int maximum, int value) { emit dvdSliderChanged(maximum, value); };
     dvd.resetAndShowSlider = [this] { emit dvdSliderReset(); };
-    dvd.videoWindow = [this] {
-        return m_videoWindowOf ? m_videoWindowOf(VideoRendererKind::Overlay) : WId(0);
-    };
     dvd.bookmarkFile = [this] {
         return m_services.paths.programFile(QStringLiteral("bookmark.bmk"));
     };
@@ -189,10 +184,6 @@ void PlayerCore::setTvVolume(int volume) {
     emit tvVolumeChanged(volume);
 }
 
-WId PlayerCore::activeVideoWindow() const {
-    return m_videoWindowOf ? m_videoWindowOf(m_renderer) : WId(0);
-}
-
 QString PlayerCore::currentFile() const {
     return m_filePlayback->CurrentFile();
 }
@@ -270,18 +261,19 @@ void PlayerCore::Expert1Click() {
     Open1Click(true);
 }
 
-void PlayerCore::PlayFile(const QString &path) {
-    m_filePlayback->PlayFile(path);
+void PlayerCore::PlayFile(const QString &path, FilePlayback::Completion done) {
+    m_filePlayback->PlayFile(path, std::move(done));
 }
 
-void PlayerCore::PlayFile2(const QString &path) {
-    m_filePlayback->PlayFile2(path);
+void PlayerCore::PlayFile2(const QString &path, FilePlayback::Completion done) {
+    m_filePlayback->PlayFile2(path, std::move(done));
 }
 
 void PlayerCore::openFile(const QString &path, bool custom, std::function<void(bool)> done) {
-    const bool playing = custom ? m_filePlayback->PlayFile2(path) : m_filePlayback->PlayFile(path);
-    if (done)
-        done(playing);
+    if (custom)
+        PlayFile2(path, std::move(done));
+    else
+        PlayFile(path, std::move(done));
 }
 
 void PlayerCore::OnSelectFilm(const QString &path) {
@@ -540,16 +532,6 @@ void PlayerCore::setTransportItemsEnabled(bool enabled) {
         m_commands.setEnabled(QString::fromLatin1(id), enabled);
 }
 
-void PlayerCore::delay(int milliseconds) {
-    // Kept until every wait is a continuation of its own.
-    QTimer timer;
-    timer.setSingleShot(true);
-    QEventLoop loop;
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(milliseconds);
-    loop.exec();
-}
-
 void PlayerCore::reenterMode(SourceMode mode) {
     switch (mode) {
     case SourceMode::Tv:
@@ -605,34 +587,47 @@ bool PlayerCore::positionSaved() const {
     return m_transport->positionSaved();
 }
 
-FilePlaybackHost::ResumeAnswer PlayerCore::askResume() {
+void PlayerCore::askResume(std::function<void(ResumeAnswer)> answered) {
     // Without a window to ask, the stored position is taken.
-    return m_resumeQuestion ? m_resumeQuestion() : ResumeAnswer::Resume;
+    if (m_resumeQuestion)
+        m_resumeQuestion(std::move(answered));
+    else
+        answered(ResumeAnswer::Resume);
 }
 
 bool PlayerCore::overlayRendererChosen() const {
     return m_commands.isChecked(QStringLiteral("Overlay1"));
 }
 
-void PlayerCore::loadSubtitleWithRetry(const QString &path) {
-    if (m_filePlayback->loadSubtitle(path)) {
-        m_log.add(QStringLiteral("subtitle loaded: ") + path);
-        return;
-    }
-    // A rebuild started by a retry loads its own subtitles once, without a retry of its own.
-    if (m_subtitleRetryRunning)
-        return;
-    m_subtitleRetryRunning = true;
-    m_commands.setChecked(QStringLiteral("togglecapture"), true);
-    ToggleCaptureClick();
-    m_graph->attachFilter(m_filters.vobsubfilter);
-    m_commands.setChecked(QStringLiteral("togglecapture"), false);
-    ToggleCaptureClick();
-    m_subtitleRetryRunning = false;
-    if (m_filePlayback->loadSubtitle(path))
-        m_log.add(QStringLiteral("subtitle loaded: ") + path);
-    else
-        m_services.dialogs->showMessage(kComponentsMissing);
+void PlayerCore::loadSubtitleWithRetry(const QString &path, std::function<void()> done) {
+    m_filePlayback->loadSubtitle(path, [this, path, done = std::move(done)](bool loaded) {
+        if (loaded) {
+            m_log.add(QStringLiteral("subtitle loaded: ") + path);
+            return done();
+        }
+        // A rebuild started by a retry loads its own subtitles once, without a retry of its own.
+        if (m_subtitleRetryRunning)
+            return done();
+        m_subtitleRetryRunning = true;
+        const quint64 before = m_filePlayback->openGeneration();
+        const QString release = QStringLiteral("togglecapture");
+        m_commands.setChecked(release, true);
+        ToggleCaptureClick();
+        m_graph->attachFilter(m_filters.vobsubfilter);
+        m_commands.setChecked(release, false);
+        ToggleCaptureClick();
+        // The second attempt waits for the file that taking the graph back reopens.
+        m_filePlayback->afterOpensSince(before, [this, path, done] {
+            m_subtitleRetryRunning = false;
+            m_filePlayback->loadSubtitle(path, [this, path, done](bool loadedNow) {
+                if (loadedNow)
+                    m_log.add(QStringLiteral("subtitle loaded: ") + path);
+                else
+                    m_services.dialogs->showMessage(kComponentsMissing);
+                done();
+            });
+        });
+    });
 }
 
 // --- Subtitles ----------------------------------------------------------------------------------
@@ -654,7 +649,7 @@ void PlayerCore::BrowseforSubtitle1Click() {
                                                     : QFileInfo(currentFile()).absolutePath();
     const QString chosen = m_services.dialogs->getOpenFileName(m_dialogOwner, options);
     if (!chosen.isEmpty())
-        loadSubtitleWithRetry(chosen);
+        loadSubtitleWithRetry(chosen, [] {});
 }
 
 // --- Streams and discs --------------------------------------------------------------------------

@@ -15,7 +15,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-#include <QtGui/qwindowdefs.h>
 
 #include <array>
 #include <functional>
@@ -94,8 +93,8 @@ public:
     // Browse (custom: the hand-built graph) or, at start, the file of the command line.
     void Open1Click(bool custom = false);
     void Expert1Click();
-    void PlayFile(const QString &path);
-    void PlayFile2(const QString &path);
+    void PlayFile(const QString &path, FilePlayback::Completion done = {});
+    void PlayFile2(const QString &path, FilePlayback::Completion done = {});
     // One existing file as the only playlist entry, played at once (recent files).
     void OnSelectFilm(const QString &path);
     // One file as the whole playlist, played at once (MPRIS OpenUri).
@@ -144,13 +143,11 @@ public:
     // Enters a card or broadcast mode again by its own command.
     void reenterMode(SourceMode mode) override;
 
-    // Asks the Auto Resume question; without a window the stored position is taken.
-    using ResumeQuestion = std::function<FilePlaybackHost::ResumeAnswer()>;
+    // Asks the Auto Resume question and answers later; without a window the stored position is
+    // taken.
+    using ResumeQuestion =
+        std::function<void(std::function<void(FilePlaybackHost::ResumeAnswer)> answered)>;
     void setResumeQuestion(ResumeQuestion question) { m_resumeQuestion = std::move(question); }
-    // The video window of the renderer in use, for sinks that draw into it; 0 for none.
-    void setVideoWindows(std::function<WId(VideoRendererKind)> windowOf) {
-        m_videoWindowOf = std::move(windowOf);
-    }
 
     // The options that are check marks of commands: into the table after the settings were read,
     // back into the settings (with the source mode, volume and channel) before they are written.
@@ -194,7 +191,6 @@ private:
     void stepTrack(int step);
     void setPlaybackRate(double rate);
     void setTrackButtonsForCurrent();
-    WId activeVideoWindow() const;
 
     // ModeHost
     void TVComponents(bool tv) override;
@@ -227,7 +223,7 @@ private:
     void resetPositionBar() override { emit positionBarReset(); }
     void setTransportItemsEnabled(bool enabled) override;
 
-    // FilePlaybackHost (setStatusText and delay are shared with the transport's host)
+    // FilePlaybackHost (setStatusText is shared with the transport's host)
     void showFileControls() override;
     void setStatusText(const QString &text) override { setStatusPanel(0, text); }
     void applyFileVolume() override;
@@ -236,11 +232,10 @@ private:
     bool offerAutoResume() const override;
     bool positionSaved() const override;
     int resumeCount() const override { return m_settings.resumeCount; }
-    ResumeAnswer askResume() override;
+    void askResume(std::function<void(ResumeAnswer)> answered) override;
     void stopPlayback() override { SpeedButton3Click(); }
     bool overlayRendererChosen() const override;
-    void loadSubtitleWithRetry(const QString &path) override;
-    void delay(int milliseconds) override;
+    void loadSubtitleWithRetry(const QString &path, std::function<void()> done) override;
 
     Services &m_services;
     QStringList m_arguments;
@@ -258,7 +253,6 @@ private:
     std::unique_ptr<DvdPlayback> m_dvdPlayback;
     QPointer<QWidget> m_dialogOwner;
     ResumeQuestion m_resumeQuestion;
-    std::function<WId(VideoRendererKind)> m_videoWindowOf;
 
     std::array<QString, 4> m_statusPanels;
     VideoRendererKind m_renderer = VideoRendererKind::Overlay;

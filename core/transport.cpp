@@ -150,9 +150,14 @@ void Transport::reopenAtSavedPosition(const QString &path, bool custom, std::fun
     const quint64 generation = ++m_reopenGeneration;
     m_graph.clearGraph();
     m_graph.setMode(GraphMode::Normal);
-    m_host.openFile(path, custom, [this, generation, run = std::move(run)](bool) {
+    m_host.openFile(path, custom, [this, generation, run = std::move(run)](bool playing) {
         if (generation != m_reopenGeneration)
             return;
+        // A file that did not open again has no place to go back to.
+        if (!playing) {
+            m_positionSaved = false;
+            return;
+        }
         m_graph.pause();
         m_state.setPlayState(PlayState::Paused);
         QTimer::singleShot(kSettle_ms, &m_timerContext, [this, generation, run] {

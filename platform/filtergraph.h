@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/gstptr.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtGui/qwindowdefs.h>
 
+#include <functional>
 #include <optional>
 
 namespace zuv {
@@ -19,7 +22,34 @@ enum class GraphMode { Normal, Capture, Dvd };
 
 enum class GraphState { Stopped, Paused, Running };
 
-// The main window's one media graph (FilterGraph1). All calls and signals are on the UI thread.
+// How an open ended.
+struct OpenResult {
+    QString error;     // empty: open, stopped on the first frame
+    GQuark domain = 0; // the failure's GError domain and code; 0 when it had none
+    int code = 0;      // (a refusal, a time-out)
+    bool timedOut = false;
+    // An element asked for a plugin that is not installed while the media opened (the media
+    // may still have opened without that stream).
+    bool missingPlugin = false;
+
+    bool opened() const { return error.isEmpty(); }
+};
+
+// How a hand-built pipeline opens.
+struct AdoptOptions {
+    int openTimeout_ms = 0; // 0: the graph's own bound
+    // Its sinks come later (from a demuxer's or navigator's pads): only its preroll says it
+    // opened, even when the state change completed at once.
+    bool awaitPreroll = false;
+};
+
+// Called once on the UI thread with the outcome of an open, unless a newer open, clearGraph,
+// deactivation, the graph's destruction or the context's destruction came first.
+using OpenDone = std::function<void(const OpenResult &result)>;
+
+// The main window's one media graph (FilterGraph1). All calls, signals and continuations are on
+// the UI thread, and none waits for the media: opens report through a continuation, and
+// pipelines are let go in the background.
 //
 // Units: positions in 100-ns units; volume linear in amplitude, 0 (silent) to MaxVolume (full,
 // the source's own level), so 5000 halves the amplitude.
@@ -44,12 +74,34 @@ public:
     virtual void clearGraph() = 0;
 
     // Replaces the graph by one that plays the file (a path or a URI), left stopped on its first
-    // frame at rate 1.0. Returns only once the media is open or has failed (bounded wait); on
-    // failure the graph is empty and *error (when given) holds the media framework's text.
-    virtual bool renderFile(const QString &path, QString *error) = 0;
+    // frame at rate 1.0, and returns at once. `done` follows when the media is open or has failed
+    // (within a bounded time); on failure the graph is empty and the result holds the media
+    // framework's text. A file with neither audio nor video fails.
+    virtual void renderFile(const QString &path, QObject *context, OpenDone done) = 0;
+    // Takes over a pipeline built by hand and opens it as renderFile does (a live source opens
+    // without waiting for a frame).
+    virtual void adoptPipeline(GstObjectPtr<GstElement> pipeline, QObject *context, OpenDone done,
+                               AdoptOptions options = {}) = 0;
+    // Takes the open pipeline to READY, lets `whileReady` change it there (on another thread),
+    // and opens it again as adoptPipeline does. Fails when the graph is empty or still opening.
+    virtual void reopenPipeline(std::function<void(GstElement *pipeline)> whileReady,
+                                QObject *context, OpenDone done) = 0;
+    // An open (or reopen) has started and not yet reported.
+    virtual bool isOpening() const = 0;
+
+    // The current pipeline, borrowed (also while it opens); null when the graph is empty.
+    virtual GstElement *pipeline() const = 0;
+    // The sinks this graph would choose, each a new element owned by the caller.
+    virtual GstObjectPtr<GstElement> createVideoSink() const = 0;
+    virtual GstObjectPtr<GstElement> createAudioSink() const = 0;
+    // A bin (with ghost pads) made from the placeholder's binding; null with *error when unbound
+    // or when the description does not parse.
+    virtual GstObjectPtr<GstElement> createFilterElement(const FilterPlaceholder &filter,
+                                                         QString *error) const = 0;
 
     // Each returns false when the graph refuses the change. An empty active graph "runs" with
-    // nothing to play; an inactive one returns false.
+    // nothing to play; an inactive one returns false. While the graph opens, the state asked for
+    // is taken up once it has opened.
     virtual bool run() = 0;
     virtual bool pause() = 0;
     // Stops at the current position (a later run resumes there); the graph stays open.
@@ -90,7 +142,7 @@ public:
 signals:
     // All streams reached their end.
     void graphComplete();
-    // A failure while the graph runs (not those reported by renderFile's result).
+    // A failure while the graph runs (not those reported to an open's continuation).
     void graphError(const QString &text);
 
 private:

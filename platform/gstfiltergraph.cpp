@@ -16,65 +16,25 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <future>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <memory>
 
 namespace zuv {
 
 namespace {
 
-// A pipeline that does not reach NULL in this time is left to finish on its own thread, so a
-// stuck source cannot freeze the window.
-constexpr auto kTeardownWait = std::chrono::seconds(3);
 // After a state change failed, the element's error message may still be on its way.
-constexpr auto kFailureTextWait = std::chrono::seconds(1);
+constexpr int kFailureTextWait_ms = 1000;
 // A seek that never reports completion (e.g. on a live source) stops masking the position.
 constexpr qint64 kSeekSettleLimit_ms = 3000;
 
 constexpr qint64 kNsPer100ns = 100;
-
-QString errorTextOf(GstMessage *message, QString *details = nullptr) {
-    GError *rawError = nullptr;
-    gchar *rawDebug = nullptr;
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
-        gst_message_parse_error(message, &rawError, &rawDebug);
-    else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING)
-        gst_message_parse_warning(message, &rawError, &rawDebug);
-    const GErrorPtr error(rawError);
-    const GCharPtr debug(rawDebug);
-    if (details && debug)
-        *details = QString::fromUtf8(debug.get());
-    return error ? QString::fromUtf8(error->message) : QString();
-}
 
 GstObjectPtr<GstElement> makeElement(const char *factory, const char *name = nullptr) {
     auto element = adoptGstObject(gst_element_factory_make(factory, name));
     if (!element)
         qCWarning(lcPlatform) << "graph: no GStreamer element" << factory;
     return element;
-}
-
-// A bin with ghost pads, so that a one-element and a many-element description plug in alike.
-GstObjectPtr<GstElement> parseBin(const QString &description, QString *error) {
-    GError *rawError = nullptr;
-    auto bin = adoptGstObject(
-        gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &rawError));
-    const GErrorPtr parseError(rawError);
-    // A description with recoverable errors (an unknown property) still yields a bin; it is
-    // not what was asked for, so it counts as a failure too.
-    if (!bin || parseError) {
-        if (error) {
-            *error = parseError ? QString::fromUtf8(parseError->message)
-                                : QStringLiteral("Could not build \"%1\"").arg(description);
-        }
-        return {};
-    }
-    return bin;
 }
 
 GstObjectPtr<GstElement> syncedFakeSink(const char *name) {
@@ -146,6 +106,12 @@ QString uriFor(const QString &path) {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 
+// A reference for a task on the state worker; the task lets it go when done.
+std::shared_ptr<GstElement> sharedRef(GstElement *element) {
+    return std::shared_ptr<GstElement>(static_cast<GstElement *>(gst_object_ref(element)),
+                                       [](GstElement *held) { gst_object_unref(held); });
+}
+
 GstObjectPtr<GstVideoOverlay> overlayOf(GstElement *pipeline) {
     if (!pipeline || !GST_IS_BIN(pipeline))
         return {};
@@ -155,74 +121,14 @@ GstObjectPtr<GstVideoOverlay> overlayOf(GstElement *pipeline) {
 
 } // namespace
 
-// Shared between the UI thread and GStreamer's threads for one pipeline. The graph clears
-// `target` before it lets the pipeline go, so a late message never reaches a dead graph.
-struct GstFilterGraph::BusBridge {
-    std::mutex mutex;
-    std::condition_variable opened;
-    GstFilterGraph *target = nullptr;
-    quint64 generation = 0;
-    WId window = 0;
-    bool openDone = false;
-    QString openError;
-    // Raised by the UI thread before each seek; a completion posted after it belongs to it.
-    std::atomic<quint64> seekSerial{0};
-
-    static GstBusSyncReply onSyncMessage(GstBus *, GstMessage *message, gpointer data) {
-        return (*static_cast<std::shared_ptr<BusBridge> *>(data))->handle(message);
-    }
-    static void release(gpointer data) { delete static_cast<std::shared_ptr<BusBridge> *>(data); }
-
-    GstBusSyncReply handle(GstMessage *message) {
-        // The sink asks for a window from its streaming thread and needs the answer now.
-        {
-            std::lock_guard lock(mutex);
-            if (answerWindowRequest(message, window))
-                return GST_BUS_DROP;
-        }
-
-        switch (GST_MESSAGE_TYPE(message)) {
-        case GST_MESSAGE_ERROR:
-        case GST_MESSAGE_ASYNC_DONE: {
-            std::lock_guard lock(mutex);
-            if (!openDone) {
-                openDone = true;
-                if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
-                    openError = errorTextOf(message);
-                opened.notify_all();
-            }
-            break;
-        }
-        case GST_MESSAGE_EOS:
-        case GST_MESSAGE_WARNING:
-        case GST_MESSAGE_DURATION_CHANGED:
-            break;
-        default:
-            return GST_BUS_DROP;
-        }
-
-        std::lock_guard lock(mutex);
-        if (target) {
-            GstFilterGraph *graph = target;
-            const quint64 postedGeneration = generation;
-            const quint64 postedSerial = seekSerial.load();
-            std::shared_ptr<GstMessage> held(gst_message_ref(message),
-                                             [](GstMessage *m) { gst_message_unref(m); });
-            QMetaObject::invokeMethod(
-                graph,
-                [graph, postedGeneration, postedSerial, held] {
-                    graph->onBusMessage(postedGeneration, postedSerial, held.get());
-                },
-                Qt::QueuedConnection);
-        }
-        return GST_BUS_DROP;
-    }
-};
-
 GstFilterGraph::GstFilterGraph(QObject *parent) : FilterGraph(parent) {
     setObjectName(QStringLiteral("FilterGraph1"));
+    m_openDeadline.setSingleShot(true);
+    connect(&m_openDeadline, &QTimer::timeout, this, &GstFilterGraph::onOpenDeadline);
+    connect(&m_bridge, &GstBusBridge::received, this, &GstFilterGraph::onBusEvent);
 }
 
+// The pipeline goes to NULL on the state worker; the worker's thread outlives the graph.
 GstFilterGraph::~GstFilterGraph() {
     teardown();
 }
@@ -237,20 +143,17 @@ void GstFilterGraph::clearGraph() {
     teardown();
 }
 
-bool GstFilterGraph::renderFile(const QString &path, QString *error) {
+void GstFilterGraph::renderFile(const QString &path, QObject *context, OpenDone done) {
     teardown();
-    auto fail = [error](const QString &text) {
-        qCWarning(lcPlatform) << "graph: render failed:" << text;
-        if (error)
-            *error = text;
-        return false;
-    };
     if (!m_active)
-        return fail(QStringLiteral("The filter graph is not active."));
+        return failSoon(context, std::move(done),
+                        QStringLiteral("The filter graph is not active."));
 
     auto playbin = makeElement("playbin", "zuvplaybin");
-    if (!playbin)
-        return fail(QStringLiteral("GStreamer's playbin element is not installed."));
+    if (!playbin) {
+        return failSoon(context, std::move(done),
+                        QStringLiteral("GStreamer's playbin element is not installed."));
+    }
     g_object_set(playbin.get(), "uri", uriFor(path).toUtf8().constData(), nullptr);
     // Deinterlacing is the user's choice, made through the attached deinterlace filters.
     setPlayFlag(playbin.get(), "deinterlace", false);
@@ -269,7 +172,7 @@ bool GstFilterGraph::renderFile(const QString &path, QString *error) {
     if (renderer != filters.end()) {
         audioSink = createFilterElement(**renderer, &problem);
         if (!audioSink)
-            return fail(problem);
+            return failSoon(context, std::move(done), problem);
     } else {
         audioSink = createAudioSink();
     }
@@ -278,129 +181,174 @@ bool GstFilterGraph::renderFile(const QString &path, QString *error) {
 
     auto videoFilter = createVideoFilterChain(&problem);
     if (!problem.isEmpty())
-        return fail(problem);
+        return failSoon(context, std::move(done), problem);
     if (videoFilter)
         g_object_set(playbin.get(), "video-filter", videoFilter.get(), nullptr);
 
-    if (!openPipeline(std::move(playbin), &problem))
-        return fail(problem);
-
-    gint audioStreams = 0;
-    gint videoStreams = 0;
-    g_object_get(m_pipeline.get(), "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
-    if (audioStreams + videoStreams == 0) {
-        teardown();
-        return fail(QStringLiteral("The file has no audio or video stream."));
-    }
-    return true;
+    startOpen(std::move(playbin), context, std::move(done), m_openTimeout_ms, true, false);
 }
 
-bool GstFilterGraph::adoptPipeline(GstObjectPtr<GstElement> pipeline, QString *error) {
+void GstFilterGraph::adoptPipeline(GstObjectPtr<GstElement> pipeline, QObject *context,
+                                   OpenDone done, AdoptOptions options) {
     teardown();
-    QString problem;
     if (!m_active)
-        problem = QStringLiteral("The filter graph is not active.");
-    else if (!pipeline)
-        problem = QStringLiteral("No pipeline was given.");
-    if (problem.isEmpty() && openPipeline(std::move(pipeline), &problem))
-        return true;
-    qCWarning(lcPlatform) << "graph: hand-built graph failed:" << problem;
-    if (error)
-        *error = problem;
-    return false;
+        return failSoon(context, std::move(done),
+                        QStringLiteral("The filter graph is not active."));
+    if (!pipeline)
+        return failSoon(context, std::move(done), QStringLiteral("No pipeline was given."));
+    startOpen(std::move(pipeline), context, std::move(done),
+              options.openTimeout_ms > 0 ? options.openTimeout_ms : m_openTimeout_ms, false,
+              options.awaitPreroll);
 }
 
-bool GstFilterGraph::openPipeline(GstObjectPtr<GstElement> pipeline, QString *error) {
-    const GstObjectPtr<GstBus> bus(gst_element_get_bus(pipeline.get()));
-    if (!bus) {
-        *error = QStringLiteral("The pipeline has no message bus.");
-        return false;
+void GstFilterGraph::reopenPipeline(std::function<void(GstElement *)> whileReady, QObject *context,
+                                    OpenDone done) {
+    if (!m_pipeline || m_open) {
+        // Refused without touching the open under way; a rebuilt graph drops the answer.
+        const quint64 generation = m_bridge.generation();
+        QPointer<QObject> guard(context);
+        const bool hasContext = context != nullptr;
+        QTimer::singleShot(0, this, [this, generation, guard, hasContext, done = std::move(done)] {
+            if (generation != m_bridge.generation() || (hasContext && !guard) || !done)
+                return;
+            OpenResult result;
+            result.error = m_pipeline ? QStringLiteral("The graph is still opening.")
+                                      : QStringLiteral("The graph is empty.");
+            done(result);
+        });
+        return;
     }
-    auto bridge = std::make_shared<BusBridge>();
-    bridge->target = this;
-    bridge->generation = ++m_generation;
-    bridge->window = m_window;
-    gst_bus_set_sync_handler(bus.get(), &BusBridge::onSyncMessage,
-                             new std::shared_ptr<BusBridge>(bridge), &BusBridge::release);
-
-    m_pipeline = std::move(pipeline);
-    m_bridge = bridge;
-    applyVolume();
-
-    // The lock must not be held here: the sink may post its error from this very thread.
-    const GstStateChangeReturn result = gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
-    QString problem;
-    {
-        std::unique_lock lock(bridge->mutex);
-        const auto doneOpening = [&bridge] { return bridge->openDone; };
-        if (result == GST_STATE_CHANGE_FAILURE) {
-            bridge->opened.wait_for(lock, kFailureTextWait, doneOpening);
-            problem = bridge->openError.isEmpty() ? QStringLiteral("The media could not be opened.")
-                                                  : bridge->openError;
-        } else if (result == GST_STATE_CHANGE_ASYNC) {
-            if (!bridge->opened.wait_for(lock, std::chrono::milliseconds(m_openTimeout_ms),
-                                         doneOpening))
-                problem = QStringLiteral("Timed out while opening the media.");
-            else
-                problem = bridge->openError;
-        } else {
-            // Opened at once; a live source delivers only when running.
-            problem = bridge->openError;
-        }
-    }
-    if (!problem.isEmpty()) {
-        teardown();
-        *error = problem;
-        return false;
-    }
-    // Lets a developer see the graph with GST_DEBUG_DUMP_DOT_DIR set.
-    GST_DEBUG_BIN_TO_DOT_FILE_WITH_TS(GST_BIN(m_pipeline.get()), GST_DEBUG_GRAPH_SHOW_ALL,
-                                      "zuv-graph");
+    PendingOpen &open = beginPending(context, std::move(done));
+    open.serial = m_bridge.bumpSerial();
+    m_seekTarget_100ns.reset();
     m_state = GraphState::Stopped;
-    return true;
+    m_openDeadline.start(m_openTimeout_ms);
+    m_worker.post([pipeline = sharedRef(m_pipeline.get()), link = m_bridge.link(),
+                   whileReady = std::move(whileReady)]() mutable {
+        if (gst_element_set_state(pipeline.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+            link.reportStateChange(GST_STATE_CHANGE_FAILURE);
+            return;
+        }
+        if (whileReady)
+            whileReady(pipeline.get());
+        link.reportStateChange(gst_element_set_state(pipeline.get(), GST_STATE_PAUSED));
+    });
+}
+
+GstFilterGraph::PendingOpen &GstFilterGraph::beginPending(QObject *context, OpenDone done) {
+    m_open.emplace();
+    m_open->id = ++m_openId;
+    m_open->context = context;
+    m_open->hasContext = context != nullptr;
+    m_open->done = std::move(done);
+    return *m_open;
+}
+
+void GstFilterGraph::startOpen(GstObjectPtr<GstElement> pipeline, QObject *context, OpenDone done,
+                               int timeout_ms, bool checkStreams, bool awaitPreroll) {
+    if (m_bridge.watch(pipeline.get(), m_window) == 0) {
+        return failSoon(context, std::move(done),
+                        QStringLiteral("The pipeline has no message bus."));
+    }
+    m_pipeline = std::move(pipeline);
+    applyVolume();
+    PendingOpen &open = beginPending(context, std::move(done));
+    open.checkStreams = checkStreams;
+    open.awaitPreroll = awaitPreroll;
+    open.serial = m_bridge.bumpSerial();
+    m_openDeadline.start(timeout_ms);
+    // Behind the previous pipeline's way to NULL on the same worker: a device it held is free.
+    m_worker.post([pipeline = sharedRef(m_pipeline.get()), link = m_bridge.link()]() mutable {
+        link.reportStateChange(gst_element_set_state(pipeline.get(), GST_STATE_PAUSED));
+    });
+}
+
+// Reported from the event loop, so that every outcome reaches its continuation the same way
+// and a newer open drops it.
+void GstFilterGraph::failSoon(QObject *context, OpenDone done, const QString &text) {
+    const quint64 id = beginPending(context, std::move(done)).id;
+    QTimer::singleShot(0, this, [this, id, text] {
+        if (!m_open || m_open->id != id)
+            return;
+        OpenResult result;
+        result.error = text;
+        finishOpen(result);
+    });
+}
+
+void GstFilterGraph::onOpenDeadline() {
+    if (!m_open)
+        return;
+    OpenResult result;
+    if (m_open->changeFailed) {
+        result.error = QStringLiteral("The media could not be opened.");
+    } else {
+        result.error = QStringLiteral("Timed out while opening the media.");
+        result.timedOut = true;
+    }
+    finishOpen(result);
+}
+
+void GstFilterGraph::finishOpen(OpenResult result) {
+    if (!m_open)
+        return;
+    PendingOpen open = std::move(*m_open);
+    m_open.reset();
+    m_openDeadline.stop();
+    result.missingPlugin = open.missingPlugin;
+
+    if (result.opened() && open.checkStreams && m_pipeline) {
+        gint audioStreams = 0;
+        gint videoStreams = 0;
+        g_object_get(m_pipeline.get(), "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
+        if (audioStreams + videoStreams == 0)
+            result.error = QStringLiteral("The file has no audio or video stream.");
+    }
+    if (!result.opened()) {
+        qCWarning(lcPlatform) << "graph: open failed:" << result.error;
+        teardown();
+    } else if (m_pipeline) {
+        // Lets a developer see the graph with GST_DEBUG_DUMP_DOT_DIR set.
+        GST_DEBUG_BIN_TO_DOT_FILE_WITH_TS(GST_BIN(m_pipeline.get()), GST_DEBUG_GRAPH_SHOW_ALL,
+                                          "zuv-graph");
+        m_state = GraphState::Stopped;
+        if (open.wanted)
+            changeState(open.wanted->first, open.wanted->second, "the state asked while opening");
+    }
+    if (open.done && (!open.hasContext || open.context))
+        open.done(result);
 }
 
 void GstFilterGraph::teardown() {
-    ++m_generation;
+    m_open.reset();
+    m_openDeadline.stop();
     m_state = GraphState::Stopped;
     m_rate = 1.0;
     m_seekTarget_100ns.reset();
     m_stop_100ns.reset();
     m_lastPosition_100ns = 0;
     m_duration_100ns = 0;
-    if (m_bridge) {
-        std::lock_guard lock(m_bridge->mutex);
-        m_bridge->target = nullptr;
-        m_bridge->window = 0;
-    }
-    m_bridge.reset();
+    m_bridge.detach();
     if (!m_pipeline)
         return;
-
-    GstElement *pipeline = m_pipeline.release();
-    const auto release = [pipeline] {
-        if (gst_element_set_state(pipeline, GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE)
+    // Owned by the task from here; it lets the pipeline go once it has reached NULL.
+    std::shared_ptr<GstElement> pipeline(m_pipeline.release(),
+                                         [](GstElement *held) { gst_object_unref(held); });
+    m_worker.post([pipeline] {
+        if (gst_element_set_state(pipeline.get(), GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE)
             qCWarning(lcPlatform) << "graph: pipeline did not stop cleanly";
-        gst_object_unref(pipeline);
-    };
-    try {
-        auto finished = std::make_shared<std::promise<void>>();
-        std::future<void> done = finished->get_future();
-        std::thread([release, finished] {
-            release();
-            finished->set_value();
-        }).detach();
-        if (done.wait_for(kTeardownWait) == std::future_status::timeout)
-            qCWarning(lcPlatform) << "graph: pipeline is still stopping; going on without it";
-    } catch (const std::system_error &e) {
-        qCWarning(lcPlatform) << "graph: no thread for teardown:" << e.what();
-        release();
-    }
+    });
 }
 
 bool GstFilterGraph::changeState(GstState target, GraphState logical, const char *what) {
     if (!m_active)
         return false;
+    // The state lock is the worker's until the open reports; the change waits for it.
+    if (m_open) {
+        m_open->wanted = std::pair{target, logical};
+        m_state = logical;
+        return true;
+    }
     if (m_pipeline && gst_element_set_state(m_pipeline.get(), target) == GST_STATE_CHANGE_FAILURE) {
         qCWarning(lcPlatform) << "graph:" << what << "failed";
         return false;
@@ -475,9 +423,10 @@ qint64 GstFilterGraph::stopPosition_100ns() const {
 
 bool GstFilterGraph::seekPipeline(double rate, qint64 current_100ns,
                                   std::optional<qint64> stop_100ns) {
-    if (!m_pipeline || !m_bridge)
+    // A seek while opening would wait for the worker's state change.
+    if (!m_pipeline || m_open)
         return false;
-    m_bridge->seekSerial.fetch_add(1);
+    const quint64 serial = m_bridge.bumpSerial();
     const bool sent = gst_element_seek(
         m_pipeline.get(), rate, GST_FORMAT_TIME,
         static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
@@ -489,6 +438,7 @@ bool GstFilterGraph::seekPipeline(double rate, qint64 current_100ns,
         return false;
     }
     m_seekTarget_100ns = current_100ns;
+    m_seekSerial = serial;
     m_seekClock.start();
     m_lastPosition_100ns = current_100ns;
     return true;
@@ -517,10 +467,7 @@ bool GstFilterGraph::setRate(double rate) {
 
 void GstFilterGraph::setVideoWindow(WId window) {
     m_window = window;
-    if (m_bridge) {
-        std::lock_guard lock(m_bridge->mutex);
-        m_bridge->window = window;
-    }
+    m_bridge.setWindow(window);
     if (window == 0)
         return;
     if (auto overlay = overlayOf(m_pipeline.get())) {
@@ -535,35 +482,48 @@ void GstFilterGraph::refreshVideoWindow() {
         gst_video_overlay_expose(overlay.get());
 }
 
-void GstFilterGraph::onBusMessage(quint64 generation, quint64 seekSerial, GstMessage *message) {
-    if (generation != m_generation)
-        return;
-    switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_EOS:
-        emit graphComplete();
-        break;
-    case GST_MESSAGE_ERROR: {
-        QString details;
-        const QString text = errorTextOf(message, &details);
-        qCWarning(lcPlatform) << "graph: error from" << GST_OBJECT_NAME(GST_MESSAGE_SRC(message))
-                              << text << details;
-        emit graphError(text);
-        break;
-    }
-    case GST_MESSAGE_WARNING: {
-        QString details;
-        const QString text = errorTextOf(message, &details);
-        qCInfo(lcPlatform) << "graph: warning:" << text << details;
-        break;
-    }
-    case GST_MESSAGE_ASYNC_DONE:
-        if (m_bridge && seekSerial == m_bridge->seekSerial.load())
+void GstFilterGraph::onBusEvent(const BusEvent &event) {
+    switch (event.kind) {
+    case BusEvent::Kind::Opened:
+        if (m_open) {
+            if (event.serial >= m_open->serial && !(event.immediate && m_open->awaitPreroll))
+                finishOpen({});
+        } else if (event.serial == m_seekSerial) {
             m_seekTarget_100ns.reset();
+        }
         break;
-    case GST_MESSAGE_DURATION_CHANGED:
+    case BusEvent::Kind::ChangeFailed:
+        if (m_open && !m_open->changeFailed) {
+            m_open->changeFailed = true;
+            m_openDeadline.start(kFailureTextWait_ms);
+        }
+        break;
+    case BusEvent::Kind::Error:
+        qCWarning(lcPlatform) << "graph: error from" << event.source << event.text << event.details;
+        if (m_open) {
+            OpenResult result;
+            result.error = event.text;
+            result.domain = event.domain;
+            result.code = event.code;
+            finishOpen(result);
+        } else {
+            emit graphError(event.text);
+        }
+        break;
+    case BusEvent::Kind::Warning:
+        qCInfo(lcPlatform) << "graph: warning:" << event.text << event.details;
+        break;
+    case BusEvent::Kind::EndOfStream:
+        if (!m_open)
+            emit graphComplete();
+        break;
+    case BusEvent::Kind::DurationChanged:
         m_duration_100ns = 0;
         break;
-    default:
+    case BusEvent::Kind::MissingPlugin:
+        qCInfo(lcPlatform) << "graph: a plugin is missing for" << event.source;
+        if (m_open)
+            m_open->missingPlugin = true;
         break;
     }
 }
@@ -615,7 +575,7 @@ GstObjectPtr<GstElement> GstFilterGraph::createAudioSink() const {
 }
 
 GstObjectPtr<GstElement> GstFilterGraph::createFilterElement(const FilterPlaceholder &filter,
-                                                             QString *error) {
+                                                             QString *error) const {
     if (!filter.isBound()) {
         if (error)
             *error = QStringLiteral("%1 is not bound to a filter.").arg(filter.name());

@@ -1,20 +1,25 @@
 #pragma once
 
 #include "platform/filtergraph.h"
+#include "platform/gstbusbridge.h"
 #include "platform/gstptr.h"
+#include "platform/gststateworker.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include <gst/gst.h>
 
-#include <memory>
+#include <optional>
+#include <utility>
 
 namespace zuv {
 
 // The filter graph on GStreamer: a playbin for automatic rendering, or a pipeline built by hand
-// for capture graphs. Bus messages reach the UI thread through a sync handler; messages of a
-// pipeline that was since replaced are dropped.
+// for capture graphs. Bus messages reach the UI thread through the bus bridge; messages of a
+// pipeline that was since replaced are dropped. Opening state changes and teardowns run on the
+// graph's state worker, in order, so a pipeline reaches NULL before the next one opens.
 //
 // Sinks: ZUVPLAYER_VIDEO_SINK and ZUVPLAYER_AUDIO_SINK force a gst-launch description.
 // Otherwise video goes to xvimagesink (ximagesink when XVideo is missing) on X11, waylandsink
@@ -34,9 +39,18 @@ public:
     void setActive(bool active) override;
     void clearGraph() override;
 
-    // Waits (without processing events) until the file is prerolled, fails, or openTimeout_ms
-    // passes, so that callers can report failure at once.
-    bool renderFile(const QString &path, QString *error) override;
+    void renderFile(const QString &path, QObject *context, OpenDone done) override;
+    void adoptPipeline(GstObjectPtr<GstElement> pipeline, QObject *context, OpenDone done,
+                       AdoptOptions options = {}) override;
+    void reopenPipeline(std::function<void(GstElement *pipeline)> whileReady, QObject *context,
+                        OpenDone done) override;
+    bool isOpening() const override { return m_open.has_value(); }
+
+    GstElement *pipeline() const override { return m_pipeline.get(); }
+    GstObjectPtr<GstElement> createVideoSink() const override;
+    GstObjectPtr<GstElement> createAudioSink() const override;
+    GstObjectPtr<GstElement> createFilterElement(const FilterPlaceholder &filter,
+                                                 QString *error) const override;
 
     bool run() override;
     bool pause() override;
@@ -61,30 +75,32 @@ public:
     int openTimeout_ms() const { return m_openTimeout_ms; }
     void setOpenTimeout_ms(int timeout_ms) { m_openTimeout_ms = timeout_ms; }
 
-    // --- For hand-built (capture) graphs; behaviour code uses the FilterGraph interface. ---
-
-    // Takes over a pipeline built by hand and opens it as renderFile does (live sources open
-    // without waiting for a frame). Replaces the current graph.
-    bool adoptPipeline(GstObjectPtr<GstElement> pipeline, QString *error);
-    // The sinks this graph would choose, each a new element owned by the caller.
-    GstObjectPtr<GstElement> createVideoSink() const;
-    GstObjectPtr<GstElement> createAudioSink() const;
-    // A bin (with ghost pads) made from the placeholder's binding; null with *error when unbound
-    // or when the description does not parse.
-    static GstObjectPtr<GstElement> createFilterElement(const FilterPlaceholder &filter,
-                                                        QString *error);
-    // The current pipeline, borrowed; null when the graph is empty. For inspection only.
-    GstElement *pipelineForInspection() const { return m_pipeline.get(); }
-
 private:
-    struct BusBridge;
+    // The open that has started and not yet reported.
+    struct PendingOpen {
+        quint64 id = 0;
+        QPointer<QObject> context;
+        bool hasContext = false;
+        OpenDone done;
+        bool checkStreams = false; // automatic rendering: a file needs audio or video
+        bool awaitPreroll = false; // a completed state change is not the end of it
+        quint64 serial = 0;        // the bridge's serial when the state change was asked
+        bool changeFailed = false; // waiting a moment for the element's error text
+        bool missingPlugin = false;
+        std::optional<std::pair<GstState, GraphState>> wanted; // asked for while opening
+    };
 
-    bool openPipeline(GstObjectPtr<GstElement> pipeline, QString *error);
+    void startOpen(GstObjectPtr<GstElement> pipeline, QObject *context, OpenDone done,
+                   int timeout_ms, bool checkStreams, bool awaitPreroll);
+    PendingOpen &beginPending(QObject *context, OpenDone done);
+    void failSoon(QObject *context, OpenDone done, const QString &text);
+    void finishOpen(OpenResult result);
+    void onOpenDeadline();
     void teardown();
     void applyVolume();
     bool changeState(GstState target, GraphState logical, const char *what);
     bool seekPipeline(double rate, qint64 current_100ns, std::optional<qint64> stop_100ns);
-    void onBusMessage(quint64 generation, quint64 seekSerial, GstMessage *message);
+    void onBusEvent(const BusEvent &event);
     GstObjectPtr<GstElement> createVideoFilterChain(QString *error) const;
     GstObjectPtr<GstElement> createVideoOutput() const;
 
@@ -97,12 +113,16 @@ private:
     QPointer<VideoRenderer> m_renderer;
     int m_openTimeout_ms = 8000;
 
+    StateWorker m_worker;
+    GstBusBridge m_bridge;
     GstObjectPtr<GstElement> m_pipeline;
-    std::shared_ptr<BusBridge> m_bridge;
-    quint64 m_generation = 0;
+    std::optional<PendingOpen> m_open;
+    quint64 m_openId = 0;
+    QTimer m_openDeadline;
 
     // Answers position queries while a seek is still settling, as the target it was sent to.
     std::optional<qint64> m_seekTarget_100ns;
+    quint64 m_seekSerial = 0;
     QElapsedTimer m_seekClock;
     std::optional<qint64> m_stop_100ns;
     mutable qint64 m_lastPosition_100ns = 0;

@@ -1,30 +1,8 @@
 #include "platform/gstpipelines.h"
 
-#include "platform/platformlog.h"
-
 #include <gst/video/videooverlay.h>
 
-#include <system_error>
-#include <thread>
-
 namespace zuv {
-
-void releasePipelineInBackground(GstElement *pipeline) {
-    if (!pipeline)
-        return;
-    const auto release = [pipeline] {
-        if (gst_element_set_state(pipeline, GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE)
-            qCWarning(lcPlatform) << "a pipeline did not stop cleanly:"
-                                  << GST_OBJECT_NAME(pipeline);
-        gst_object_unref(pipeline);
-    };
-    try {
-        std::thread(release).detach();
-    } catch (const std::system_error &e) {
-        qCWarning(lcPlatform) << "no thread to stop a pipeline:" << e.what();
-        release();
-    }
-}
 
 bool answerWindowRequest(GstMessage *message, WId window) {
     if (!gst_is_video_overlay_prepare_window_handle_message(message))
@@ -49,6 +27,74 @@ void setPlayFlag(GstElement *playbin, const char *nick, bool on) {
     guint flags = 0;
     g_object_get(playbin, "flags", &flags, nullptr);
     g_object_set(playbin, "flags", on ? flags | flag->value : flags & ~flag->value, nullptr);
+}
+
+GstObjectPtr<GstElement> parseBin(const QString &description, QString *error) {
+    GError *rawError = nullptr;
+    auto bin = adoptGstObject(
+        gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &rawError));
+    const GErrorPtr parseError(rawError);
+    if (!bin || parseError) {
+        if (error) {
+            *error = parseError ? QString::fromUtf8(parseError->message)
+                                : QStringLiteral("Could not build \"%1\"").arg(description);
+        }
+        return {};
+    }
+    return bin;
+}
+
+PadMedia padMedia(GstPad *pad) {
+    GstMiniObjectPtr<GstCaps> caps(gst_pad_get_current_caps(pad));
+    if (!caps)
+        caps.reset(gst_pad_query_caps(pad, nullptr));
+    const char *media = caps && !gst_caps_is_empty(caps.get()) && !gst_caps_is_any(caps.get())
+                            ? gst_structure_get_name(gst_caps_get_structure(caps.get(), 0))
+                            : nullptr;
+    const GCharPtr name(gst_pad_get_name(pad));
+    const auto startsWith = [](const char *text, const char *prefix) {
+        return text && g_str_has_prefix(text, prefix);
+    };
+    if (startsWith(media, "video/") || (!media && startsWith(name.get(), "video")))
+        return PadMedia::Video;
+    if (startsWith(media, "audio/") || (!media && startsWith(name.get(), "audio")))
+        return PadMedia::Audio;
+    return PadMedia::Other;
+}
+
+bool plugPadIntoChain(GstElement *bin, GstPad *pad, const QList<GstElement *> &chain,
+                      const QList<GstElement *> &side, const std::function<bool()> &linkSide) {
+    const QList<GstElement *> all = chain + side;
+    // A reference given away (a sink made beforehand) counts as the floating one of a fresh
+    // element, so that the bin's sink takes it over.
+    for (GstElement *element : all)
+        if (element && !g_object_is_floating(element))
+            g_object_force_floating(G_OBJECT(element));
+    if (chain.isEmpty() || all.contains(nullptr)) {
+        for (GstElement *element : all)
+            if (element)
+                gst_object_unref(gst_object_ref_sink(element));
+        return false;
+    }
+    // From here the bin owns them all, whatever fails.
+    for (GstElement *element : all)
+        gst_bin_add(GST_BIN(bin), element);
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        if (!gst_element_link(chain[i], chain[i + 1]))
+            return false;
+    if (linkSide && !linkSide())
+        return false;
+    for (GstElement *element : all)
+        gst_element_sync_state_with_parent(element);
+    const GstObjectPtr<GstPad> head(gst_element_get_static_pad(chain.first(), "sink"));
+    return head && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, head.get()));
+}
+
+void postElementError(GstElement *source, const QString &text) {
+    GError *error =
+        g_error_new_literal(GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION, text.toUtf8().constData());
+    gst_element_post_message(source, gst_message_new_error(GST_OBJECT(source), error, nullptr));
+    g_error_free(error);
 }
 
 } // namespace zuv

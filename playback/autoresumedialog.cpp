@@ -6,6 +6,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zuv {
 
 TForm10::TForm10(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
@@ -52,10 +54,27 @@ void TForm10::FormShow(bool offerAutoResume) {
     raise();
 }
 
+void TForm10::ask(bool offerAutoResume, std::function<void(bool)> done) {
+    settle(false);
+    m_pending = std::move(done);
+    FormShow(offerAutoResume);
+}
+
 void TForm10::Button1Click() {
     hide();
-    ResumeAnswered = true;
     emit answered(CheckBox1->isChecked(), CheckBox2->isChecked());
+    settle(true);
+}
+
+// Closing the window (or Escape) ends the question unanswered.
+void TForm10::done(int result) {
+    QDialog::done(result);
+    settle(false);
+}
+
+void TForm10::settle(bool answered) {
+    if (auto pending = std::exchange(m_pending, {}))
+        pending(answered);
 }
 
 bool TForm10::resumeChosen() const {

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
@@ -20,11 +22,12 @@ public:
     void FormCreate(bool offerAutoResume);
     // Each showing: the first check box follows "Offer Auto Resume" again.
     void FormShow(bool offerAutoResume);
+    // Shows the question and returns at once; `done` follows once: true after OK, false when the
+    // question was closed without it or asked again meanwhile.
+    void ask(bool offerAutoResume, std::function<void(bool answered)> done);
     void Button1Click();
 
     bool resumeChosen() const;
-    // Set by OK, cleared by the waiting resume check.
-    bool ResumeAnswered = false;
 
     QGroupBox *GroupBox1 = nullptr;
     QRadioButton *RadioButton1 = nullptr; // "Resume playback from last position"
@@ -36,6 +39,14 @@ public:
 signals:
     // OK: "Offer Auto Resume" and "Auto Resume" take these states.
     void answered(bool offerAutoResume, bool autoResume);
+
+protected:
+    void done(int result) override;
+
+private:
+    void settle(bool answered);
+
+    std::function<void(bool)> m_pending;
 };
 
 } // namespace zuv

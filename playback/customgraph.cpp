@@ -1,12 +1,15 @@
 #include "playback/customgraph.h"
 
-#include "platform/gstfiltergraph.h"
+#include "platform/gstpipelines.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
 
 #include <gst/gst.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 Q_DECLARE_LOGGING_CATEGORY(lcPlayback)
@@ -32,47 +35,11 @@ struct Branches {
     static void destroy(gpointer data, GClosure *) { delete static_cast<Branches *>(data); }
 };
 
-void postError(GstElement *source, const QString &text) {
-    GError *error =
-        g_error_new_literal(GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION, text.toUtf8().constData());
-    gst_element_post_message(source, gst_message_new_error(GST_OBJECT(source), error, nullptr));
-    g_error_free(error);
-}
-
 GstElement *make(const char *factory, const char *name = nullptr) {
     GstElement *element = gst_element_factory_make(factory, name);
     if (!element)
         qCWarning(lcPlayback) << "custom graph: no GStreamer element" << factory;
     return element;
-}
-
-// Adds the chain to the pipeline, links it in order, brings it to the pipeline's state and
-// links the demuxer's pad to its head.
-// Side branches (the subtitle source) are linked by linkExtra before anything starts to flow.
-bool plugChain(GstElement *pipeline, GstPad *pad, const QList<GstElement *> &chain,
-               const QList<GstElement *> &extra, const std::function<bool()> &linkExtra = {}) {
-    for (GstElement *element : chain + extra) {
-        if (!element) {
-            for (GstElement *other : chain + extra)
-                if (other && !gst_object_has_as_parent(GST_OBJECT(other), GST_OBJECT(pipeline)))
-                    gst_object_unref(gst_object_ref_sink(other));
-            return false;
-        }
-    }
-    for (GstElement *element : chain + extra)
-        gst_bin_add(GST_BIN(pipeline), element);
-    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
-        if (!gst_element_link(chain[i], chain[i + 1]))
-            return false;
-    if (linkExtra && !linkExtra())
-        return false;
-    for (GstElement *element : chain + extra)
-        gst_element_sync_state_with_parent(element);
-    GstPad *head = gst_element_get_static_pad(chain.first(), "sink");
-    const bool linked = head && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, head));
-    if (head)
-        gst_object_unref(head);
-    return linked;
 }
 
 bool plugVideo(Branches &b, GstPad *pad) {
@@ -97,7 +64,7 @@ bool plugVideo(Branches &b, GstPad *pad) {
     }
     chain << b.videoSink.release();
     GstElement *overlay = chain.at(2);
-    return plugChain(b.pipeline, pad, chain, extra, [&extra, overlay] {
+    return plugPadIntoChain(b.pipeline, pad, chain, extra, [&extra, overlay] {
         return extra.size() != 2 || (gst_element_link(extra[0], extra[1]) &&
                                      gst_element_link_pads(extra[1], "src", overlay, "text_sink"));
     });
@@ -106,64 +73,53 @@ bool plugVideo(Branches &b, GstPad *pad) {
 bool plugAudio(Branches &b, GstPad *pad) {
     const QList<GstElement *> chain{make("queue"), make("audioconvert"), make("audioresample"),
                                     make("volume"), b.audioSink.release()};
-    return plugChain(b.pipeline, pad, chain, {});
+    return plugPadIntoChain(b.pipeline, pad, chain);
 }
 
 void onPadAdded(GstElement *demuxer, GstPad *pad, gpointer data) {
     auto &b = *static_cast<Branches *>(data);
-    GstCaps *caps = gst_pad_get_current_caps(pad);
-    if (!caps)
-        caps = gst_pad_query_caps(pad, nullptr);
-    const QByteArray media =
-        caps && !gst_caps_is_empty(caps)
-            ? QByteArray(gst_structure_get_name(gst_caps_get_structure(caps, 0)))
-            : QByteArray();
-    if (caps)
-        gst_caps_unref(caps);
-
+    const PadMedia media = padMedia(pad);
     std::lock_guard lock(b.mutex);
     bool ok = true;
-    if (media.startsWith("video/") && !b.videoLinked) {
+    if (media == PadMedia::Video && !b.videoLinked) {
         b.videoLinked = true;
         ok = plugVideo(b, pad);
-    } else if (media.startsWith("audio/") && !b.audioLinked) {
+    } else if (media == PadMedia::Audio && !b.audioLinked) {
         b.audioLinked = true;
         ok = plugAudio(b, pad);
     }
-    if (!ok)
-        postError(
-            demuxer,
-            QStringLiteral("The %1 stream could not be rendered.").arg(QString::fromLatin1(media)));
+    if (!ok) {
+        postElementError(demuxer, QStringLiteral("The %1 stream could not be rendered.")
+                                      .arg(media == PadMedia::Video ? QStringLiteral("video")
+                                                                    : QStringLiteral("audio")));
+    }
 }
 
 void onNoMorePads(GstElement *demuxer, gpointer data) {
     auto &b = *static_cast<Branches *>(data);
     std::lock_guard lock(b.mutex);
     if (!b.videoLinked && !b.audioLinked)
-        postError(demuxer, QStringLiteral("The file has no audio or video stream."));
-}
-
-GstObjectPtr<GstElement> parseBin(const QString &description, QString *error) {
-    GError *raw = nullptr;
-    auto bin = adoptGstObject(
-        gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &raw));
-    const GErrorPtr parseError(raw);
-    if (!bin || parseError) {
-        *error = parseError ? QString::fromUtf8(parseError->message)
-                            : QStringLiteral("Could not build \"%1\"").arg(description);
-        return {};
-    }
-    return bin;
+        postElementError(demuxer, QStringLiteral("The file has no audio or video stream."));
 }
 
 } // namespace
 
-bool renderCustomGraph(FilterGraph &graph, const CustomGraphPlan &plan, QString *error) {
-    auto *gstGraph = dynamic_cast<GstFilterGraph *>(&graph);
-    if (!gstGraph) {
-        *error = QStringLiteral("This graph cannot be built by hand.");
-        return false;
-    }
+void renderCustomGraph(FilterGraph &graph, const CustomGraphPlan &plan, QObject *context,
+                       OpenDone done) {
+    // A part that cannot be made fails the rendering the way a failed open does: the graph is
+    // empty and the continuation hears of it from the event loop.
+    const auto fail = [&graph, context, &done](const QString &text) {
+        graph.clearGraph();
+        QPointer<QObject> guard(context);
+        QTimer::singleShot(0, &graph,
+                           [guard, hasContext = context != nullptr, text, done = std::move(done)] {
+                               if ((hasContext && !guard) || !done)
+                                   return;
+                               OpenResult result;
+                               result.error = text;
+                               done(result);
+                           });
+    };
     auto pipeline = adoptGstObject(gst_pipeline_new("zuvcustom"));
     GstElement *source = make("filesrc", "FileSource");
     GstElement *demuxer = make("decodebin", "demuxer");
@@ -172,38 +128,33 @@ bool renderCustomGraph(FilterGraph &graph, const CustomGraphPlan &plan, QString 
             gst_object_unref(gst_object_ref_sink(source));
         if (demuxer)
             gst_object_unref(gst_object_ref_sink(demuxer));
-        *error = QStringLiteral("GStreamer's file source or decoder is not installed.");
-        return false;
+        return fail(QStringLiteral("GStreamer's file source or decoder is not installed."));
     }
     g_object_set(source, "location", plan.file.toUtf8().constData(), nullptr);
     gst_bin_add_many(GST_BIN(pipeline.get()), source, demuxer, nullptr);
-    if (!gst_element_link(source, demuxer)) {
-        *error = QStringLiteral("The file source could not be linked.");
-        return false;
-    }
+    if (!gst_element_link(source, demuxer))
+        return fail(QStringLiteral("The file source could not be linked."));
 
-    auto branches = new Branches;
+    QString error;
+    auto branches = std::make_unique<Branches>();
     branches->pipeline = pipeline.get();
-    branches->videoSink = gstGraph->createVideoSink();
-    branches->audioSink = plan.audioRenderer.isEmpty() ? gstGraph->createAudioSink()
-                                                       : parseBin(plan.audioRenderer, error);
+    branches->videoSink = graph.createVideoSink();
+    branches->audioSink = plan.audioRenderer.isEmpty() ? graph.createAudioSink()
+                                                       : parseBin(plan.audioRenderer, &error);
     if (plan.deinterlace)
-        branches->deinterlacer = parseBin(plan.deinterlacer, error);
+        branches->deinterlacer = parseBin(plan.deinterlacer, &error);
     branches->carriesSubtitles = plan.carriesSubtitles();
     branches->subtitleFile = plan.subtitleFile.toUtf8();
     branches->subtitlesHidden = plan.subtitlesHidden;
     if (!branches->videoSink || !branches->audioSink ||
-        (plan.deinterlace && !branches->deinterlacer)) {
-        if (error->isEmpty())
-            *error = QStringLiteral("The renderers could not be made.");
-        delete branches;
-        return false;
-    }
+        (plan.deinterlace && !branches->deinterlacer))
+        return fail(error.isEmpty() ? QStringLiteral("The renderers could not be made.") : error);
     // The demuxer owns the handler's data and frees it with its last signal connection.
-    g_signal_connect_data(demuxer, "pad-added", G_CALLBACK(onPadAdded), branches,
-                          &Branches::destroy, GConnectFlags(0));
-    g_signal_connect(demuxer, "no-more-pads", G_CALLBACK(onNoMorePads), branches);
-    return gstGraph->adoptPipeline(std::move(pipeline), error);
+    Branches *data = branches.release();
+    g_signal_connect_data(demuxer, "pad-added", G_CALLBACK(onPadAdded), data, &Branches::destroy,
+                          GConnectFlags(0));
+    g_signal_connect(demuxer, "no-more-pads", G_CALLBACK(onNoMorePads), data);
+    graph.adoptPipeline(std::move(pipeline), context, std::move(done), AdoptOptions{0, true});
 }
 
 } // namespace zuv

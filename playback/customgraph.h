@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/filtergraph.h"
+
 #include <QString>
 
 namespace zuv {
-
-class FilterGraph;
-class FilterPlaceholder;
 
 // The hand-built graph of custom mode: the file source and its demuxing, the video through the
 // deinterlacer, through the subtitle overlay (vobsubfilter) for the overlay renderer, or straight
@@ -22,9 +21,10 @@ struct CustomGraphPlan {
     bool carriesSubtitles() const { return !deinterlace && overlayRenderer; }
 };
 
-// Builds the plan's pipeline and hands it to the graph (which must be the GStreamer graph),
-// opened and paused on its first frame. False with *error when any part cannot be built or
-// linked, or the file does not open.
-bool renderCustomGraph(FilterGraph &graph, const CustomGraphPlan &plan, QString *error);
+// Builds the plan's pipeline and hands it to the graph, which opens it stopped on its first
+// frame; returns at once. `done` follows as for FilterGraph::adoptPipeline; a part that cannot be
+// built or linked fails the same way, with the graph left empty.
+void renderCustomGraph(FilterGraph &graph, const CustomGraphPlan &plan, QObject *context,
+                       OpenDone done);
 
 } // namespace zuv

@@ -2,7 +2,7 @@
 
 #include "model/modeswitch.h"
 #include "platform/dialogs.h"
-#include "platform/gstfiltergraph.h"
+#include "platform/filtergraph.h"
 #include "platform/gstpipelines.h"
 #include "platform/gstptr.h"
 
@@ -43,8 +43,6 @@ const char kVideoEntry[] = "zuvdvdvideo";
 const char kAudioEntry[] = "zuvdvdaudio";
 constexpr qint64 k100nsPerSecond = 10'000'000;
 
-enum OpenOutcome { Opened, Failed, MissingDecoder };
-
 // The navigator opens a disc folder (the one holding VIDEO_TS, or VIDEO_TS itself) or a drive.
 QString deviceFor(const QString &ifoPath) {
     const QFileInfo info(ifoPath);
@@ -65,167 +63,74 @@ GstFormat namedFormat(const char *nick) {
     return gst_format_get_by_nick(nick);
 }
 
-} // namespace
-
-// Carries the opening pipeline's messages to the UI thread; `target` is cleared under the lock
-// before the pipeline is let go or the unit dies.
-struct DvdPlayback::Bridge {
+// The sinks for the navigator's streams, made on the UI thread before it opens; its pads come
+// on a streaming thread.
+struct DvdBranches {
     std::mutex mutex;
-    DvdPlayback *target = nullptr;
-    quint64 token = 0;
-    WId window = 0;
-    GstFilterGraph *graph = nullptr; // makes the sinks; lives as long as the unit
-    GstElement *bin = nullptr;       // the pipeline being opened; alive while it signals
+    GstElement *pipeline = nullptr; // owns the navigator that calls back, so it outlives the calls
+    GstObjectPtr<GstElement> videoSink;
+    GstObjectPtr<GstElement> audioSink;
 
-    static GstBusSyncReply onSyncMessage(GstBus *, GstMessage *message, gpointer data) {
-        return (*static_cast<std::shared_ptr<Bridge> *>(data))->handle(message);
-    }
-    static void release(gpointer data) { delete static_cast<std::shared_ptr<Bridge> *>(data); }
-
-    void post(int kind, const QString &text) {
-        std::lock_guard lock(mutex);
-        if (!target)
-            return;
-        DvdPlayback *unit = target;
-        const quint64 posted = token;
-        QMetaObject::invokeMethod(
-            unit, [unit, posted, kind, text] { unit->onOpenMessage(posted, kind, text); },
-            Qt::QueuedConnection);
-    }
-
-    GstBusSyncReply handle(GstMessage *message) {
-        {
-            std::lock_guard lock(mutex);
-            if (answerWindowRequest(message, window))
-                return GST_BUS_DROP;
-        }
-        switch (GST_MESSAGE_TYPE(message)) {
-        case GST_MESSAGE_ASYNC_DONE:
-            if (GST_IS_PIPELINE(GST_MESSAGE_SRC(message)))
-                post(Opened, QString());
-            break;
-        case GST_MESSAGE_ERROR: {
-            GError *rawError = nullptr;
-            gchar *rawDebug = nullptr;
-            gst_message_parse_error(message, &rawError, &rawDebug);
-            const GErrorPtr error(rawError);
-            const GCharPtr debug(rawDebug);
-            QString text = QString::fromUtf8(error ? error->message : "unknown error");
-            if (debug)
-                text += QStringLiteral(" (%1)").arg(QString::fromUtf8(debug.get()));
-            int kind = Failed;
-            if (error && ((error->domain == GST_CORE_ERROR &&
-                           error->code == GST_CORE_ERROR_MISSING_PLUGIN) ||
-                          (error->domain == GST_STREAM_ERROR &&
-                           error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND)))
-                kind = MissingDecoder;
-            else if (error && error->domain == GST_RESOURCE_ERROR)
-                kind = Failed + 10; // the volume
-            post(kind, text);
-            break;
-        }
-        case GST_MESSAGE_ELEMENT: {
-            const GstStructure *s = gst_message_get_structure(message);
-            if (s && gst_structure_has_name(s, "missing-plugin"))
-                post(MissingDecoder, QStringLiteral("a decoder is missing"));
-            break;
-        }
-        default:
-            break;
-        }
-        return GST_BUS_DROP;
-    }
-
-    // Each stream the navigator offers gets its own branch to a sink.
-    static void onPadAdded(GstElement *, GstPad *pad, gpointer data) {
-        (*static_cast<std::shared_ptr<Bridge> *>(data))->link(pad);
-    }
-
-    void link(GstPad *pad) {
-        const GCharPtr name(gst_pad_get_name(pad));
-        const bool video = g_str_has_prefix(name.get(), "video");
-        const bool audio = g_str_has_prefix(name.get(), "audio");
-        const char *description = video   ? "queue name=%1 ! videoconvert ! videoscale"
-                                  : audio ? "queue name=%1 ! audioconvert ! audioresample"
-                                          : "queue name=%1";
-        GError *rawError = nullptr;
-        const QByteArray launch = QString::fromLatin1(description)
-                                      .arg(QLatin1String(video   ? kVideoEntry
-                                                         : audio ? kAudioEntry
-                                                                 : "zuvdvdother"))
-                                      .toLatin1();
-        GstElement *chain = gst_parse_bin_from_description(launch.constData(), TRUE, &rawError);
-        const GErrorPtr error(rawError);
-        GstObjectPtr<GstElement> sink;
-        if (chain) {
-            GstObjectPtr<GstElement> made;
-            {
-                std::lock_guard lock(mutex);
-                if (graph)
-                    made = video   ? graph->createVideoSink()
-                           : audio ? graph->createAudioSink()
-                                   : adoptGstObject(gst_element_factory_make("fakesink", nullptr));
-            }
-            sink = std::move(made);
-        }
-        if (!chain || !sink) {
-            qCWarning(lcDvd) << "no branch for the stream" << name.get();
-            if (chain)
-                gst_object_unref(chain);
-            post(Failed, QStringLiteral("no branch for a stream"));
-            return;
-        }
-        GstElement *outer = gst_bin_new(nullptr);
-        gst_bin_add_many(GST_BIN(outer), chain, sink.release(), nullptr);
-        GstElement *sinkElement = nullptr;
-        {
-            GstIterator *it = gst_bin_iterate_sinks(GST_BIN(outer));
-            GValue item = G_VALUE_INIT;
-            if (gst_iterator_next(it, &item) == GST_ITERATOR_OK)
-                sinkElement = GST_ELEMENT(g_value_get_object(&item));
-            const bool linked = sinkElement && gst_element_link(chain, sinkElement);
-            g_value_unset(&item);
-            gst_iterator_free(it);
-            if (!linked) {
-                gst_object_unref(outer);
-                post(Failed, QStringLiteral("a stream could not be linked to its sink"));
-                return;
-            }
-        }
-        GstPad *chainSink = gst_element_get_static_pad(chain, "sink");
-        gst_element_add_pad(outer, gst_ghost_pad_new("sink", chainSink));
-        gst_object_unref(chainSink);
-        gst_bin_add(GST_BIN(bin), outer);
-        gst_element_sync_state_with_parent(outer);
-        GstPad *outerSink = gst_element_get_static_pad(outer, "sink");
-        const GstPadLinkReturn result = gst_pad_link(pad, outerSink);
-        gst_object_unref(outerSink);
-        if (GST_PAD_LINK_FAILED(result))
-            post(Failed, QStringLiteral("a stream could not be rendered"));
-    }
+    static void destroy(gpointer data, GClosure *) { delete static_cast<DvdBranches *>(data); }
 };
+
+GstElement *make(const char *factory, const char *name = nullptr) {
+    GstElement *element = gst_element_factory_make(factory, name);
+    if (!element)
+        qCWarning(lcDvd) << "no GStreamer element" << factory;
+    return element;
+}
+
+// Each stream the navigator offers gets its own branch: the first picture and the first sound to
+// the graph's sinks (their queues are the entries for navigation events), others to nothing.
+void onNavigatorPad(GstElement *navigator, GstPad *pad, gpointer data) {
+    auto &b = *static_cast<DvdBranches *>(data);
+    const PadMedia media = padMedia(pad);
+    std::lock_guard lock(b.mutex);
+    QList<GstElement *> chain;
+    if (media == PadMedia::Video && b.videoSink) {
+        chain = {make("queue", kVideoEntry), make("videoconvert"), make("videoscale"),
+                 b.videoSink.release()};
+    } else if (media == PadMedia::Audio && b.audioSink) {
+        chain = {make("queue", kAudioEntry), make("audioconvert"), make("audioresample"),
+                 b.audioSink.release()};
+    } else {
+        chain = {make("queue"), make("fakesink")};
+    }
+    if (!plugPadIntoChain(b.pipeline, pad, chain)) {
+        const GCharPtr name(gst_pad_get_name(pad));
+        qCWarning(lcDvd) << "no branch for the stream" << name.get();
+        postElementError(navigator, QStringLiteral("a stream could not be rendered"));
+    }
+}
+
+bool isMissingDecoder(const OpenResult &result) {
+    return result.missingPlugin ||
+           (result.domain == GST_CORE_ERROR && result.code == GST_CORE_ERROR_MISSING_PLUGIN) ||
+           (result.domain == GST_STREAM_ERROR && result.code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
+}
+
+} // namespace
 
 DvdPlayback::DvdPlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cleanup,
                          DialogService &dialogs, Hooks hooks, QObject *parent)
     : QObject(parent), m_state(state), m_graph(graph), m_cleanup(cleanup), m_dialogs(dialogs),
       m_hooks(std::move(hooks)) {
-    m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
-        if (m_pending)
-            failOpening({kRenderFail}, QStringLiteral("the disc did not open in time"));
-    });
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, &DvdPlayback::poll);
 }
 
-DvdPlayback::~DvdPlayback() {
-    dropPending();
+// The graph drops the continuation of an open still under way by itself.
+DvdPlayback::~DvdPlayback() = default;
+
+bool DvdPlayback::isOpening() const {
+    // Another source may have replaced the disc in the graph meanwhile.
+    return m_pending && m_graph.isOpening() && m_graph.pipeline() == m_opening;
 }
 
 GstElement *DvdPlayback::pipeline() const {
-    auto *graph = qobject_cast<GstFilterGraph *>(&m_graph);
-    if (!graph || !m_loaded || !graph->isActive() || graph->mode() != GraphMode::Dvd ||
-        graph->pipelineForInspection() != m_loaded)
+    if (!m_loaded || !m_graph.isActive() || m_graph.mode() != GraphMode::Dvd ||
+        m_graph.pipeline() != m_loaded || m_graph.isOpening())
         return nullptr;
     return m_loaded;
 }
@@ -259,8 +164,7 @@ void DvdPlayback::PlayDVD(const QString &path) {
     m_device = m_defaultDrive ? m_defaultDevice : deviceFor(path);
     m_hooks.resetAndShowSlider(); // 5
 
-    auto *graph = qobject_cast<GstFilterGraph *>(&m_graph);
-    if (!graph || !graph->isActive()) {
+    if (!m_graph.isActive()) {
         qCWarning(lcDvd) << "the graph cannot take a disc";
         m_dialogs.showMessage(kPlayError);
         return;
@@ -269,13 +173,11 @@ void DvdPlayback::PlayDVD(const QString &path) {
         failOpening({kVolInvalid}, QStringLiteral("no such file"));
         return;
     }
-    GstElement *pipe = gst_pipeline_new("zuvdvd");
+    auto pipe = adoptGstObject(gst_pipeline_new("zuvdvd"));
     GstElement *navigator = gst_element_factory_make("rsndvdbin", "zuvdvdnavigator");
     if (!pipe || !navigator) {
-        if (pipe)
-            gst_object_unref(pipe);
         if (navigator)
-            gst_object_unref(navigator);
+            gst_object_unref(gst_object_ref_sink(navigator));
         failOpening({kRenderFail}, QStringLiteral("GStreamer's DVD navigator is not installed"));
         return;
     }
@@ -283,83 +185,51 @@ void DvdPlayback::PlayDVD(const QString &path) {
     // The disc's own first-play program decides where it starts; the navigator's source would
     // otherwise skip it and show the menu.
     g_signal_connect(navigator, "element-added", G_CALLBACK(&followFirstPlay), nullptr);
-    gst_bin_add(GST_BIN(pipe), navigator);
+    gst_bin_add(GST_BIN(pipe.get()), navigator);
+    auto *branches = new DvdBranches;
+    branches->pipeline = pipe.get();
+    branches->videoSink = m_graph.createVideoSink();
+    branches->audioSink = m_graph.createAudioSink();
+    // The navigator owns the handler's data and frees it with the connection.
+    g_signal_connect_data(navigator, "pad-added", G_CALLBACK(&onNavigatorPad), branches,
+                          &DvdBranches::destroy, GConnectFlags(0));
 
-    m_pending = pipe;
-    m_bridge = std::make_shared<Bridge>();
-    m_bridge->target = this;
-    m_bridge->token = ++m_token;
-    m_bridge->window = m_hooks.videoWindow ? m_hooks.videoWindow() : 0;
-    m_bridge->graph = graph;
-    m_bridge->bin = pipe;
-    // The signal handler holds the bridge as long as the navigator lives.
-    auto *holder = new std::shared_ptr<Bridge>(m_bridge);
-    g_signal_connect_data(
-        navigator, "pad-added", G_CALLBACK(&Bridge::onPadAdded), holder,
-        [](gpointer data, GClosure *) { delete static_cast<std::shared_ptr<Bridge> *>(data); },
-        GConnectFlags(0));
-    const GstObjectPtr<GstBus> bus(gst_element_get_bus(pipe));
-    gst_bus_set_sync_handler(bus.get(), &Bridge::onSyncMessage,
-                             new std::shared_ptr<Bridge>(m_bridge), &Bridge::release);
-    m_deadline.start(m_openTimeout_ms);
+    m_pending = true;
+    m_opening = pipe.get();
     qCInfo(lcDvd) << "opening" << m_device;
-
-    if (gst_element_set_state(pipe, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-        // The error message, when there is one, is on its way and names the cause.
-        const quint64 token = m_token;
-        QTimer::singleShot(0, this, [this, token] {
-            onOpenMessage(token, Failed + 10, QStringLiteral("the disc could not be opened"));
-        });
-    }
+    m_graph.adoptPipeline(
+        std::move(pipe), this,
+        [this, token = ++m_token](const OpenResult &result) { onOpened(token, result); },
+        AdoptOptions{m_openTimeout_ms, true});
 }
 
-void DvdPlayback::onOpenMessage(quint64 token, int kind, const QString &text) {
+void DvdPlayback::onOpened(quint64 token, const OpenResult &result) {
     if (!m_pending || token != m_token)
         return;
-    switch (kind) {
-    case Opened:
+    m_pending = false;
+    m_opening = nullptr;
+    if (result.opened() && !result.missingPlugin)
         finishOpening();
-        break;
-    case MissingDecoder:
-        failOpening({kDecNotEnough}, text);
-        break;
-    case Failed + 10:
-        failOpening({m_defaultDrive ? kVolUnknown : kVolInvalid}, text);
-        break;
-    default:
-        failOpening({kStreamsFailed}, text);
-        break;
-    }
+    else if (isMissingDecoder(result))
+        failOpening({kDecNotEnough}, result.error);
+    else if (result.timedOut)
+        failOpening({kRenderFail}, result.error);
+    else if (result.domain == GST_RESOURCE_ERROR || result.domain == 0)
+        // The navigator could not read the volume (or refused to start without saying why).
+        failOpening({m_defaultDrive ? kVolUnknown : kVolInvalid}, result.error);
+    else
+        failOpening({kStreamsFailed}, result.error);
 }
 
 void DvdPlayback::finishOpening() {
-    m_deadline.stop();
-    auto *graph = qobject_cast<GstFilterGraph *>(&m_graph);
     // Another source took the graph while the disc was opening: it is no longer wanted.
-    if (!graph || !graph->isActive() || graph->mode() != GraphMode::Dvd ||
-        graph->pipelineForInspection() || m_state.mode() != SourceMode::Dvd) {
+    if (!m_graph.isActive() || m_graph.mode() != GraphMode::Dvd ||
+        m_state.mode() != SourceMode::Dvd) {
         qCInfo(lcDvd) << "dropping" << m_device << "- the graph was taken meanwhile";
-        dropPending();
-        return;
-    }
-    GstElement *pipe = m_pending;
-    {
-        const GstObjectPtr<GstBus> bus(gst_element_get_bus(pipe));
-        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
-        std::lock_guard lock(m_bridge->mutex);
-        m_bridge->target = nullptr;
-    }
-    m_bridge.reset();
-    m_pending = nullptr;
-    QString error;
-    if (!graph->adoptPipeline(GstObjectPtr<GstElement>(pipe), &error)) {
-        qCWarning(lcDvd) << "the graph did not take the disc:" << error;
-        m_dialogs.showMessage(kRenderFail, DialogService::Icon::Error, nullptr,
-                              QStringLiteral("Error"));
         m_graph.clearGraph();
-        emit failed({kRenderFail});
         return;
     }
+    GstElement *pipe = m_graph.pipeline();
     m_loaded = pipe;
     // 6: time events are always on here; parental-level changes are never asked about.
     if (!m_graph.run()) {
@@ -393,16 +263,12 @@ void DvdPlayback::cancel() {
 }
 
 void DvdPlayback::dropPending() {
-    m_deadline.stop();
-    if (m_bridge) {
-        std::lock_guard lock(m_bridge->mutex);
-        m_bridge->target = nullptr;
-        m_bridge->window = 0;
-        m_bridge->graph = nullptr;
-    }
-    m_bridge.reset();
-    releasePipelineInBackground(m_pending);
-    m_pending = nullptr;
+    const bool ours = isOpening();
+    m_pending = false;
+    m_opening = nullptr;
+    ++m_token;
+    if (ours)
+        m_graph.clearGraph();
 }
 
 // --- Status -----------------------------------------------------------------------------------

@@ -8,10 +8,8 @@
 #include <QPoint>
 #include <QString>
 #include <QTimer>
-#include <QtGui/qwindowdefs.h>
 
 #include <functional>
-#include <memory>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstEvent GstEvent;
@@ -21,11 +19,13 @@ namespace zuv {
 class DialogService;
 class FilterGraph;
 class ModeSwitch;
+struct OpenResult;
 
 // Plays DVD-Video discs and folders through GStreamer's DVD navigator (rsndvdbin).
 //
-// Opening never blocks the window: PlayDVD starts the navigator and returns; the graph takes it
-// once it has prerolled, or the failure is reported, from the event loop. While the disc plays,
+// Opening never blocks the window: PlayDVD hands the navigator to the graph, which opens it in
+// the background, and returns; the disc runs once it has prerolled, or the failure is
+// reported, from the event loop. While the disc plays,
 // a one-second tick reads title, chapter and time from the navigator and reports changes
 // (FilterGraph1DVDTitleChange, FilterGraph1DVDChapterStart, FilterGraph1DVDCurrentHMSFTime).
 class DvdPlayback : public QObject {
@@ -36,7 +36,6 @@ public:
         std::function<void()> showDvdItems;       // hide Timeline, show DVD Controls, hide Panel2
         std::function<void(int, int)> setSlider;  // maximum, value
         std::function<void()> resetAndShowSlider; // value 0, shown
-        std::function<WId()> videoWindow;         // where the picture goes; 0 for none
         std::function<QString()> bookmarkFile;    // the program folder's bookmark.bmk
     };
 
@@ -56,7 +55,7 @@ public:
     void PlayDVD(const QString &path);
     // Lets go of a disc that is still opening; nothing is reported.
     void cancel();
-    bool isOpening() const { return m_pending != nullptr; }
+    bool isOpening() const;
     // The graph holds a disc this unit opened.
     bool discLoaded() const;
     void setOpenTimeout_ms(int timeout_ms) { m_openTimeout_ms = timeout_ms; }
@@ -98,15 +97,13 @@ signals:
     void failed(const QStringList &messages);
 
 private:
-    struct Bridge;
-
     GstElement *pipeline() const;
     GstElement *titlePipeline() const;
     bool sendNavigationCommand(int command);
     bool seekChapterBy(int step);
     bool playAtSpeed(double speed);
     bool seekTitleTime(qint64 position_ns);
-    void onOpenMessage(quint64 token, int kind, const QString &text);
+    void onOpened(quint64 token, const OpenResult &result);
     void finishOpening();
     void failOpening(const QStringList &messages, const QString &reason);
     void dropPending();
@@ -122,11 +119,10 @@ private:
     QString m_defaultDevice = QStringLiteral("/dev/dvd");
     QString m_device;
     bool m_defaultDrive = false;
-    GstElement *m_pending = nullptr; // the navigator being opened, owned
-    GstElement *m_loaded = nullptr;  // the pipeline the graph took from us, borrowed
-    std::shared_ptr<Bridge> m_bridge;
-    quint64 m_token = 0;
-    QTimer m_deadline;
+    bool m_pending = false;                // the graph is opening a disc this unit handed it
+    const GstElement *m_opening = nullptr; // that pipeline, for comparison only
+    GstElement *m_loaded = nullptr;        // the pipeline the graph took from us, borrowed
+    quint64 m_token = 0; // raised by every PlayDVD and cancel, to drop older outcomes
     QTimer m_tick;
     bool DvdSeeking = false;
     double m_speed = 1.0;

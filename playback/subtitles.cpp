@@ -1,10 +1,12 @@
 #include "playback/subtitles.h"
 
-#include "platform/gstfiltergraph.h"
+#include "platform/filtergraph.h"
 #include "platform/gstpipelines.h"
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <gst/base/gsttypefindhelper.h>
@@ -19,14 +21,10 @@ namespace {
 // Enough of a file for the subtitle type finders; a subtitle file is text and small.
 constexpr qint64 kTypeFindBytes = 64 * 1024;
 constexpr qsizetype kTypeFindMinimum = 1024;
-// How long a reload may take to show its first frame again.
-constexpr GstClockTime kReloadWait = 5 * GST_SECOND;
-
 GstElement *playbinOf(FilterGraph &graph) {
-    auto *gstGraph = dynamic_cast<GstFilterGraph *>(&graph);
-    if (!gstGraph || !graph.isActive())
+    if (!graph.isActive() || graph.isOpening())
         return nullptr;
-    GstElement *pipeline = gstGraph->pipelineForInspection();
+    GstElement *pipeline = graph.pipeline();
     if (!pipeline || !g_object_class_find_property(G_OBJECT_GET_CLASS(pipeline), "n-text"))
         return nullptr;
     return pipeline;
@@ -69,8 +67,7 @@ bool isSubtitleFile(const QString &path) {
 }
 
 bool setOverlayVisible(FilterGraph &graph, bool visible) {
-    auto *gstGraph = dynamic_cast<GstFilterGraph *>(&graph);
-    GstElement *pipeline = gstGraph ? gstGraph->pipelineForInspection() : nullptr;
+    GstElement *pipeline = graph.pipeline();
     if (!pipeline || !GST_IS_BIN(pipeline))
         return false;
     GstElement *overlay = gst_bin_get_by_name(GST_BIN(pipeline), "vobsubfilter");
@@ -91,33 +88,41 @@ bool setVisible(FilterGraph &graph, bool visible) {
     return true;
 }
 
-bool load(FilterGraph &graph, const QString &path) {
+void load(FilterGraph &graph, const QString &path, QObject *context,
+          std::function<void(bool loaded)> done) {
     GstElement *playbin = playbinOf(graph);
-    if (!playbin || !isSubtitleFile(path))
-        return false;
+    if (!playbin || textStreams(playbin) == 0 || !isSubtitleFile(path)) {
+        QTimer::singleShot(0, context, [done = std::move(done)] { done(false); });
+        return;
+    }
     const int streamsBefore = textStreams(playbin);
-    if (streamsBefore == 0)
-        return false;
-    // The external subtitle URI is only taken up when the media is opened again.
     const qint64 position = graph.currentPosition_100ns();
     const GraphState state = graph.state();
-    gst_element_set_state(playbin, GST_STATE_READY);
+    // The external subtitle URI is only taken up when the media is opened again.
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-    g_object_set(playbin, "suburi", uri.constData(), nullptr);
-    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
-        gst_element_get_state(playbin, nullptr, nullptr, kReloadWait) == GST_STATE_CHANGE_FAILURE) {
-        qCWarning(lcPlayback) << "subtitles: the file did not reopen with" << path;
-        return false;
-    }
-    graph.seek(position);
-    if (state == GraphState::Running)
-        graph.run();
-    // playbin drops a file it cannot recognise without a word; that is not a load.
-    if (textStreams(playbin) <= streamsBefore) {
-        qCWarning(lcPlayback) << "subtitles: playbin did not take up" << path;
-        return false;
-    }
-    return true;
+    graph.reopenPipeline(
+        [uri](GstElement *pipeline) { g_object_set(pipeline, "suburi", uri.constData(), nullptr); },
+        context,
+        [&graph, path, position, state, streamsBefore,
+         done = std::move(done)](const OpenResult &result) {
+            if (!result.opened()) {
+                qCWarning(lcPlayback)
+                    << "subtitles: the file did not reopen with" << path << result.error;
+                done(false);
+                return;
+            }
+            graph.seek(position);
+            if (state == GraphState::Running)
+                graph.run();
+            // playbin drops a file it cannot recognise without a word; that is not a load.
+            GstElement *reopened = playbinOf(graph);
+            if (!reopened || textStreams(reopened) <= streamsBefore) {
+                qCWarning(lcPlayback) << "subtitles: playbin did not take up" << path;
+                done(false);
+                return;
+            }
+            done(true);
+        });
 }
 
 } // namespace autosubtitles

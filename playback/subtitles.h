@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 namespace zuv {
 
 class FilterGraph;
@@ -22,8 +26,11 @@ bool setOverlayVisible(FilterGraph &graph, bool visible);
 // found, drawn over the video. Each answers false when the graph holds no such stream.
 namespace autosubtitles {
 bool setVisible(FilterGraph &graph, bool visible);
-// Replaces the external subtitle file and resumes where the graph was.
-bool load(FilterGraph &graph, const QString &path);
+// Replaces the external subtitle file and resumes where the graph was; returns at once. `done`
+// follows from the event loop (true when playbin took the file up), unless a newer open or the
+// context's end came first.
+void load(FilterGraph &graph, const QString &path, QObject *context,
+          std::function<void(bool loaded)> done);
 } // namespace autosubtitles
 
 } // namespace zuv

@@ -2,9 +2,7 @@
 
 #include "model/modeswitch.h"
 #include "platform/dialogs.h"
-#include "platform/gstfiltergraph.h"
-#include "platform/gstpipelines.h"
-#include "platform/gstptr.h"
+#include "platform/filtergraph.h"
 #include "playback/mmsh.h"
 #include "playback/mmshsource.h"
 
@@ -13,8 +11,6 @@
 #include <QUrl>
 
 #include <gst/gst.h>
-
-#include <mutex>
 
 Q_LOGGING_CATEGORY(lcStream, "zuv.playback.url")
 
@@ -61,70 +57,20 @@ void onSourceSetup(GstElement *, GstElement *source, gpointer data) {
 
 } // namespace
 
-// Carries the opening pipeline's messages to the UI thread. `target` is cleared (under the
-// lock) before the pipeline is let go or the unit dies, so no late message reaches it.
-struct UrlPlayback::Bridge {
-    std::mutex mutex;
-    UrlPlayback *target = nullptr;
-    quint64 token = 0;
-    WId window = 0;
-
-    static GstBusSyncReply onSyncMessage(GstBus *, GstMessage *message, gpointer data) {
-        return (*static_cast<std::shared_ptr<Bridge> *>(data))->handle(message);
-    }
-    static void release(gpointer data) { delete static_cast<std::shared_ptr<Bridge> *>(data); }
-
-    GstBusSyncReply handle(GstMessage *message) {
-        {
-            std::lock_guard lock(mutex);
-            if (answerWindowRequest(message, window))
-                return GST_BUS_DROP;
-        }
-        const GstMessageType type = GST_MESSAGE_TYPE(message);
-        if (type != GST_MESSAGE_ERROR && type != GST_MESSAGE_ASYNC_DONE)
-            return GST_BUS_DROP;
-        // Only the pipeline's own completion counts, not a child's.
-        if (type == GST_MESSAGE_ASYNC_DONE && !GST_IS_PIPELINE(GST_MESSAGE_SRC(message)))
-            return GST_BUS_DROP;
-        QString text;
-        if (type == GST_MESSAGE_ERROR) {
-            GError *rawError = nullptr;
-            gchar *rawDebug = nullptr;
-            gst_message_parse_error(message, &rawError, &rawDebug);
-            const GErrorPtr error(rawError);
-            const GCharPtr debug(rawDebug);
-            text = QString::fromUtf8(error ? error->message : "unknown error");
-            if (debug)
-                text += QStringLiteral(" (%1)").arg(QString::fromUtf8(debug.get()));
-        }
-        std::lock_guard lock(mutex);
-        if (target) {
-            UrlPlayback *unit = target;
-            const quint64 posted = token;
-            const bool failed = type == GST_MESSAGE_ERROR;
-            QMetaObject::invokeMethod(
-                unit, [unit, posted, failed, text] { unit->onOpenMessage(posted, failed, text); },
-                Qt::QueuedConnection);
-        }
-        return GST_BUS_DROP;
-    }
-};
-
 UrlPlayback::UrlPlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cleanup,
                          DialogService &dialogs, Hooks hooks, QObject *parent)
     : QObject(parent), m_state(state), m_graph(graph), m_cleanup(cleanup), m_dialogs(dialogs),
       m_hooks(std::move(hooks)) {
     registerMmshSource();
-    m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
-        if (m_pending)
-            failConnecting(QStringLiteral("the stream did not open in time"));
-    });
     connect(&m_graph, &FilterGraph::graphError, this, &UrlPlayback::onGraphError);
 }
 
-UrlPlayback::~UrlPlayback() {
-    dropPending();
+// The graph drops the continuation of an open still under way by itself.
+UrlPlayback::~UrlPlayback() = default;
+
+bool UrlPlayback::isConnecting() const {
+    // Another source may have replaced the stream in the graph meanwhile.
+    return m_connecting && m_graph.isOpening() && m_graph.pipeline() == m_opening;
 }
 
 void UrlPlayback::PlayUrl(const QString &url) {
@@ -136,104 +82,70 @@ void UrlPlayback::PlayUrl(const QString &url) {
     m_cleanup.FilterCleanup(SourceMode::Url);                      // 3
     m_modeAtStart = m_state.mode();
 
-    // 4: open the address; the outcome arrives through the bridge.
+    // 4: open the address; the graph reports the outcome from the event loop.
     QString error;
-    GstElement *pipeline = buildPipeline(url, &error);
+    auto pipeline = buildPipeline(url, &error);
     if (!pipeline) {
         failConnecting(error);
         return;
     }
-    m_pending = pipeline;
-    m_bridge = std::make_shared<Bridge>();
-    m_bridge->target = this;
-    m_bridge->token = ++m_token;
-    m_bridge->window = m_hooks.videoWindow ? m_hooks.videoWindow() : 0;
-    const GstObjectPtr<GstBus> bus(gst_element_get_bus(pipeline));
-    gst_bus_set_sync_handler(bus.get(), &Bridge::onSyncMessage,
-                             new std::shared_ptr<Bridge>(m_bridge), &Bridge::release);
-    m_deadline.start(m_openTimeout_ms);
+    m_connecting = true;
+    m_opening = pipeline.get();
     qCInfo(lcStream) << "opening" << url;
-
-    switch (gst_element_set_state(pipeline, GST_STATE_PAUSED)) {
-    case GST_STATE_CHANGE_FAILURE:
-        // The error message, when there is one, is on its way; this is the answer anyway.
-        failConnecting(QStringLiteral("the stream could not be opened"));
-        break;
-    case GST_STATE_CHANGE_ASYNC:
-        break;
-    default:
-        // Opened at once (a live source delivers only when running).
-        QMetaObject::invokeMethod(
-            this, [this, token = m_token] { onOpenMessage(token, false, QString()); },
-            Qt::QueuedConnection);
-        break;
-    }
+    m_graph.adoptPipeline(
+        std::move(pipeline), this,
+        [this, token = ++m_token](const OpenResult &result) { onOpened(token, result); },
+        AdoptOptions{m_openTimeout_ms, false});
 }
 
-GstElement *UrlPlayback::buildPipeline(const QString &url, QString *error) {
-    auto *graph = qobject_cast<GstFilterGraph *>(&m_graph);
-    if (!graph || !graph->isActive()) {
+GstObjectPtr<GstElement> UrlPlayback::buildPipeline(const QString &url, QString *error) {
+    if (!m_graph.isActive()) {
         *error = QStringLiteral("the graph cannot take a stream");
-        return nullptr;
+        return {};
     }
     const QString uri = uriFor(url, error);
     if (uri.isEmpty())
-        return nullptr;
+        return {};
     auto playbin = adoptGstObject(gst_element_factory_make("playbin", "zuvurlplaybin"));
     if (!playbin) {
         *error = QStringLiteral("GStreamer's playbin element is not installed");
-        return nullptr;
+        return {};
     }
     g_object_set(playbin.get(), "uri", uri.toUtf8().constData(), nullptr);
-    if (auto sink = graph->createVideoSink())
+    if (auto sink = m_graph.createVideoSink())
         g_object_set(playbin.get(), "video-sink", sink.get(), nullptr);
-    if (auto sink = graph->createAudioSink())
+    if (auto sink = m_graph.createAudioSink())
         g_object_set(playbin.get(), "audio-sink", sink.get(), nullptr);
     g_signal_connect(playbin.get(), "source-setup", G_CALLBACK(onSourceSetup),
                      GUINT_TO_POINTER(m_serverTimeout_ms));
-    return playbin.release();
+    return playbin;
 }
 
-void UrlPlayback::onOpenMessage(quint64 token, bool failed, const QString &text) {
-    if (!m_pending || token != m_token)
+void UrlPlayback::onOpened(quint64 token, const OpenResult &result) {
+    if (!m_connecting || token != m_token)
         return;
-    if (failed)
-        failConnecting(text);
+    m_connecting = false;
+    m_opening = nullptr;
+    if (!result.opened())
+        failConnecting(result.error);
     else
         finishOpening();
 }
 
 void UrlPlayback::finishOpening() {
-    m_deadline.stop();
-    GstElement *pipeline = m_pending;
-    auto *graph = qobject_cast<GstFilterGraph *>(&m_graph);
     // Another source took the graph while the stream was opening: it is no longer wanted.
-    if (!graph || !graph->isActive() || graph->mode() != GraphMode::Capture ||
-        graph->pipelineForInspection() || m_state.mode() != m_modeAtStart) {
+    if (!m_graph.isActive() || m_graph.mode() != GraphMode::Capture ||
+        m_state.mode() != m_modeAtStart) {
         qCInfo(lcStream) << "dropping" << m_url << "- the graph was taken meanwhile";
-        dropPending();
+        m_graph.clearGraph();
         return;
     }
     gint audioStreams = 0;
     gint videoStreams = 0;
-    g_object_get(pipeline, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
+    g_object_get(m_graph.pipeline(), "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
     if (audioStreams + videoStreams == 0) {
+        m_graph.clearGraph();
         failConnecting(QStringLiteral("the stream has no audio or video"));
-        return;
-    }
-
-    // The graph takes the opened pipeline and watches its bus from now on.
-    {
-        const GstObjectPtr<GstBus> bus(gst_element_get_bus(pipeline));
-        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
-        std::lock_guard lock(m_bridge->mutex);
-        m_bridge->target = nullptr;
-    }
-    m_bridge.reset();
-    m_pending = nullptr;
-    QString error;
-    if (!graph->adoptPipeline(GstObjectPtr<GstElement>(pipeline), &error)) {
-        failConnecting(error);
         return;
     }
 
@@ -279,16 +191,14 @@ void UrlPlayback::cancel() {
     dropPending();
 }
 
+// The graph drops the open's continuation when it is cleared; the token drops it otherwise.
 void UrlPlayback::dropPending() {
-    m_deadline.stop();
-    if (m_bridge) {
-        std::lock_guard lock(m_bridge->mutex);
-        m_bridge->target = nullptr;
-        m_bridge->window = 0;
-    }
-    m_bridge.reset();
-    releasePipelineInBackground(m_pending);
-    m_pending = nullptr;
+    const bool ours = isConnecting();
+    m_connecting = false;
+    m_opening = nullptr;
+    ++m_token;
+    if (ours)
+        m_graph.clearGraph();
 }
 
 } // namespace zuv

@@ -2,29 +2,27 @@
 
 #include "model/sourcemode.h"
 
+#include "platform/gstptr.h"
+
 #include <QObject>
 #include <QString>
-#include <QTimer>
-#include <QtGui/qwindowdefs.h>
 
 #include <functional>
-#include <memory>
-
-typedef struct _GstElement GstElement;
 
 namespace zuv {
 
 class DialogService;
 class FilterGraph;
 class ModeSwitch;
+struct OpenResult;
 
 // Plays a network stream by address (the "url" source mode). http, https, rtsp and file
 // addresses go through automatic rendering; mms:// and mmsh:// through our own MMSH source.
 //
-// Opening waits on the network, so it never blocks the window: PlayUrl starts the connection
-// and returns; the graph is built and run when the stream has opened (or the failure is
-// reported) from the event loop. A newer PlayUrl, cancel(), or another source taking the graph
-// meanwhile drops the pending connection.
+// Opening waits on the network, so it never blocks the window: PlayUrl hands the stream to the
+// graph, which opens it in the background, and returns; the stream runs when it has opened (or
+// the failure is reported) from the event loop. A newer PlayUrl, cancel(), or another source
+// taking the graph meanwhile drops the pending connection.
 class UrlPlayback : public QObject {
     Q_OBJECT
 public:
@@ -33,7 +31,6 @@ public:
         std::function<void()> fileLayout;            // the main window's file layout
         std::function<void()> applyRememberedVolume; // the volume slider to the file volume
         std::function<void()> rememberUrl;           // LastUrl := the dialog's address text
-        std::function<WId()> videoWindow;            // where the picture goes; 0 for none
     };
 
     static const QString kConnectError;
@@ -46,7 +43,7 @@ public:
     void PlayUrl(const QString &url);
     // Lets go of a stream that is still opening; nothing is reported.
     void cancel();
-    bool isConnecting() const { return m_pending != nullptr; }
+    bool isConnecting() const;
 
     // Bounds for the whole opening and for each wait on an MMSH server.
     void setOpenTimeout_ms(int timeout_ms) { m_openTimeout_ms = timeout_ms; }
@@ -59,10 +56,8 @@ signals:
     void failed(const QString &url, const QString &message);
 
 private:
-    struct Bridge;
-
-    GstElement *buildPipeline(const QString &url, QString *error);
-    void onOpenMessage(quint64 token, bool failed, const QString &text);
+    GstObjectPtr<GstElement> buildPipeline(const QString &url, QString *error);
+    void onOpened(quint64 token, const OpenResult &result);
     void finishOpening();
     void failConnecting(const QString &reason);
     void onGraphError(const QString &text);
@@ -78,11 +73,10 @@ private:
     unsigned m_serverTimeout_ms = 10000;
 
     QString m_url;
-    GstElement *m_pending = nullptr; // the stream being opened, owned
-    std::shared_ptr<Bridge> m_bridge;
-    quint64 m_token = 0;
+    bool m_connecting = false;             // the graph is opening a stream this unit handed it
+    const GstElement *m_opening = nullptr; // that stream, for comparison only
+    quint64 m_token = 0; // raised by every PlayUrl and cancel, to drop older outcomes
     SourceMode m_modeAtStart = SourceMode::None;
-    QTimer m_deadline;
     bool m_playing = false; // the graph holds a stream this unit started
 };
 

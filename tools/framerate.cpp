@@ -1,6 +1,6 @@
 #include "tools/framerate.h"
 
-#include "platform/gstfiltergraph.h"
+#include "platform/filtergraph.h"
 #include "platform/gstptr.h"
 
 #include <gst/base/gstbasesink.h>
@@ -39,8 +39,7 @@ guint64 renderedFrames(GstElement *sink) {
 } // namespace
 
 int CurrentFrameRate(const FilterGraph &graph) {
-    const auto *gstGraph = dynamic_cast<const GstFilterGraph *>(&graph);
-    GstElement *pipeline = gstGraph ? gstGraph->pipelineForInspection() : nullptr;
+    GstElement *pipeline = graph.pipeline();
     if (!pipeline || !GST_IS_BIN(pipeline))
         return 0;
     const GstClockTime running = gst_element_get_current_running_time(pipeline);

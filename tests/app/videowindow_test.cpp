@@ -7,7 +7,6 @@
 #include "app/secondarywindows.h"
 #include "platform/filtergraph.h"
 #include "platform/globalhotkeys.h"
-#include "platform/gstfiltergraph.h"
 #include "platform/videorenderer.h"
 
 #include <QAction>
@@ -36,10 +35,10 @@ constexpr qint64 kSecond = 10000000LL;
 
 // An element of the current pipeline's video renderer (zuvbalance, zuvcrop), or null.
 GstElement *rendererElement(TForm1 *form, const char *name, const char *factoryName) {
-    auto *graph = dynamic_cast<GstFilterGraph *>(&form->graph());
-    if (!graph || !graph->pipelineForInspection())
+    GstElement *pipeline = form->graph().pipeline();
+    if (!pipeline)
         return nullptr;
-    GstElement *element = gst_bin_get_by_name(GST_BIN(graph->pipelineForInspection()), name);
+    GstElement *element = gst_bin_get_by_name(GST_BIN(pipeline), name);
     if (!element)
         return nullptr;
     gst_object_unref(element); // the pipeline keeps it alive
@@ -73,7 +72,8 @@ TEST(VideoWindow, RendererSwitchDuringPlaybackContinuesAtTheSamePosition) {
     EXPECT_FALSE(form->ui.ExitDekstop1->isEnabled());
     EXPECT_TRUE(form->ui.videowindow->isVisible());
     EXPECT_FALSE(form->ui.DSVideoWindowEx1->isVisible());
-    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    // Taking the graph back reopens the file and goes back to its place.
+    ASSERT_TRUE(waitFor([&] { return !form->transport().positionSaved() && playing(form); }));
     EXPECT_GE(form->graph().currentPosition_100ns(), 5 * kSecond - kSecond / 2);
     // The VMR9 window has no colour control of its own.
     EXPECT_EQ(rendererElement(form, "zuvbalance", "videobalance"), nullptr);
@@ -83,7 +83,8 @@ TEST(VideoWindow, RendererSwitchDuringPlaybackContinuesAtTheSamePosition) {
     EXPECT_EQ(form->ui.statusPanel[3]->text(), QStringLiteral("Overlay"));
     EXPECT_TRUE(form->ui.AspectRatio1->menuAction()->isEnabled());
     EXPECT_TRUE(form->ui.SpeedButton13->isEnabled());
-    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    // Taking the graph back reopens the file and goes back to its place.
+    ASSERT_TRUE(waitFor([&] { return !form->transport().positionSaved() && playing(form); }));
     EXPECT_GE(form->graph().currentPosition_100ns(), 5 * kSecond - kSecond / 2);
     EXPECT_NE(rendererElement(form, "zuvbalance", "videobalance"), nullptr);
 }
@@ -94,7 +95,7 @@ TEST(VideoWindow, ColourSlidersReachTheSinkAndResetReturnsTheConnectedValues) {
     ASSERT_TRUE(form);
     auto *colors = new TColorControlForm(form);
     app.showAndSettle();
-    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
     EXPECT_TRUE(form->ui.SpeedButton5->isEnabled());
     form->ui.SpeedButton5->click();
     ASSERT_TRUE(colors->isVisible());

@@ -212,6 +212,8 @@ TEST(VideoPixels, ZoomMagnifiesTheCentreAndVmr9ShowsThePattern) {
         << "cyan bar was " << plainCyan << ", zoomed " << zoomedCyan;
 
     form->ui.VMR1->trigger();
+    // The graph is taken back for the VMR9 window and returns to its place first.
+    ASSERT_TRUE(waitFor([&] { return !form->transport().positionSaved() && playing(form); }));
     ASSERT_TRUE(settle()) << "nothing drawn in the VMR9 window";
     EXPECT_NEAR(cyanWidth, plainCyan, 3); // the VMR9 window has no zoom
 }

@@ -1,20 +1,31 @@
 #include "platform/filterplaceholder.h"
 #include "platform/gstfiltergraph.h"
 #include "support/clips.h"
+#include "support/graphwait.h"
+#include "support/httpserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gst/app/gstappsink.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 using namespace zuv;
+using zuv::test::adoptAndWait;
 using zuv::test::ClipKind;
 using zuv::test::makeClip;
+using zuv::test::renderAndWait;
 
 namespace {
 
@@ -40,6 +51,64 @@ bool pipelineHasFactory(GstElement *pipeline, const char *factoryName) {
     return found;
 }
 
+// Counts the turns of the event loop, as a running window's timers see them.
+struct Ticker {
+    Ticker() {
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+        timer.start(20);
+    }
+    QTimer timer;
+    int ticks = 0;
+};
+
+// Holds the streaming thread of a test pipeline in its "gate" while asked to, as a source stuck
+// in a device or the network would: the pipeline cannot reach NULL meanwhile.
+struct Gate {
+    std::atomic<bool> closed{false};
+    std::atomic<bool> holding{false};
+
+    static void onHandoff(GstElement *, GstBuffer *, gpointer data) {
+        auto *gate = static_cast<Gate *>(data);
+        while (gate->closed) {
+            gate->holding = true;
+            g_usleep(10000);
+        }
+        gate->holding = false;
+    }
+
+    // Opens the gate from another thread after a while, independently of the event loop.
+    std::thread openLater(std::chrono::milliseconds after) {
+        return std::thread([this, after] {
+            std::this_thread::sleep_for(after);
+            closed = false;
+        });
+    }
+};
+
+GstObjectPtr<GstElement> gatedPipeline(Gate *gate) {
+    GError *error = nullptr;
+    auto pipeline = adoptGstObject(gst_parse_launch(
+        "audiotestsrc samplesperbuffer=441 ! identity name=gate ! fakesink sync=true", &error));
+    if (error) {
+        ADD_FAILURE() << error->message;
+        g_error_free(error);
+        return {};
+    }
+    if (gate) {
+        const GstObjectPtr<GstElement> identity(
+            gst_bin_get_by_name(GST_BIN(pipeline.get()), "gate"));
+        g_signal_connect(identity.get(), "handoff", G_CALLBACK(&Gate::onHandoff), gate);
+    }
+    return pipeline;
+}
+
+GstState currentState(GstElement *element) {
+    GST_OBJECT_LOCK(element);
+    const GstState state = GST_STATE(element);
+    GST_OBJECT_UNLOCK(element);
+    return state;
+}
+
 class FilterGraphTest : public ::testing::Test {
 protected:
     void SetUp() override { graph.setActive(true); }
@@ -49,7 +118,8 @@ protected:
 
 TEST_F(FilterGraphTest, RunAdvancesAndSeekWhilePausedLandsOnTarget) {
     QString error;
-    ASSERT_TRUE(graph.renderFile(clip(ClipKind::VideoWithAudio), &error)) << error.toStdString();
+    ASSERT_TRUE(renderAndWait(graph, clip(ClipKind::VideoWithAudio), &error))
+        << error.toStdString();
     EXPECT_EQ(graph.state(), GraphState::Stopped);
     EXPECT_NEAR(graph.duration_100ns(), 10 * kSecond, kFrame);
     EXPECT_EQ(graph.stopPosition_100ns(), graph.duration_100ns());
@@ -82,7 +152,7 @@ TEST_F(FilterGraphTest, LongClipsReportTheirLengthAndSeekFar) {
     for (ClipKind kind : {ClipKind::Long20Min, ClipKind::Long40Min}) {
         SCOPED_TRACE(static_cast<int>(kind));
         QString error;
-        ASSERT_TRUE(graph.renderFile(clip(kind), &error)) << error.toStdString();
+        ASSERT_TRUE(renderAndWait(graph, clip(kind), &error)) << error.toStdString();
         // One frame a second: the last frame may end the stream up to a second late.
         EXPECT_NEAR(graph.duration_100ns(), zuv::test::clipDuration_100ns(kind), kSecond);
         ASSERT_TRUE(graph.seek(12 * 60 * kSecond));
@@ -96,7 +166,7 @@ TEST_F(FilterGraphTest, CompletionAtTheEndAndAtAStopPosition) {
     QSignalSpy errors(&graph, &FilterGraph::graphError);
     QString error;
 
-    ASSERT_TRUE(graph.renderFile(clip(ClipKind::AudioOnly), &error)) << error.toStdString();
+    ASSERT_TRUE(renderAndWait(graph, clip(ClipKind::AudioOnly), &error)) << error.toStdString();
     ASSERT_TRUE(graph.seek(4 * kSecond));
     ASSERT_TRUE(graph.run());
     EXPECT_TRUE(complete.wait(5000));
@@ -110,7 +180,8 @@ TEST_F(FilterGraphTest, CompletionAtTheEndAndAtAStopPosition) {
     EXPECT_EQ(complete.count(), 1);
 
     // A stop position ends the stream early.
-    ASSERT_TRUE(graph.renderFile(clip(ClipKind::VideoWithAudio), &error)) << error.toStdString();
+    ASSERT_TRUE(renderAndWait(graph, clip(ClipKind::VideoWithAudio), &error))
+        << error.toStdString();
     ASSERT_TRUE(graph.setPositions(2 * kSecond, 3 * kSecond));
     EXPECT_EQ(graph.stopPosition_100ns(), 3 * kSecond);
     ASSERT_TRUE(graph.run());
@@ -135,9 +206,9 @@ TEST_F(FilterGraphTest, UnplayableFilesFailWithTheFrameworkText) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QString error;
-        EXPECT_FALSE(graph.renderFile(c.path, &error));
+        EXPECT_FALSE(renderAndWait(graph, c.path, &error));
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(graph.pipelineForInspection(), nullptr);
+        EXPECT_EQ(graph.pipeline(), nullptr);
         EXPECT_EQ(graph.currentPosition_100ns(), 0);
         EXPECT_EQ(graph.duration_100ns(), 0);
         EXPECT_FALSE(graph.seek(kSecond));
@@ -149,22 +220,22 @@ TEST_F(FilterGraphTest, UnplayableFilesFailWithTheFrameworkText) {
 
     // The graph is still usable.
     QString error;
-    EXPECT_TRUE(graph.renderFile(clip(ClipKind::AudioOnly), &error)) << error.toStdString();
+    EXPECT_TRUE(renderAndWait(graph, clip(ClipKind::AudioOnly), &error)) << error.toStdString();
 }
 
 TEST_F(FilterGraphTest, InactiveOrEmptyGraph) {
     QString error;
-    ASSERT_TRUE(graph.renderFile(clip(ClipKind::AudioOnly), &error)) << error.toStdString();
+    ASSERT_TRUE(renderAndWait(graph, clip(ClipKind::AudioOnly), &error)) << error.toStdString();
     ASSERT_TRUE(graph.run());
 
     graph.setActive(false);
     EXPECT_FALSE(graph.isActive());
-    EXPECT_EQ(graph.pipelineForInspection(), nullptr);
+    EXPECT_EQ(graph.pipeline(), nullptr);
     EXPECT_FALSE(graph.run());
     EXPECT_FALSE(graph.pause());
     EXPECT_FALSE(graph.stop());
     EXPECT_EQ(graph.state(), GraphState::Stopped);
-    EXPECT_FALSE(graph.renderFile(clip(ClipKind::AudioOnly), &error));
+    EXPECT_FALSE(renderAndWait(graph, clip(ClipKind::AudioOnly), &error));
     EXPECT_FALSE(error.isEmpty());
 
     // Active but empty: running is accepted and plays nothing.
@@ -190,13 +261,13 @@ TEST_F(FilterGraphTest, ClearKeepsAttachedFiltersAndRenderingUsesThem) {
 
     QString error;
     const QString path = clip(ClipKind::VideoWithAudio);
-    ASSERT_TRUE(graph.renderFile(path, &error)) << error.toStdString();
-    EXPECT_TRUE(pipelineHasFactory(graph.pipelineForInspection(), "deinterlace"));
+    ASSERT_TRUE(renderAndWait(graph, path, &error)) << error.toStdString();
+    EXPECT_TRUE(pipelineHasFactory(graph.pipeline(), "deinterlace"));
     ASSERT_TRUE(graph.run());
     EXPECT_TRUE(QTest::qWaitFor([&] { return graph.currentPosition_100ns() > kSecond / 4; }, 5000));
 
     graph.clearGraph();
-    EXPECT_EQ(graph.pipelineForInspection(), nullptr);
+    EXPECT_EQ(graph.pipeline(), nullptr);
     EXPECT_EQ(graph.state(), GraphState::Stopped);
     EXPECT_TRUE(graph.isAttached(deinterlace.get()));
     EXPECT_TRUE(graph.isAttached(subtitles.get()));
@@ -204,22 +275,22 @@ TEST_F(FilterGraphTest, ClearKeepsAttachedFiltersAndRenderingUsesThem) {
     graph.detachFilter(deinterlace.get());
     subtitles.reset(); // a destroyed component leaves the graph by itself
     EXPECT_TRUE(graph.attachedFilters().isEmpty());
-    ASSERT_TRUE(graph.renderFile(path, &error)) << error.toStdString();
-    EXPECT_FALSE(pipelineHasFactory(graph.pipelineForInspection(), "deinterlace"));
+    ASSERT_TRUE(renderAndWait(graph, path, &error)) << error.toStdString();
+    EXPECT_FALSE(pipelineHasFactory(graph.pipeline(), "deinterlace"));
 
     // A binding that is not a valid element makes rendering fail instead of playing without it.
     FilterPlaceholder broken(QStringLiteral("Deinterlace2"),
                              FilterPlaceholder::Role::VideoTransform);
     broken.bind(QStringLiteral("zuvnosuchelement"));
     graph.attachFilter(&broken);
-    EXPECT_FALSE(graph.renderFile(path, &error));
+    EXPECT_FALSE(renderAndWait(graph, path, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(FilterGraphTest, RateTwoPlaysTwiceAsFastAndNewFilesStartAtOne) {
     QString error;
     const QString path = clip(ClipKind::VideoWithAudio);
-    ASSERT_TRUE(graph.renderFile(path, &error)) << error.toStdString();
+    ASSERT_TRUE(renderAndWait(graph, path, &error)) << error.toStdString();
     ASSERT_TRUE(graph.run());
     ASSERT_TRUE(QTest::qWaitFor([&] { return graph.currentPosition_100ns() > kSecond / 4; }, 5000));
     ASSERT_TRUE(graph.setRate(2.0));
@@ -239,7 +310,7 @@ TEST_F(FilterGraphTest, RateTwoPlaysTwiceAsFastAndNewFilesStartAtOne) {
     EXPECT_GT(mediaSeconds / wallSeconds, 1.6);
     EXPECT_LT(mediaSeconds / wallSeconds, 2.6);
 
-    ASSERT_TRUE(graph.renderFile(path, &error)) << error.toStdString();
+    ASSERT_TRUE(renderAndWait(graph, path, &error)) << error.toStdString();
     EXPECT_DOUBLE_EQ(graph.rate(), 1.0);
 }
 
@@ -254,12 +325,12 @@ TEST_F(FilterGraphTest, VolumeReachesTheAudioRenderer) {
     auto peakAtVolume = [&](int volume) -> double {
         graph.setVolume(volume);
         QString error;
-        if (!graph.renderFile(path, &error) || !graph.run()) {
+        if (!renderAndWait(graph, path, &error) || !graph.run()) {
             ADD_FAILURE() << error.toStdString();
             return -1;
         }
         const GstObjectPtr<GstElement> sink(
-            gst_bin_get_by_name(GST_BIN(graph.pipelineForInspection()), "zuvprobe"));
+            gst_bin_get_by_name(GST_BIN(graph.pipeline()), "zuvprobe"));
         if (!sink) {
             ADD_FAILURE() << "the attached renderer is not in the graph";
             return -1;
@@ -293,6 +364,115 @@ TEST_F(FilterGraphTest, VolumeReachesTheAudioRenderer) {
 
     graph.setVolume(12345);
     EXPECT_EQ(graph.volume(), FilterGraph::MaxVolume);
+}
+
+// An open's continuation belongs to it alone: whatever replaces or ends the open first drops it.
+TEST_F(FilterGraphTest, AnOlderOpensContinuationIsDropped) {
+    const QString path = clip(ClipKind::VideoWithAudio);
+    struct Case {
+        const char *what;
+        std::function<void(FilterGraph &, std::unique_ptr<QObject> &)> cut;
+    };
+    const QList<Case> cases{
+        {"a newer open", [&](FilterGraph &g, auto &) { g.renderFile(path, nullptr, {}); }},
+        {"a hand-built graph",
+         [](FilterGraph &g, auto &) { g.adoptPipeline(gatedPipeline(nullptr), nullptr, {}); }},
+        {"clearing", [](FilterGraph &g, auto &) { g.clearGraph(); }},
+        {"deactivating",
+         [](FilterGraph &g, auto &) {
+             g.setActive(false);
+             g.setActive(true);
+         }},
+        {"the context's end", [](FilterGraph &, auto &context) { context.reset(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto context = std::make_unique<QObject>();
+        int older = 0;
+        graph.renderFile(path, context.get(), [&](const OpenResult &) { ++older; });
+        ASSERT_TRUE(graph.isOpening());
+        c.cut(graph, context);
+        // Whatever came after runs to its end; the older open would have reported by then.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !graph.isOpening(); }, 20000));
+        QString error;
+        ASSERT_TRUE(renderAndWait(graph, path, &error)) << error.toStdString();
+        EXPECT_EQ(older, 0);
+    }
+
+    // Refusals come through the continuation too, never from inside the call.
+    graph.setActive(false);
+    bool refused = false;
+    graph.renderFile(path, nullptr, [&](const OpenResult &result) { refused = !result.opened(); });
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refused; }));
+}
+
+// The window keeps working while a stream takes its time to answer: the graph reports when the
+// server does, and the event loop (which here also runs the server) turns meanwhile.
+TEST_F(FilterGraphTest, TheEventLoopTurnsWhileASlowStreamOpens) {
+    QFile file(clip(ClipKind::AudioOnly));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    test::HttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.setPage(QStringLiteral("/slow.ogg"), {200, "audio/ogg", file.readAll(), 2000});
+
+    Ticker ticker;
+    std::optional<OpenResult> outcome;
+    graph.renderFile(server.url(QStringLiteral("/slow.ogg")), nullptr,
+                     [&](const OpenResult &result) { outcome = result; });
+    const int ticksAtCall = ticker.ticks;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+    EXPECT_TRUE(outcome->opened()) << outcome->error.toStdString();
+    EXPECT_EQ(ticksAtCall, 0); // the call itself returned at once
+    EXPECT_GE(ticker.ticks, 10);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/slow.ogg")), 1);
+}
+
+// Letting go of a pipeline whose streaming thread is stuck does not hold the window, and the
+// next pipeline only starts opening once the previous one has stopped (a device is free again).
+TEST_F(FilterGraphTest, TeardownRunsInTheBackgroundAndBeforeTheNextOpen) {
+    constexpr auto kStuck = std::chrono::milliseconds(1500);
+    Gate gate;
+    const auto playStuck = [&]() -> GstObjectPtr<GstElement> {
+        QString error;
+        if (!adoptAndWait(graph, gatedPipeline(&gate), &error) || !graph.run()) {
+            ADD_FAILURE() << error.toStdString();
+            return {};
+        }
+        gate.closed = true;
+        if (!QTest::qWaitFor([&] { return gate.holding.load(); }, 5000))
+            ADD_FAILURE() << "the streaming thread never reached the gate";
+        return GstObjectPtr<GstElement>(
+            static_cast<GstElement *>(gst_object_ref(graph.pipeline())));
+    };
+
+    const auto stuck = playStuck();
+    ASSERT_TRUE(stuck);
+    Ticker ticker;
+    std::thread opener = gate.openLater(kStuck);
+    graph.clearGraph();
+    EXPECT_EQ(graph.pipeline(), nullptr);
+    const bool stopped =
+        QTest::qWaitFor([&] { return currentState(stuck.get()) == GST_STATE_NULL; }, 10000);
+    opener.join();
+    ASSERT_TRUE(stopped);
+    EXPECT_GE(ticker.ticks, 10);
+
+    // Again, with the next open asked for at once.
+    const auto previous = playStuck();
+    ASSERT_TRUE(previous);
+    opener = gate.openLater(kStuck);
+    std::optional<GstState> previousAtOpen;
+    bool opened = false;
+    graph.renderFile(clip(ClipKind::AudioOnly), nullptr, [&](const OpenResult &result) {
+        opened = result.opened();
+        previousAtOpen = currentState(previous.get());
+    });
+    const bool reported = QTest::qWaitFor([&] { return previousAtOpen.has_value(); }, 20000);
+    opener.join();
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(*previousAtOpen, GST_STATE_NULL);
 }
 
 } // namespace

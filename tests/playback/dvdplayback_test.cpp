@@ -1,7 +1,6 @@
 #include "playback/dvdplayback.h"
 
 #include "platform/filtergraph.h"
-#include "platform/gstfiltergraph.h"
 #include "playback/dvdbookmark.h"
 #include "playback/dvdtimecode.h"
 #include "support/app_fixture.h"
@@ -196,7 +195,7 @@ TEST_F(DvdWindowTest, PointerOverThePictureGoesToTheDiscMenu) {
     ASSERT_TRUE(openDisc(ifo));
     ASSERT_TRUE(waitFor([&] { return seconds() >= 1; })); // the picture's size is known
 
-    GstElement *pipeline = static_cast<GstFilterGraph &>(form->graph()).pipelineForInspection();
+    GstElement *pipeline = form->graph().pipeline();
     ASSERT_TRUE(pipeline);
     GstElement *entry = gst_bin_get_by_name(GST_BIN(pipeline), "zuvdvdvideo");
     ASSERT_TRUE(entry);

@@ -3,7 +3,6 @@
 
 #include "app/secondarywindows.h"
 #include "platform/filtergraph.h"
-#include "platform/gstfiltergraph.h"
 #include "playback/autoresumedialog.h"
 
 #include <QAction>
@@ -93,7 +92,7 @@ TEST(FileOpening, ChosenFilesOrderAndAdd) {
     EXPECT_EQ(names(form), (QStringList{QStringLiteral("B.ogg"), QStringLiteral("C.ogg"),
                                         QStringLiteral("A.ogg")}));
     EXPECT_EQ(form->currentFile(), b);
-    EXPECT_TRUE(playing(form));
+    EXPECT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
     EXPECT_TRUE(form->ui.SpeedButton7->isEnabled());
 
     app.dialogs.queueFileAnswer(QStringList{a, b, c});
@@ -108,6 +107,7 @@ TEST(FileOpening, ChosenFilesOrderAndAdd) {
     EXPECT_EQ(form->currentPlaylistIndex(), 3);
     EXPECT_EQ(form->currentFile(), c);
     EXPECT_TRUE(form->ui.SpeedButton6->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
 
     // Clear asks first and lets go of the file.
     app.dialogs.queueAnswer(false);
@@ -119,6 +119,38 @@ TEST(FileOpening, ChosenFilesOrderAndAdd) {
     EXPECT_FALSE(form->graph().isActive());
     emit form->ui.PopupMenu2->aboutToShow();
     EXPECT_FALSE(form->ui.Clear1->isEnabled());
+}
+
+// A newer open drops the steps still pending of an older one, whether its file was still
+// opening or already waiting to start; only the newest completion is called.
+TEST(FileOpening, ANewerOpenDropsTheOlderOnesSteps) {
+    AppFixture app;
+    const QString folder = app.root.filePath(QStringLiteral("films"));
+    const QString a = copyClip(ClipKind::AudioOnly, folder, QStringLiteral("a.ogg"));
+    const QString b = copyClip(ClipKind::AudioOnly, folder, QStringLiteral("b.ogg"));
+    TForm1 *form = app.start();
+    app.showAndSettle();
+
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "while waiting to start" : "while opening");
+        QStringList completions;
+        form->PlayFile(a,
+                       [&](bool playing) { completions << QStringLiteral("a %1").arg(playing); });
+        if (opened) {
+            ASSERT_TRUE(waitFor([&] {
+                return form->source().mode() == SourceMode::Normal && !form->graph().isOpening();
+            }));
+            ASSERT_NE(form->source().playState(), PlayState::Playing); // in the pause before run
+        }
+        form->PlayFile(b,
+                       [&](bool playing) { completions << QStringLiteral("b %1").arg(playing); });
+        ASSERT_TRUE(waitFor([&] { return !completions.isEmpty(); }, 15000));
+        ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
+        EXPECT_EQ(completions, QStringList{QStringLiteral("b 1")});
+        EXPECT_EQ(form->currentFile(), b);
+        EXPECT_TRUE(app.dialogs.messageTexts().isEmpty());
+        form->SpeedButton3Click();
+    }
 }
 
 TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {
@@ -156,6 +188,7 @@ TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {
             form->core().Expert1Click();
         else
             form->Open1Click();
+        EXPECT_TRUE(waitFor([&] { return !form->filePlayback().isOpening(); }));
         EXPECT_EQ(app.dialogs.messageTexts(), QStringList{c.message});
         EXPECT_EQ(form->currentFile(), c.file);
         EXPECT_NE(form->source().playState(), PlayState::Playing);
@@ -168,7 +201,7 @@ TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {
     // And afterwards a good file still plays.
     app.dialogs.queueFileAnswer(clip(ClipKind::AudioOnly));
     form->Open1Click();
-    EXPECT_TRUE(playing(form));
+    EXPECT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
 }
 
 TEST(Resume, AskedAutomaticAndBackFromACardMode) {
@@ -186,7 +219,7 @@ TEST(Resume, AskedAutomaticAndBackFromACardMode) {
         ASSERT_TRUE(dialog);
         ResumeAnswerer answerer(dialog, resume);
         app.showAndSettle();
-        ASSERT_TRUE(waitFor([&] { return playing(form); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }, 10000));
         EXPECT_EQ(answerer.asked, 1);
         const double expected = resume ? 720.0 * kSecond : 0.0;
         EXPECT_NEAR(double(form->graph().currentPosition_100ns()), expected, 5.0 * kSecond);
@@ -201,7 +234,7 @@ TEST(Resume, AskedAutomaticAndBackFromACardMode) {
     form->ui.AutoResume2->setChecked(true);
     ResumeAnswerer answerer(dialog, true);
     app.showAndSettle();
-    ASSERT_TRUE(waitFor([&] { return playing(form); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }, 10000));
     EXPECT_EQ(answerer.asked, 0);
     EXPECT_NEAR(double(form->graph().currentPosition_100ns()), 720.0 * kSecond, 5.0 * kSecond);
 
@@ -215,8 +248,7 @@ TEST(Resume, AskedAutomaticAndBackFromACardMode) {
     form->source().setMode(SourceMode::Tv);
     form->playlistBox().select(0);
     form->core().ListBox1DblClick();
-    // The file opens again and settles before the seek back.
-    ASSERT_TRUE(waitFor([&] { return !form->transport().positionSaved(); }));
+    ASSERT_TRUE(waitFor([&] { return !form->transport().positionSaved(); }, 10000));
     EXPECT_EQ(answerer.asked, 0);
     EXPECT_EQ(form->source().mode(), SourceMode::Normal);
     EXPECT_TRUE(playing(form));
@@ -230,6 +262,7 @@ TEST(Resume, StoredPositionThatIsNotANumber) {
     TForm1 *form = app.start({film});
     form->ui.AutoResume2->setChecked(true);
     app.showAndSettle();
+    EXPECT_TRUE(waitFor([&] { return !form->filePlayback().isOpening(); }, 10000));
     EXPECT_EQ(app.dialogs.messageTexts(),
               QStringList{
                   QStringLiteral("An unknown error has occured while trying to play the file...")});
@@ -249,9 +282,11 @@ TEST(EndOfFile, LastEntryRepeatAndNextEntry) {
     app.dialogs.queueFileAnswer(QStringList{b, a}); // plays a, then b
     form->Open1Click();
     ASSERT_EQ(form->currentFile(), a);
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
 
     // The real end of the first entry plays the next one.
     ASSERT_TRUE(waitFor([&] { return form->currentFile() == b; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
     EXPECT_EQ(form->currentPlaylistIndex(), 1);
     EXPECT_TRUE(form->ui.SpeedButton6->isEnabled());
     EXPECT_FALSE(form->ui.SpeedButton7->isEnabled());
@@ -278,7 +313,7 @@ TEST(EndOfFile, AutoShutdownWarning) {
         AppFixture app;
         TForm1 *form = app.start({clip(ClipKind::AudioOnly)});
         app.showAndSettle();
-        ASSERT_TRUE(waitFor([&] { return playing(form); }));
+        ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
         form->ui.CheckBox2->click();
         EXPECT_TRUE(form->ui.AutoShutdown1->isChecked());
         bool countingWhileOpen = false;
@@ -319,6 +354,7 @@ TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
 
     app.dialogs.queueFileAnswer(movie);
     form->core().Expert1Click();
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }, 15000));
     ASSERT_TRUE(app.dialogs.messageTexts().isEmpty())
         << app.dialogs.messageTexts().join(u'|').toStdString();
     EXPECT_EQ(form->source().mode(), SourceMode::Custom);
@@ -330,10 +366,8 @@ TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
         if (line.startsWith(QStringLiteral("subtitle loaded: ")))
             loaded.append(QFileInfo(line.mid(17)).fileName());
     EXPECT_EQ(loaded, (QStringList{QStringLiteral("movie.sub"), QStringLiteral("movie.srt")}));
-    auto *graph = dynamic_cast<GstFilterGraph *>(&form->graph());
-    ASSERT_TRUE(graph);
-    GstElement *overlay =
-        gst_bin_get_by_name(GST_BIN(graph->pipelineForInspection()), "vobsubfilter");
+    ASSERT_TRUE(form->graph().pipeline());
+    GstElement *overlay = gst_bin_get_by_name(GST_BIN(form->graph().pipeline()), "vobsubfilter");
     ASSERT_TRUE(overlay);
     gst_object_unref(overlay);
 
@@ -355,6 +389,8 @@ TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
     app.dialogs.queueFileAnswer(garbage);
     form->core().BrowseforSubtitle1Click();
     EXPECT_EQ(app.dialogs.fileDialogs().last().options.initialFolder, folder);
+    EXPECT_TRUE(waitFor([&] { return !app.dialogs.messageTexts().isEmpty(); }, 15000));
+    EXPECT_TRUE(waitFor([&] { return settledAndPlaying(form); }, 15000));
     EXPECT_EQ(app.dialogs.messageTexts(), QStringList{kComponentsMissing});
     EXPECT_EQ(form->source().mode(), SourceMode::Custom);
     EXPECT_TRUE(waitFor([&] { return playing(form); }));
@@ -364,7 +400,7 @@ TEST(Subtitles, NormalModeWithoutTextStreams) {
     AppFixture app;
     TForm1 *form = app.start({clip(ClipKind::VideoWithAudio)});
     app.showAndSettle();
-    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
     form->core().HideSubtitle1Click();
     form->core().ShowSubtitle1Click();
     EXPECT_EQ(app.dialogs.messageTexts(),
@@ -378,7 +414,7 @@ TEST(Position, TimePanelsRatesAndFiveSecondSeek) {
     AppFixture app;
     TForm1 *form = app.start({clip(ClipKind::VideoWithAudio)});
     app.showAndSettle();
-    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
 
     form->ui.Remaining1->setChecked(true);
     ASSERT_TRUE(form->graph().seek(3 * kSecond));
@@ -479,13 +515,16 @@ TEST(Subtitles, NormalModeLoadsAFileBesideItsOwnTextStream) {
 
     TForm1 *form = app.start({film});
     app.showAndSettle();
-    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
     ASSERT_TRUE(form->graph().seek(3 * 10000000LL));
     app.dialogs.queueFileAnswer(srt);
     form->core().BrowseforSubtitle1Click();
+    // The file reopens with the subtitles and goes on where it was.
+    ASSERT_TRUE(waitFor([&] { return form->graph().isOpening(); }));
+    ASSERT_TRUE(waitFor([&] { return !form->graph().isOpening() && playing(form); }));
     EXPECT_TRUE(app.dialogs.messages().isEmpty())
         << app.dialogs.messageTexts().join(u'|').toStdString();
-    GstElement *playbin = static_cast<GstFilterGraph &>(form->graph()).pipelineForInspection();
+    GstElement *playbin = form->graph().pipeline();
     ASSERT_TRUE(playbin);
     // The file's own text stream and the loaded one.
     gint textStreams = 0;

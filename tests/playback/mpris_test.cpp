@@ -64,12 +64,13 @@ TEST(Mpris, DesktopControlsDriveThePlayer) {
     EXPECT_EQ(client.property(QStringLiteral("PlaybackStatus")).toString(),
               QStringLiteral("Stopped"));
 
-    // OpenUri plays the file at once.
+    // OpenUri plays the file; the reply does not wait for it.
     const QString film = clip(ClipKind::VideoWithAudio);
     const QDBusMessage opened =
         client.call(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(film).toString()});
     EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
     EXPECT_EQ(form->currentFile(), film);
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
     EXPECT_EQ(client.property(QStringLiteral("PlaybackStatus")).toString(),
               QStringLiteral("Playing"));
 
@@ -105,6 +106,7 @@ TEST(Mpris, DesktopControlsDriveThePlayer) {
     app.dialogs.queueFileAnswer(QStringList{b, a});
     form->Open1Click();
     ASSERT_EQ(form->currentFile(), a);
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
     EXPECT_TRUE(client.property(QStringLiteral("CanGoNext")).toBool());
     client.call(QStringLiteral("Next"));
     EXPECT_EQ(form->currentFile(), b);

@@ -4,7 +4,6 @@
 #include "app/urldialog.h"
 #include "chat/remotechat.h"
 #include "platform/filtergraph.h"
-#include "platform/gstfiltergraph.h"
 #include "platform/gstptr.h"
 #include "support/app_fixture.h"
 #include "support/clips.h"
@@ -115,9 +114,7 @@ protected:
         GstBuffer *buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
         return buffer && GST_BUFFER_PTS_IS_VALID(buffer) ? qint64(GST_BUFFER_PTS(buffer)) : -1;
     }
-    GstElement *pipeline() const {
-        return static_cast<GstFilterGraph &>(form->graph()).pipelineForInspection();
-    }
+    GstElement *pipeline() const { return form->graph().pipeline(); }
 
     AppFixture app;
     std::unique_ptr<MmshFixtureServer> server;

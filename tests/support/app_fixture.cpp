@@ -8,6 +8,9 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <memory>
+#include <optional>
+
 namespace zuv::test {
 
 AppFixture::AppFixture() {
@@ -73,6 +76,16 @@ bool waitFor(const std::function<bool()> &condition, int timeout_ms) {
 bool playing(TForm1 *form) {
     return form->source().playState() == PlayState::Playing &&
            form->graph().state() == GraphState::Running;
+}
+
+bool settledAndPlaying(TForm1 *form) {
+    return !form->filePlayback().isOpening() && playing(form);
+}
+
+bool playFileAndWait(TForm1 *form, const QString &path, int timeout_ms) {
+    auto outcome = std::make_shared<std::optional<bool>>();
+    form->PlayFile(path, [outcome](bool playing) { *outcome = playing; });
+    return waitFor([&] { return outcome->has_value(); }, timeout_ms) && **outcome;
 }
 
 } // namespace zuv::test

@@ -50,5 +50,11 @@ bool waitFor(const std::function<bool()> &condition, int timeout_ms = 5000);
 
 // The window says it plays and its graph runs.
 bool playing(TForm1 *form);
+// As playing, once every step of opening the file has run.
+bool settledAndPlaying(TForm1 *form);
+
+// Opens a file through the window (PlayFile) and processes events until its steps have ended;
+// true when it plays.
+bool playFileAndWait(TForm1 *form, const QString &path, int timeout_ms = 20000);
 
 } // namespace zuv::test

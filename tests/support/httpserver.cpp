@@ -1,6 +1,7 @@
 #include "support/httpserver.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace zuv::test {
 
@@ -55,10 +56,14 @@ void HttpServer::onConnection() {
                               (page.status == 200 ? " OK" : " Error") + "\r\n";
             head += "Content-Type: " + page.contentType + "\r\n";
             head += "Content-Length: " + QByteArray::number(page.body.size()) + "\r\n";
+            // Ranges are not served; saying so keeps media clients from asking.
+            head += "Accept-Ranges: none\r\n";
             head += "Connection: close\r\n\r\n";
-            socket->write(head);
-            socket->write(page.body);
-            socket->disconnectFromHost();
+            QTimer::singleShot(page.delay_ms, socket, [socket, head, body = page.body] {
+                socket->write(head);
+                socket->write(body);
+                socket->disconnectFromHost();
+            });
         });
     }
 }

@@ -17,6 +17,7 @@ public:
         int status = 200;
         QByteArray contentType = "text/html";
         QByteArray body;
+        int delay_ms = 0; // how long the answer waits after the request has arrived
     };
 
     HttpServer();

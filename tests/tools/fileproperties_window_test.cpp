@@ -45,8 +45,7 @@ TEST_F(FilePropertiesWindowTest, DescribesThePlayingFileAndShowsItsFrameRate) {
     EXPECT_EQ(app.dialogs.messageTexts(), QStringList{u"Please open a file first..."_s});
     EXPECT_FALSE(form5->isVisible());
 
-    app.form->PlayFile(clip);
-    ASSERT_TRUE(test::waitFor([&] { return test::playing(&*app.form); }));
+    ASSERT_TRUE(test::playFileAndWait(app.form.get(), clip));
     app.form->core().setStatusPanel(0, u"video-audio.avi.mpg"_s);
     app.form->core().setStatusPanel(2, u"0:00:10"_s);
     app.form->ui.FileProprieties2->trigger();
@@ -98,8 +97,7 @@ TEST_F(FilePropertiesWindowTest, BrowseShowsTheTailOfLongPaths) {
 }
 
 TEST_F(FilePropertiesWindowTest, MediaSummaryForTheOnScreenMemo) {
-    app.form->PlayFile(clip);
-    ASSERT_TRUE(test::waitFor([&] { return test::playing(&*app.form); }));
+    ASSERT_TRUE(test::playFileAndWait(app.form.get(), clip));
     QPlainTextEdit memo;
     form5->MovieStatus->setText(u"Data received..."_s);
     form5->AppendMediaSummary(memo);

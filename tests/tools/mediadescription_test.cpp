@@ -2,6 +2,7 @@
 #include "platform/gstptr.h"
 #include "support/app_fixture.h"
 #include "support/clips.h"
+#include "support/graphwait.h"
 #include "tools/framerate.h"
 #include "tools/mediadescription.h"
 
@@ -241,7 +242,7 @@ TEST(CurrentFrameRateTest, CountsRenderedFramesOfThePlayingFile) {
     graph.setActive(true);
     EXPECT_EQ(CurrentFrameRate(graph), 0); // nothing plays
     QString error;
-    ASSERT_TRUE(graph.renderFile(clip, &error)) << error.toStdString();
+    ASSERT_TRUE(test::renderAndWait(graph, clip, &error)) << error.toStdString();
     ASSERT_TRUE(graph.run());
     int rate = 0;
     // The clip runs at 10 frames a second; the reading settles once a few frames are out.

@@ -142,8 +142,7 @@ TEST(AutorunMaker, OnlyForAPlayingFile) {
     QString error;
     const QString clip = makeClip(ClipKind::VideoWithAudio, &error);
     ASSERT_FALSE(clip.isEmpty()) << error.toStdString();
-    form->PlayFile(clip);
-    ASSERT_TRUE(waitFor([&] { return playing(&*form); }));
+    ASSERT_TRUE(test::playFileAndWait(form, clip));
     ASSERT_TRUE(waitFor([&] { return !form->ui.statusPanel[0]->text().isEmpty(); }));
 
     // A card or DVD graph is not a file graph.

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace zuv {
+
+// Runs one graph's slow state changes (a pipeline to NULL, a new one to PAUSED) in the order
+// they were posted, on a thread of its own, so that the window never waits for a source or a
+// device and a device is free again before the next pipeline opens it.
+//
+// The thread starts with the first task. Destroying the worker never waits: the queue is closed
+// and the thread, which finishes what was posted, is handed to a process-wide keeper that joins
+// it once done, and at exit waits a bounded time for the ones still running (a source stuck in
+// the network is then left behind, with a line on stderr, rather than hanging the exit).
+class StateWorker {
+public:
+    StateWorker();
+    ~StateWorker();
+    StateWorker(const StateWorker &) = delete;
+    StateWorker &operator=(const StateWorker &) = delete;
+
+    void post(std::function<void()> task);
+
+    struct Queue;
+
+private:
+    std::shared_ptr<Queue> m_queue;
+    std::thread m_thread;
+};
+
+} // namespace zuv
