@@ -1,0 +1,117 @@
+#include "support/app_fixture.h"
+#include "support/clips.h"
+#include "support/httpserver.h"
+
+#include "core/commandtable.h"
+#include "core/playercore.h"
+#include "platform/filtergraph.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace zuv;
+using namespace zuv::test;
+
+namespace {
+
+bool corePlays(PlayerCore &core) {
+    return core.source().playState() == PlayState::Playing &&
+           core.graph().state() == GraphState::Running;
+}
+
+// Counts the turns of the event loop while it lives.
+struct Ticker {
+    Ticker() {
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+        timer.start(20);
+    }
+    QTimer timer;
+    int ticks = 0;
+};
+
+} // namespace
+
+// The player runs without a window: a file and a stream open, play and report through the core.
+TEST(PlayerCore, OpensAFileAndAStreamWithoutAWindow) {
+    AppFixture app;
+    PlayerCore core(app.services, {});
+    QSignalSpy statusTexts(&core, &PlayerCore::statusPanelChanged);
+    QSignalSpy started(&core, &PlayerCore::fileStarted);
+
+    const QString file = clip(ClipKind::VideoWithAudio);
+    std::optional<bool> outcome;
+    core.PlayFile(file, [&](bool playing) { outcome = playing; });
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 15000));
+    EXPECT_TRUE(*outcome);
+    EXPECT_TRUE(corePlays(core));
+    EXPECT_EQ(core.source().mode(), SourceMode::Normal);
+    EXPECT_EQ(core.currentFile(), file);
+    EXPECT_EQ(core.statusPanel(0), QFileInfo(file).fileName());
+    EXPECT_GE(started.count(), 1);
+    // A first run has nothing remembered: full volume.
+    EXPECT_EQ(core.fileVolume(), FilterGraph::MaxVolume);
+    // The file items show while the file plays; the card items do not.
+    EXPECT_TRUE(core.commands().isVisible(QStringLiteral("Subtitles1")));
+    EXPECT_FALSE(core.commands().isVisible(QStringLiteral("Channels1")));
+
+    QFile audio(clip(ClipKind::AudioOnly));
+    ASSERT_TRUE(audio.open(QIODevice::ReadOnly));
+    HttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.setPage(QStringLiteral("/radio.ogg"), {200, "audio/ogg", audio.readAll(), 500});
+    const QString url = server.url(QStringLiteral("/radio.ogg"));
+    Ticker ticker;
+    core.PlayUrl(url);
+    EXPECT_EQ(core.statusPanel(0), QStringLiteral("Connecting to ") + url);
+    ASSERT_TRUE(
+        waitFor([&] { return core.source().mode() == SourceMode::Url && corePlays(core); }, 15000));
+    EXPECT_EQ(core.statusPanel(0), QStringLiteral("Playing from ") + url);
+    EXPECT_FALSE(core.commands().isVisible(QStringLiteral("Subtitles1")));
+    EXPECT_EQ(core.settings().lastUrl, url);
+    // The window's loop went on while the server took its time.
+    EXPECT_GE(ticker.ticks, 10);
+    EXPECT_TRUE(app.dialogs.messageTexts().isEmpty())
+        << app.dialogs.messageTexts().join(u'|').toStdString();
+}
+
+// Commands run through the table whoever asks: a checkable one flips its mark first, a disabled
+// one refuses, and the mode clean-up shows exactly the items of the prepared mode.
+TEST(CommandTable, TriggerChecksEnablesAndModeItems) {
+    CommandTable table;
+    int runs = 0;
+    table.bind(QStringLiteral("Repeat1"), [&] { ++runs; });
+    QSignalSpy checked(&table, &CommandTable::checkedChanged);
+    EXPECT_TRUE(table.trigger(QStringLiteral("Repeat1")));
+    EXPECT_TRUE(table.isChecked(QStringLiteral("Repeat1")));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(checked.count(), 1);
+    // Run keeps the mark as it is (a control that flipped it already).
+    EXPECT_TRUE(table.run(QStringLiteral("Repeat1")));
+    EXPECT_TRUE(table.isChecked(QStringLiteral("Repeat1")));
+    EXPECT_EQ(runs, 2);
+
+    table.setEnabled(QStringLiteral("Repeat1"), false);
+    EXPECT_FALSE(table.trigger(QStringLiteral("Repeat1")));
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(table.trigger(QStringLiteral("NoSuchCommand")));
+    EXPECT_FALSE(table.trigger(QStringLiteral("Play1"))); // not bound
+
+    // Broadcasting from a file shows only its options; from the desktop also the audio devices.
+    EXPECT_EQ(table.modeItems(SourceMode::FromFile),
+              QStringList{QStringLiteral("BroadcastingOptions1")});
+    EXPECT_EQ(table.modeItems(SourceMode::FromDesktop),
+              (QStringList{QStringLiteral("Devices2"), QStringLiteral("BroadcastingOptions1")}));
+    EXPECT_TRUE(table.modeItems(SourceMode::Url).isEmpty());
+    EXPECT_TRUE(table.modeItems(SourceMode::Dvd).isEmpty());
+    table.setModeItemsVisible(SourceMode::Fm, true);
+    for (const QString &id : table.modeItems(SourceMode::Fm))
+        EXPECT_TRUE(table.isVisible(id)) << id.toStdString();
+    EXPECT_FALSE(table.isVisible(QStringLiteral("Channels1")));
+    // A language caption key comes with the item.
+    EXPECT_EQ(table.entry(QStringLiteral("Capture1"))->captionKey, QStringLiteral("TV Mode"));
+}
