@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/secondarywindows.h"
 #include "app/startup.h"
+#include "app/toolcommands.h"
 #include "core/mediacontrol.h"
 #include "core/services.h"
 #include "platform/dataprotection.h"
@@ -106,7 +107,7 @@ int runApplication(int argc, char **argv) {
         return 0; // the user chose to quit while the settings were read
     SecondaryWindows windows = SecondaryWindows::create(form.get());
     Q_UNUSED(windows);
-    form->applyDialogLanguage();
+    form->tools().applyDialogLanguage();
     // Desktop media keys and tools such as playerctl; without a session bus the player runs on.
     MediaKeys mediaKeys(form->core(), form->mediaWindowHooks(), QDBusConnection::sessionBus());
 

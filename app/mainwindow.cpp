@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/commandbinding.h"
+#include "app/toolcommands.h"
 #include "app/urldialog.h"
 #include "app/videodisplay.h"
 #include "playback/autoresumedialog.h"
@@ -69,35 +70,9 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     connect(&log(), &DebugLog::lineAdded, ui.Memo1, &QPlainTextEdit::appendPlainText);
     m_core->setDialogOwner(this);
 
-    m_remoteChat = std::make_unique<RemoteChatLauncher>(*m_services.registry, *m_services.shell,
-                                                        m_services.paths.programFolder());
     // An import ends the run like "Terminate": the settings in memory must not overwrite it.
-    m_settingsTransfer = std::make_unique<SettingsTransfer>(
-        *m_services.registry, *m_services.dialogs, m_services.paths.programFolder(),
-        [this] { erminate1Click(); });
-    QStringList helpFolders{m_services.paths.programFolder()};
-    if (!helpFolders.contains(QCoreApplication::applicationDirPath()))
-        helpFolders.append(QCoreApplication::applicationDirPath());
-    m_helpPages =
-        std::make_unique<HelpPages>(*m_services.shell, *m_services.dialogs, helpFolders,
-                                    [this] { return makerWebHost(*m_services.registry); });
-    m_network = new QNetworkAccessManager(this);
-    UpdateCheck::Hooks updateHooks;
-    updateHooks.setStatus = [this](const QString &text) { setStatusText(text); };
-    updateHooks.bringMainWindowForward = [this] {
-        raise();
-        activateWindow();
-    };
-    updateHooks.autoDownload = [this] {
-        return commands().isChecked(QStringLiteral("autodownload"));
-    };
-    updateHooks.showNewVersion = [this](const QString &latest) { showNewVersion(latest); };
-    updateHooks.endProgram = [this] { close(); };
-    updateHooks.log = [this](const QString &line) { log().add(line); };
-    m_updateCheck =
-        std::make_unique<UpdateCheck>(m_network, m_services.registry, *m_services.dialogs,
-                                      *m_services.shell, m_services.paths, std::move(updateHooks));
-    m_display = new VideoDisplay(ui, *this, *m_core, m_languageTexts);
+    m_tools = new ToolCommands(ui, *this, *m_core, [this] { erminate1Click(); });
+    m_display = new VideoDisplay(ui, *this, *m_core, m_tools->languageTexts());
     observeCore();
     wirePlayback();
     bindCommands();
@@ -129,44 +104,8 @@ void TForm1::bindCommands() {
     for (const char *id : {"Exit1", "Exit2"})
         bind(id, [this] { close(); });
     bind("erminate1", [this] { erminate1Click(); });
-    bind("Overlay1", [this] { m_display->Overlay1Click(); });
-    bind("VMR1", [this] { m_display->VMR1Click(); });
-    bind("StayOnTop1", [this] { m_display->StayOnTop1Click(); });
-    bind("CheckNow1", [this] { CheckNow1Click(false); });
-    bind("lastart", [this] { lastartClick(); });
-    bind("Url1", [this] { Url1Click(); });
-    for (const char *id : {"FileProprieties1", "FileProprieties2"})
-        bind(id, [this] { FileProprieties1Click(); });
-    bind("InfoFile1", [this] { InfoFile1Click(); });
-    bind("English1", [this] { selectLanguage(QString::fromLatin1(kEnglishLanguage)); });
-    bind("ExportZUVPlayerSettings1", [this] { ExportZUVPlayerSettings(RegSubtree::Settings); });
-    bind("ImportZUVPlayerSettings1", [this] { ImportZUVPlayerSettings(RegSubtree::Settings); });
-    bind("arun", [this] { arunClick(); });
-    bind("FAQ1", [this] { m_helpPages->openDocument(HelpDocument::Features, this); });
-    bind("HowTos1", [this] { m_helpPages->openDocument(HelpDocument::HowTo, this); });
-    bind("Changes1", [this] { m_helpPages->openDocument(HelpDocument::Changes, this); });
-    bind("About1", [this] { About1Click(); });
-    bind("Donate1", [this] { openMakerPage(QStringLiteral("/services/donate.htm")); });
-    bind("Shortcuts1", [this] { Shortcuts1Click(); });
     bind("PlaylistEditor1", [this] { PlaylistEditor1Click(); });
     bind("imeline1", [this] { imeline1Click(); });
-    for (const char *id : {"Stretched1"})
-        bind(id, [this] { m_display->Stretched1Click(); });
-    bind("LetterBox1", [this] { m_display->LetterBox1Click(); });
-    bind("Crop1", [this] { m_display->Crop1Click(); });
-    for (const char *id : {"SpeedButton4", "Fullscreen1"})
-        bind(id, [this] { m_display->SpeedButton4Click(); });
-    for (const char *id : {"SpeedButton13", "ExitDekstop1"})
-        bind(id, [this] { m_display->SpeedButton13Click(); });
-    for (const char *id : {"SpeedButton5", "ColorControl1"})
-        bind(id, [this] { m_display->SpeedButton5Click(); });
-    bind("CompactMode1", [this] { m_display->CompactMode1Click(); });
-    bind("SpeedButton15", [this] { m_display->SpeedButton15Click(); });
-    bind("restore1", [this] { m_display->restore1Click(); });
-    bind("HideBorder1", [this] { m_display->HideBorder1Click(); });
-    bind("HideWindow1", [this] { m_display->HideWindow1Click(); });
-    bind("SendToTray1", [this] { m_display->SendToTray1Click(); });
-    bind("ShowMainWindow1", [this] { m_display->ShowMainWindow1Click(); });
 
     // Every menu item mirrors its command; the buttons run the command they stand for.
     bindCommandActions(c, this);
@@ -208,7 +147,7 @@ void TForm1::observeCore() {
     connect(&core, &PlayerCore::imageSettingsRefreshRequested, this,
             [this] { m_display->CheckColorControlSupport(); });
     connect(&core, &PlayerCore::fileStarted, this, [this] {
-        if (TForm5 *form5 = fileProperties()) {
+        if (TForm5 *form5 = m_tools->fileProperties()) {
             form5->ClearAll();
             form5->TriggerIMDB();
         }
@@ -219,7 +158,7 @@ void TForm1::observeCore() {
         ui.Image1->show();
     });
     connect(&core, &PlayerCore::urlReplayRequested, this, [this] {
-        if (TForm4 *dialog = urlDialog())
+        if (TForm4 *dialog = m_tools->urlDialog())
             PlayUrl(dialog->Edit1->text());
     });
     connect(&core, &PlayerCore::shutdownWarningRequested, this, [this] { ShutdownWarning(); });
@@ -308,10 +247,10 @@ bool TForm1::FormCreate() {
             move(frame.topLeft());
         }
     }
-    fillLanguageMenu(); // C10
+    m_tools->fillLanguageMenu(); // C10
     ui.StayOnTop1->setChecked(settings().stayOnTop);
     m_display->StayOnTop1Click();
-    selectLanguage(settings().language);
+    m_tools->selectLanguage(settings().language);
     // C11, C12: capture devices and audio renderers are enumerated by the capture work.
     buildAudioRendererMenu(); // C12: audio renderers
     buildRecentFiles();       // C13
@@ -349,10 +288,10 @@ void TForm1::collectSettingsFromWindow() {
         s.hue = colors->TrackBar3->value();
         s.saturation = colors->TrackBar4->value();
     }
-    if (TForm5 *form5 = fileProperties())
+    if (TForm5 *form5 = m_tools->fileProperties())
         s.autoMovieLookup = form5->automaticQuery();
     if (FirstRun) {
-        if (TForm4 *dialog = urlDialog())
+        if (TForm4 *dialog = m_tools->urlDialog())
             s.lastUrl = dialog->Edit1->text();
     }
     if (GetTV() && !ui.CheckBox3->isChecked())
@@ -454,7 +393,7 @@ void TForm1::FirstPaint() {
         }
     }
     if (ui.lastart->isChecked()) // P5
-        CheckNow1Click(true);
+        m_tools->CheckNow1Click(true);
     if (settings().aspectLetterBox) // P6
         ui.LetterBox1->trigger();
     if (settings().aspectCrop)
@@ -536,158 +475,6 @@ void TForm1::Timer8Timer() {
         hint += QStringLiteral(" - ") + m_core->statusPanel(2);
     }
     ui.CoolTrayIcon1->setToolTip(hint);
-}
-
-TForm4 *TForm1::urlDialog() {
-    if (m_urlDialog)
-        return m_urlDialog;
-    m_urlDialog = findChild<TForm4 *>();
-    if (!m_urlDialog)
-        return nullptr;
-    m_urlDialog->setHooks({[this] { return settings().lastUrl; },
-                           [this](const QString &url) { PlayUrl(url); },
-                           [this](const QString &url) { m_remoteChat->launch(url); }});
-    return m_urlDialog;
-}
-
-void TForm1::Url1Click() {
-    if (TForm4 *dialog = urlDialog()) {
-        dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
-    }
-}
-
-void TForm1::CheckNow1Click(bool atStartup) {
-    m_updateCheck->CheckNow(atStartup);
-}
-
-void TForm1::showNewVersion(const QString &latest) {
-    if (!m_newVersion && (m_newVersion = findChild<TForm11 *>())) {
-        m_newVersion->attach({m_services.shell, [this] { return updateHost(m_services.registry); },
-                              [this] { return ui.lastart->isChecked(); },
-                              [this](bool on) {
-                                  ui.lastart->setChecked(on);
-                                  lastartClick();
-                              }});
-    }
-    if (m_newVersion)
-        m_newVersion->showRelease(latest);
-}
-
-void TForm1::lastartClick() {
-    ui.autodownload->setEnabled(ui.lastart->isChecked());
-}
-
-TForm5 *TForm1::fileProperties() {
-    if (m_fileProperties)
-        return m_fileProperties;
-    m_fileProperties = findChild<TForm5 *>();
-    if (!m_fileProperties)
-        return nullptr;
-    m_fileProperties->attach(
-        {m_services.dialogs, m_services.registry, m_network, findChild<TForm20 *>(),
-         [this] { return m_core->statusPanel(0); }, [this] { return currentFile(); },
-         [this] { return m_core->statusPanel(2); }, [this] { return CurrentFrameRate(graph()); }});
-    m_fileProperties->setAutomaticQuery(settings().autoMovieLookup);
-    return m_fileProperties;
-}
-
-void TForm1::FileProprieties1Click() {
-    if (currentFile().isEmpty()) {
-        m_services.dialogs->showMessage(QStringLiteral("Please open a file first..."));
-        return;
-    }
-    if (TForm5 *form5 = fileProperties()) {
-        form5->requestDescription();
-        form5->showOnTop();
-    }
-}
-
-void TForm1::InfoFile1Click() {
-    if (TForm5 *form5 = fileProperties())
-        form5->showOnTop();
-}
-
-void TForm1::fillLanguageMenu() {
-    const QStringList names =
-        readLanguageNames(m_services.paths.programFile(QStringLiteral("lang.pak")));
-    for (const QString &name : names) {
-        QString caption = name;
-        caption.replace(QLatin1Char('&'),
-                        QStringLiteral("&&")); // a name is shown as written, not as a shortcut mark
-        QAction *item = ui.Language1->addAction(caption);
-        connect(item, &QAction::triggered, this, [this, name] { selectLanguage(name); });
-    }
-}
-
-void TForm1::selectLanguage(const QString &name) {
-    if (name == QLatin1String(kEnglishLanguage)) {
-        applyEnglishTexts(this, m_languageTexts);
-        settings().language = name;
-        applyDialogLanguage();
-        return;
-    }
-    // Without lang.pak a stored foreign name stays stored but is not applied.
-    if (applyLanguageFile(this, m_languageTexts,
-                          m_services.paths.programFile(QStringLiteral("lang.pak")), name)) {
-        settings().language = name;
-        applyDialogLanguage();
-        update();
-    }
-}
-
-void TForm1::applyDialogLanguage() {
-    applyDialogTexts(findChild<TForm4 *>(), LanguageDialog::OpenUrl, m_languageTexts);
-    applyDialogTexts(findChild<TForm10 *>(), LanguageDialog::AutoResume, m_languageTexts);
-    applyDialogTexts(findChild<TForm16 *>(), LanguageDialog::PlaylistEditor, m_languageTexts);
-}
-
-// --- Tools and help ---------------------------------------------------------------------------
-
-void TForm1::ExportZUVPlayerSettings(RegSubtree subtree) {
-    m_settingsTransfer->exportSettings(subtree, this);
-}
-
-void TForm1::ImportZUVPlayerSettings(RegSubtree subtree) {
-    m_settingsTransfer->importSettings(subtree, this);
-}
-
-void TForm1::arunClick() {
-    const QString file = currentFile();
-    if (graph().mode() != GraphMode::Normal || m_core->statusPanel(0).isEmpty() || file.isEmpty()) {
-        m_services.dialogs->showMessage(
-            QStringLiteral("You must play a video file in order to make an autorun.inf file."));
-        return;
-    }
-    if (auto *form7 = findChild<TForm7 *>())
-        form7->showFor(file, *m_services.dialogs);
-    else
-        qCWarning(lcApp) << "the autorun.inf maker window does not exist";
-}
-
-void TForm1::openMakerPage(const QString &path) {
-    m_helpPages->openPage(path, this);
-}
-
-void TForm1::About1Click() {
-    auto *about = findChild<TAboutBox *>();
-    if (!about) {
-        qCWarning(lcApp) << "the About box does not exist";
-        return;
-    }
-    connect(about, &TAboutBox::pageRequested, this, &TForm1::openMakerPage, Qt::UniqueConnection);
-    const auto home = makerPage(makerWebHost(*m_services.registry), QString());
-    about->setMakerAddress(home ? home->toString() : QString());
-    about->show();
-    about->raise();
-}
-
-void TForm1::Shortcuts1Click() {
-    if (auto *shortcuts = findChild<TForm2 *>()) {
-        shortcuts->show();
-        shortcuts->raise();
-    }
 }
 
 // --- Shutdown -------------------------------------------------------------------------------

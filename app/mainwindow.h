@@ -5,9 +5,6 @@
 #include "core/mediacontrol.h"
 #include "core/playercore.h"
 #include "playback/positionbar.h"
-#include "tools/helppages.h"
-#include "tools/languagepack.h"
-#include "tools/settingstransfer.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -31,6 +28,7 @@ class FilterPlaceholder;
 class GlobalHotKeys;
 class TColorControlForm;
 class VideoRenderer;
+class ToolCommands;
 class VideoDisplay;
 
 // The main window: the widgets, menus and dialogs of the player core it observes. Commands run
@@ -79,45 +77,17 @@ public:
     // "Terminate": ends the event loop without the close sequence.
     void erminate1Click();
 
-    void CheckNow1Click(bool atStartup);
-    void lastartClick();
-    // File properties: the window describes CurrentFile ("File Proprieties") or waits for
-    // "Browse" ("Info File ...").
-    void FileProprieties1Click();
-    void InfoFile1Click();
-    // The file properties window, wired to this window on first use; null before the
-    // secondary windows exist.
-    TForm5 *fileProperties();
-    UpdateCheck &updateCheck() { return *m_updateCheck; }
     // The video windows, display modes and window shapes.
     VideoDisplay &display() { return *m_display; }
+    // The tools, help and language commands.
+    ToolCommands &tools() { return *m_tools; }
+    QString languageName() const { return m_core->settings().language; }
     void displayChanged();
 
-    // Stream addresses: "Url ..." shows the Open From URL dialog, which plays through PlayUrl.
-    void Url1Click();
     void PlayUrl(const QString &url) { m_core->PlayUrl(url); }
     UrlPlayback &urlPlayback() { return m_core->urlPlayback(); }
     void PlayDVD(const QString &path) { m_core->PlayDVD(path); }
     DvdPlayback &dvdPlayback() { return m_core->dvdPlayback(); }
-    RemoteChatLauncher &remoteChat() { return *m_remoteChat; }
-    // The Open From URL dialog, wired to this window on first use; null before the secondary
-    // windows exist.
-    TForm4 *urlDialog();
-
-    // Language packs: the dialogs take their texts from languageTexts() when they are shown.
-    LanguageTexts &languageTexts() { return m_languageTexts; }
-    QString languageName() const { return m_core->settings().language; }
-    // The language selector: "English", or a language of lang.pak.
-    void selectLanguage(const QString &name);
-    // The dialogs that take texts from the language (they exist after the main window).
-    void applyDialogLanguage();
-
-    // Settings export and import; the Channel Setup dialog calls them with RegSubtree::Channels.
-    void ExportZUVPlayerSettings(RegSubtree subtree);
-    void ImportZUVPlayerSettings(RegSubtree subtree);
-    void arunClick();
-    void About1Click();
-    void Shortcuts1Click();
 
     // File playback, playlist, position, rate and subtitles (the work is in the core).
     Playlist &playlistBox() { return m_core->playlist(); }
@@ -161,22 +131,10 @@ private:
     void setStatusText(const QString &text) { setStatusPanel(0, text); }
     void Timer8Timer();
     void applyAspectItem();
-    void fillLanguageMenu();
-    void showNewVersion(const QString &latest);
-    void openMakerPage(const QString &path);
 
     Services &m_services;
     QStringList m_arguments;
     std::unique_ptr<PlayerCore> m_core;
-    std::unique_ptr<RemoteChatLauncher> m_remoteChat;
-    TForm4 *m_urlDialog = nullptr; // wired once, owned by the window tree
-    LanguageTexts m_languageTexts;
-    std::unique_ptr<SettingsTransfer> m_settingsTransfer;
-    std::unique_ptr<HelpPages> m_helpPages;
-    QNetworkAccessManager *m_network = nullptr;
-    std::unique_ptr<UpdateCheck> m_updateCheck;
-    TForm5 *m_fileProperties = nullptr; // wired once, owned by the window tree
-    TForm11 *m_newVersion = nullptr;
     std::unique_ptr<PositionBar> m_positionBar;
     bool m_timelineBound = false;
 
@@ -192,6 +150,7 @@ private:
     SourceMode LastSourceMode = SourceMode::None;
     int ChannelOverrideCount = 0;
     bool m_windowGeometryKnown = false;
+    ToolCommands *m_tools = nullptr;   // owned by the window
     VideoDisplay *m_display = nullptr; // owned by the window
 };
 

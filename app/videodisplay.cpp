@@ -40,6 +40,34 @@ VideoDisplay::VideoDisplay(MainWindowUi &ui_, QMainWindow &window, PlayerCore &c
                            LanguageTexts &texts)
     : QObject(&window), ui(ui_), m_window(window), m_core(core), m_texts(texts) {
     wireVideo();
+    bindCommands();
+}
+
+void VideoDisplay::bindCommands() {
+    CommandTable &c = m_core.commands();
+    const auto bind = [&c](const char *id, std::function<void()> handler) {
+        c.bind(QString::fromLatin1(id), std::move(handler));
+    };
+    bind("Overlay1", [this] { Overlay1Click(); });
+    bind("VMR1", [this] { VMR1Click(); });
+    bind("StayOnTop1", [this] { StayOnTop1Click(); });
+    for (const char *id : {"Stretched1"})
+        bind(id, [this] { Stretched1Click(); });
+    bind("LetterBox1", [this] { LetterBox1Click(); });
+    bind("Crop1", [this] { Crop1Click(); });
+    for (const char *id : {"SpeedButton4", "Fullscreen1"})
+        bind(id, [this] { SpeedButton4Click(); });
+    for (const char *id : {"SpeedButton13", "ExitDekstop1"})
+        bind(id, [this] { SpeedButton13Click(); });
+    for (const char *id : {"SpeedButton5", "ColorControl1"})
+        bind(id, [this] { SpeedButton5Click(); });
+    bind("CompactMode1", [this] { CompactMode1Click(); });
+    bind("SpeedButton15", [this] { SpeedButton15Click(); });
+    bind("restore1", [this] { restore1Click(); });
+    bind("HideBorder1", [this] { HideBorder1Click(); });
+    bind("HideWindow1", [this] { HideWindow1Click(); });
+    bind("SendToTray1", [this] { SendToTray1Click(); });
+    bind("ShowMainWindow1", [this] { ShowMainWindow1Click(); });
 }
 
 VideoDisplay::~VideoDisplay() = default;

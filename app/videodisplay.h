@@ -75,6 +75,7 @@ protected:
 
 private:
     void wireVideo();
+    void bindCommands();
     void pointerOverDisc(const QWidget &surface, const QEvent &event);
     bool releaseGraph();
     void takeBackGraph();

@@ -6,6 +6,8 @@
 #include "platform/filtergraph.h"
 #include "platform/gstptr.h"
 #include "support/app_fixture.h"
+
+#include "app/toolcommands.h"
 #include "support/clips.h"
 #include "support/mmsh_server.h"
 
@@ -61,7 +63,7 @@ protected:
         ASSERT_TRUE(form);
         new TForm4(form); // as the program creates it beside the main window
         app.showAndSettle();
-        dialog = form->urlDialog();
+        dialog = form->tools().urlDialog();
         ASSERT_TRUE(dialog);
     }
 
@@ -255,7 +257,7 @@ TEST_F(RemoteChatTest, TellsTheClientTheHostAndStartsIt) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address);
         app.shell.clear();
-        EXPECT_TRUE(form->remoteChat().launch(QString::fromLatin1(c.address)));
+        EXPECT_TRUE(form->tools().remoteChat().launch(QString::fromLatin1(c.address)));
         EXPECT_EQ(hostValue(), QString::fromLatin1(c.host));
         EXPECT_EQ(startFlag(), 1u);
         ASSERT_EQ(app.shell.calls().size(), 1);

@@ -1,6 +1,8 @@
 #include "app/secondarywindows.h"
 #include "platform/registry.h"
 #include "support/app_fixture.h"
+
+#include "app/toolcommands.h"
 #include "support/clips.h"
 #include "tools/fileproperties.h"
 
@@ -31,7 +33,7 @@ protected:
     void start() {
         ASSERT_NE(app.start(), nullptr);
         SecondaryWindows::create(app.form.get());
-        form5 = app.form->fileProperties();
+        form5 = app.form->tools().fileProperties();
         ASSERT_NE(form5, nullptr);
     }
 
@@ -41,7 +43,7 @@ protected:
 };
 
 TEST_F(FilePropertiesWindowTest, DescribesThePlayingFileAndShowsItsFrameRate) {
-    app.form->FileProprieties1Click();
+    app.form->tools().FileProprieties1Click();
     EXPECT_EQ(app.dialogs.messageTexts(), QStringList{u"Please open a file first..."_s});
     EXPECT_FALSE(form5->isVisible());
 
