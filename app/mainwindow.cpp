@@ -373,6 +373,9 @@ void TForm1::FirstPaint() {
     }
     setWindowOpacity(1.0);
     QGuiApplication::setApplicationDisplayName(kTitle); // P2
+    // The shown title carries the display name ("Loading...") it was set with; only a change of
+    // the title itself makes the window manager see the new one.
+    setWindowTitle(QString());
     setWindowTitle(kTitle);
     FirstPaintPending = false;
     if (settings().borderHidden && m_display->smallWindowActive()) { // P3

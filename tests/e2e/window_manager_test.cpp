@@ -101,6 +101,27 @@ QList<unsigned long> listProperty(unsigned long window, const char *name, Atom t
     return values;
 }
 
+// The title the window manager shows for a window (_NET_WM_NAME).
+QString shownTitle(unsigned long window) {
+    QString title;
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return title;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+                           False, XInternAtom(display, "UTF8_STRING", False), &actual, &format,
+                           &count, &rest, &data) == Success &&
+        data && format == 8)
+        title = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(count));
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return title;
+}
+
 // The window manager's stacking order, bottom first.
 QList<unsigned long> stackingOrder() {
     return listProperty(0, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
@@ -142,6 +163,24 @@ bool screenShows(unsigned long rgb) {
 }
 
 } // namespace
+
+// Once started, the window's title is the program's name alone, not the start-up's "Loading...".
+TEST(WindowManager, TheTitleSettlesAfterStartUp) {
+    if (!underWindowManager("WindowManager.TheTitleSettles*"))
+        return;
+    AppFixture app;
+    zuv::TForm1 *form = app.start({makeClip(ClipKind::VideoWithAudio)});
+    ASSERT_TRUE(form);
+    app.showAndSettle();
+    QString title;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            title = shownTitle(form->winId());
+            return title == QStringLiteral("ZUV Player");
+        },
+        5000))
+        << title.toStdString();
+}
 
 // A left-button drag on the picture moves the whole window.
 TEST(WindowManager, DraggingThePictureMovesTheWindow) {
