@@ -410,8 +410,7 @@ void TForm1::FirstPaint() {
         colors->TrackBar4->setValue(settings().saturation);
     }
     // P8: the mixer keeps the stored values until its work lands.
-    StartStuff(); // P9
-    m_startupFinished = true;
+    StartStuff(); // P9; the start-up is finished once it has run
 }
 
 void TForm1::StartStuff() {
@@ -440,16 +439,25 @@ void TForm1::StartStuff() {
         if (autorun.startFullScreen)
             showFullScreen();
         if (AutorunInstallFilters) {
-            WinExecAndWait32(m_services.paths.programFile(QStringLiteral("zuvcomp")), 0, 10000);
-            Delay(1000);
+            // The components installer runs first; the file opens a moment after it ends.
+            WinExecThen(
+                m_services.paths.programFile(QStringLiteral("zuvcomp")), 10000, this,
+                [this](int) { QTimer::singleShot(1000, this, [this] { openAutorunFile(); }); });
+            return;
         }
-        if (!AutorunFile.isEmpty()) {
-            m_core->setStartWithFile(m_services.paths.programFile(AutorunFile));
-            Open1Click();
-        }
-        break;
+        openAutorunFile();
+        return;
     }
     }
+    m_startupFinished = true;
+}
+
+void TForm1::openAutorunFile() {
+    if (!AutorunFile.isEmpty()) {
+        m_core->setStartWithFile(m_services.paths.programFile(AutorunFile));
+        Open1Click();
+    }
+    m_startupFinished = true;
 }
 
 // --- Modes and transport ----------------------------------------------------------------------
@@ -492,12 +500,18 @@ void TForm1::erminate1Click() {
     QCoreApplication::exit(0);
 }
 
+// The close sequence has waits of its own: the window stays until they have passed, then closes
+// for good.
 void TForm1::closeEvent(QCloseEvent *event) {
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    event->ignore();
     if (!m_closing) {
         m_closing = true;
         FormClose();
     }
-    event->accept();
 }
 
 void TForm1::FormClose() {
@@ -516,9 +530,14 @@ void TForm1::FormClose() {
     if (!writeSettings(*m_services.registry, m_services.protector, log(), settings(), context))
         qCWarning(lcApp) << "settings key could not be opened; nothing saved";
     if (graph().mode() == GraphMode::Capture && ui.SilentChannelChange1->isChecked()) {
-        m_core->MuteForSwitch(true); // S5
-        Delay(100);
+        m_core->MuteForSwitch(true); // S5: the line falls quiet before the rest
+        QTimer::singleShot(100, this, [this] { finishClose(); });
+        return;
     }
+    finishClose();
+}
+
+void TForm1::finishClose() {
     for (int i = 0; i <= ChannelOverrideCount; ++i) // S6
         DeleteRegValue(*m_services.registry, Hive::LocalMachine,
                        kTvAutoTuneKey + QLatin1Char('\\') + QString::number(i));
@@ -530,8 +549,11 @@ void TForm1::FormClose() {
     log().add(QStringLiteral(" "));
     if (ui.DebuggingMode1->isChecked()) // S8
         log().appendTo(m_services.paths.programFile(QStringLiteral("dev.txt")));
-    Delay(250);                      // S9
-    FilterCleanup(SourceMode::None); // S10
+    QTimer::singleShot(250, this, [this] { // S9
+        FilterCleanup(SourceMode::None);   // S10
+        m_closed = true;
+        close();
+    });
 }
 
 } // namespace zuv

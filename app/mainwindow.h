@@ -116,6 +116,8 @@ private:
     void FormShow();
     void FirstPaint();
     void FormClose();
+    void finishClose();
+    void openAutorunFile();
 
     void applySettingsToWindow();
     void collectSettingsFromWindow();
@@ -143,6 +145,7 @@ private:
     bool FirstPaintPending = true;
     bool m_firstPaintScheduled = false;
     bool m_closing = false;
+    bool m_closed = false; // the close sequence has run to its end
     bool m_startupFinished = false;
     QString AutorunFile;
     QString StartupChannelName;

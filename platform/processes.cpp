@@ -7,11 +7,15 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace zuv {
 
@@ -95,6 +99,54 @@ int WinExecAndWait32(const QString &commandLine, int showWindow, int timeoutMs) 
     }
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     return WaitTimeout;
+}
+
+void WinExecThen(const QString &commandLine, int timeoutMs, QObject *context,
+                 std::function<void(int result)> done) {
+    const QPointer<QObject> guard(context);
+    const auto answer = [guard, done = std::move(done)](int result) {
+        if (guard)
+            QTimer::singleShot(0, guard.data(), [guard, done, result] {
+                if (guard)
+                    done(result);
+            });
+    };
+    const QStringList words = QProcess::splitCommand(commandLine);
+    if (words.isEmpty()) {
+        qCWarning(lcPlatform) << "nothing to start in command line" << commandLine;
+        return answer(ErrorFileNotFound);
+    }
+    // Without a parent, as for WinExecAndWait32: a process still running at the time-out keeps
+    // running, and its QProcess goes when it ends.
+    auto *process = new QProcess;
+    auto *timer = new QTimer(process);
+    timer->setSingleShot(true);
+    auto answered = std::make_shared<bool>(false);
+    const auto once = [answered, answer](int result) {
+        if (!std::exchange(*answered, true))
+            answer(result);
+    };
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, once, program = words.first()](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         const int code = startErrorCode(program);
+                         qCWarning(lcPlatform) << "cannot start" << program
+                                               << process->errorString() << "code" << code;
+                         once(code);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::finished, process, [process, once] {
+        once(WaitObject0);
+        process->deleteLater();
+    });
+    QObject::connect(timer, &QTimer::timeout, process, [once] { once(WaitTimeout); });
+    if (timeoutMs >= 0)
+        timer->start(timeoutMs);
+    process->start(words.first(), words.mid(1));
 }
 
 void Delay(int milliseconds) {

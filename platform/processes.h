@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace zuv {
 
 // Results of WinExecAndWait32, kept at the Windows values that callers compare with.
@@ -17,6 +21,11 @@ inline constexpr int ErrorBadExeFormat = 193; // executable, but the system coul
 // ends or timeoutMs passes (negative: no limit). A process still running at the time-out is
 // left running. showWindow has no meaning for Linux programs and is ignored.
 int WinExecAndWait32(const QString &commandLine, int showWindow, int timeoutMs);
+
+// As WinExecAndWait32, but returns at once: `done` gets the same result on the event loop when
+// the process ends, the time-out passes or the start fails. Dropped when `context` goes first.
+void WinExecThen(const QString &commandLine, int timeoutMs, QObject *context,
+                 std::function<void(int result)> done);
 
 // Processes events until at least the given milliseconds have passed; handlers, timers and
 // socket events run inside. Zero or less only processes the pending events.

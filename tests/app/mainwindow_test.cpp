@@ -296,6 +296,42 @@ TEST(StartStuff, CommandLineAndAutorun) {
         EXPECT_TRUE(waitFor([&] { return playing(form); }));
         EXPECT_EQ(form->currentFile(), app.programFile(QStringLiteral("film.mkv")));
     }
+    {
+        AppFixture app; // the components installer runs first; the film opens once it has ended
+        ASSERT_TRUE(QFile::copy(clip(ClipKind::VideoWithAudio),
+                                app.programFile(QStringLiteral("film.mkv"))));
+        const QString marker = app.programFile(QStringLiteral("installed"));
+        QFile installer(app.programFile(QStringLiteral("zuvcomp")));
+        ASSERT_TRUE(installer.open(QIODevice::WriteOnly));
+        installer.write("#!/bin/sh\nsleep 1\ntouch \"" + marker.toUtf8() + "\"\n");
+        installer.close();
+        installer.setPermissions(installer.permissions() | QFileDevice::ExeOwner);
+        QFile inf(app.programFile(QStringLiteral("autorun.inf")));
+        ASSERT_TRUE(inf.open(QIODevice::WriteOnly));
+        inf.write("[PlayZUV]\r\nfile=film.mkv\r\n[AutoInstallFilters]\r\nusezuvcomp=1\r\n");
+        inf.close();
+        TForm1 *form = app.start();
+        form->show();
+        ASSERT_TRUE(waitFor([&] { return form->startupFinished(); }, 15000));
+        EXPECT_TRUE(QFile::exists(marker));
+        EXPECT_TRUE(waitFor([&] { return playing(form); }));
+        EXPECT_EQ(form->currentFile(), app.programFile(QStringLiteral("film.mkv")));
+    }
+}
+
+// The close sequence keeps the window for its waits, then closes it with the graph let go.
+TEST(Shutdown, TheWindowClosesOnceItsWaitsHavePassed) {
+    AppFixture app;
+    TForm1 *form = app.start({clip(ClipKind::VideoWithAudio)});
+    app.showAndSettle();
+    ASSERT_TRUE(waitFor([&] { return playing(form); }));
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ZUV Player is closing ..."));
+    ASSERT_TRUE(waitFor([&] { return !form->isVisible(); }));
+    EXPECT_EQ(form->source().playState(), PlayState::Stopped);
+    EXPECT_FALSE(form->ui.Subtitles1->menuAction()->isVisible());
+    EXPECT_EQ(form->source().mode(), SourceMode::Normal);
 }
 
 TEST(Startup, DecliningTheRecoveryQuestionEndsBeforeAnyWindow) {
