@@ -2,10 +2,10 @@
 
 #include "app/mainwindow.h"
 #include "app/secondarywindows.h"
-#include "app/startup.h"
 #include "app/toolcommands.h"
 #include "core/mediacontrol.h"
 #include "core/services.h"
+#include "core/startup.h"
 #include "platform/dataprotection.h"
 #include "platform/globalhotkeys.h"
 #include "platform/gstfiltergraph.h"

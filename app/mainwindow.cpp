@@ -52,12 +52,6 @@ namespace zuv {
 namespace {
 
 const QString kTitle = QStringLiteral("ZUV Player");
-const QString kTvAutoTuneKey =
-    QStringLiteral("Software\\Microsoft\\TV System Services\\TVAutoTune\\TS0-1");
-
-QString trayHintPrefix() {
-    return kTitle + QLatin1Char(' ') + QString::fromLatin1(kProgramVersion);
-}
 
 } // namespace
 
@@ -78,7 +72,11 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     bindCommands();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The window's units work on the core: they go before it does.
+    delete m_display;
+    delete m_tools;
+}
 
 std::unique_ptr<TForm1> TForm1::create(Services &services, const QStringList &arguments) {
     std::unique_ptr<TForm1> form(new TForm1(services, arguments));
@@ -162,6 +160,7 @@ void TForm1::observeCore() {
             PlayUrl(dialog->Edit1->text());
     });
     connect(&core, &PlayerCore::shutdownWarningRequested, this, [this] { ShutdownWarning(); });
+    connect(&core, &PlayerCore::fullScreenRequested, this, &QWidget::showFullScreen);
     connect(&core, &PlayerCore::fileVolumeChanged, ui.SoundLevel, &QSlider::setValue);
     connect(ui.SoundLevel, &QSlider::valueChanged, &core, &PlayerCore::setFileVolume);
     connect(&core, &PlayerCore::tvVolumeChanged, ui.SoundLevel2, &QSlider::setValue);
@@ -222,7 +221,7 @@ bool TForm1::FormCreate() {
     ui.Timer2->stop();
     m_display->Canale(false); // C6
     update();
-    ui.CoolTrayIcon1->setToolTip(trayHintPrefix()); // C7
+    ui.CoolTrayIcon1->setToolTip(m_core->trayHintPrefix()); // C7
 
     const SettingsReadResult read = // C8
         readSettings(*m_services.registry, *m_services.dialogs, m_services.protector, log(),
@@ -410,54 +409,7 @@ void TForm1::FirstPaint() {
         colors->TrackBar4->setValue(settings().saturation);
     }
     // P8: the mixer keeps the stored values until its work lands.
-    StartStuff(); // P9; the start-up is finished once it has run
-}
-
-void TForm1::StartStuff() {
-    const StartCommand command = parseStartArguments(m_arguments);
-    switch (command.kind) {
-    case StartCommand::Kind::Help:
-        m_services.dialogs->showMessage(commandLineHelpText());
-        break;
-    case StartCommand::Kind::Tv:
-    case StartCommand::Kind::Broadcast:
-        StartupChannelName = command.channelName;
-        if (command.kind == StartCommand::Kind::Tv)
-            m_core->Capture1Click();
-        else
-            m_core->Broadcast1Click();
-        break;
-    case StartCommand::Kind::File:
-        m_core->setStartWithFile(m_arguments.value(0));
-        Open1Click();
-        break;
-    case StartCommand::Kind::None: {
-        const AutorunOptions autorun =
-            readAutorun(m_services.paths.programFile(QStringLiteral("autorun.inf")));
-        AutorunFile = autorun.file;
-        AutorunInstallFilters = autorun.installFilters;
-        if (autorun.startFullScreen)
-            showFullScreen();
-        if (AutorunInstallFilters) {
-            // The components installer runs first; the file opens a moment after it ends.
-            WinExecThen(
-                m_services.paths.programFile(QStringLiteral("zuvcomp")), 10000, this,
-                [this](int) { QTimer::singleShot(1000, this, [this] { openAutorunFile(); }); });
-            return;
-        }
-        openAutorunFile();
-        return;
-    }
-    }
-    m_startupFinished = true;
-}
-
-void TForm1::openAutorunFile() {
-    if (!AutorunFile.isEmpty()) {
-        m_core->setStartWithFile(m_services.paths.programFile(AutorunFile));
-        Open1Click();
-    }
-    m_startupFinished = true;
+    m_core->StartStuff([this] { m_startupFinished = true; }); // P9
 }
 
 // --- Modes and transport ----------------------------------------------------------------------
@@ -477,15 +429,7 @@ void TForm1::displayChanged() {
 }
 
 void TForm1::Timer8Timer() {
-    QString hint = trayHintPrefix() + QStringLiteral(" - ") + m_core->statusPanel(0);
-    const SourceMode mode = source().mode();
-    if (mode == SourceMode::BcastPrev || mode == SourceMode::BcastNoPrev ||
-        mode == SourceMode::FromFile || mode == SourceMode::FromDesktop) {
-        // The viewer count comes from the network writer once broadcasting lands.
-        setStatusPanel(2, QStringLiteral("Cons: 0"));
-        hint += QStringLiteral(" - ") + m_core->statusPanel(2);
-    }
-    ui.CoolTrayIcon1->setToolTip(hint);
+    ui.CoolTrayIcon1->setToolTip(m_core->trayHint());
 }
 
 // --- Shutdown -------------------------------------------------------------------------------
@@ -538,17 +482,7 @@ void TForm1::FormClose() {
 }
 
 void TForm1::finishClose() {
-    for (int i = 0; i <= ChannelOverrideCount; ++i) // S6
-        DeleteRegValue(*m_services.registry, Hive::LocalMachine,
-                       kTvAutoTuneKey + QLatin1Char('\\') + QString::number(i));
-    log().add(QStringLiteral("releasing used memory by ZUV Player")); // S7
-    log().add(QStringLiteral("thank you for debugging help"));
-    log().add(QStringLiteral("please send dev.txt to the ZUV Player support address"));
-    log().add(QStringLiteral("session terminated, over and out!"));
-    log().add(DebugLog::rule());
-    log().add(QStringLiteral(" "));
-    if (ui.DebuggingMode1->isChecked()) // S8
-        log().appendTo(m_services.paths.programFile(QStringLiteral("dev.txt")));
+    m_core->endSession();                  // S6-S8
     QTimer::singleShot(250, this, [this] { // S9
         FilterCleanup(SourceMode::None);   // S10
         m_closed = true;

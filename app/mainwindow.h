@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/mainwindow_ui.h"
-#include "app/startup.h"
 #include "core/mediacontrol.h"
 #include "core/playercore.h"
+#include "core/startup.h"
 #include "playback/positionbar.h"
 
 #include <QMainWindow>
@@ -58,7 +58,7 @@ public:
     bool startupFinished() const { return m_startupFinished; }
     bool anotherInstanceRunning() const { return AnotherInstanceRunning; }
     bool startWithFile() const { return m_core->startWithFile(); }
-    QString startupChannelName() const { return StartupChannelName; }
+    QString startupChannelName() const { return m_core->startupChannelName(); }
     QString lastFile() const { return m_core->lastFile(); }
     QString currentFile() const { return m_core->currentFile(); }
     const QList<TPlayListItem> &playlist() const { return m_core->playlist().entries(); }
@@ -73,7 +73,9 @@ public:
         m_core->PlayFile(path, std::move(done));
     }
     void Open1Click() { m_core->Open1Click(); }
-    void StartStuff();
+    void StartStuff(std::function<void()> finished = {}) {
+        m_core->StartStuff(std::move(finished));
+    }
     // "Terminate": ends the event loop without the close sequence.
     void erminate1Click();
 
@@ -117,7 +119,6 @@ private:
     void FirstPaint();
     void FormClose();
     void finishClose();
-    void openAutorunFile();
 
     void applySettingsToWindow();
     void collectSettingsFromWindow();
@@ -147,11 +148,7 @@ private:
     bool m_closing = false;
     bool m_closed = false; // the close sequence has run to its end
     bool m_startupFinished = false;
-    QString AutorunFile;
-    QString StartupChannelName;
-    bool AutorunInstallFilters = false;
     SourceMode LastSourceMode = SourceMode::None;
-    int ChannelOverrideCount = 0;
     bool m_windowGeometryKnown = false;
     ToolCommands *m_tools = nullptr;   // owned by the window
     VideoDisplay *m_display = nullptr; // owned by the window

@@ -3,9 +3,11 @@
 #include "broadcast/broadcastmodes.h"
 #include "capture/cardmodes.h"
 #include "core/modecleanup.h"
+#include "core/startup.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 #include "platform/filterplaceholder.h"
+#include "platform/processes.h"
 #include "platform/registry.h"
 #include "playback/dvdplayback.h"
 #include "playback/playbackmodes.h"
@@ -801,6 +803,88 @@ void PlayerCore::collectSettingsFromCommands() {
     if (mode == SourceMode::Normal || mode == SourceMode::Custom || mode == SourceMode::Url ||
         mode == SourceMode::FromFile)
         m_settings.fileVolume = m_fileVolume;
+}
+
+// --- Start and end of a session ---------------------------------------------------------------
+
+void PlayerCore::StartStuff(std::function<void()> finished) {
+    const auto done = [finished = std::move(finished)] {
+        if (finished)
+            finished();
+    };
+    const StartCommand command = parseStartArguments(m_arguments);
+    switch (command.kind) {
+    case StartCommand::Kind::Help:
+        m_services.dialogs->showMessage(commandLineHelpText());
+        break;
+    case StartCommand::Kind::Tv:
+    case StartCommand::Kind::Broadcast:
+        StartupChannelName = command.channelName;
+        if (command.kind == StartCommand::Kind::Tv)
+            Capture1Click();
+        else
+            Broadcast1Click();
+        break;
+    case StartCommand::Kind::File:
+        setStartWithFile(m_arguments.value(0));
+        Open1Click();
+        break;
+    case StartCommand::Kind::None: {
+        const AutorunOptions autorun =
+            readAutorun(m_services.paths.programFile(QStringLiteral("autorun.inf")));
+        AutorunFile = autorun.file;
+        if (autorun.startFullScreen)
+            emit fullScreenRequested();
+        const auto openAutorunFile = [this, done] {
+            if (!AutorunFile.isEmpty()) {
+                setStartWithFile(m_services.paths.programFile(AutorunFile));
+                Open1Click();
+            }
+            done();
+        };
+        if (autorun.installFilters) {
+            // The components installer runs first; the file opens a moment after it ends.
+            WinExecThen(
+                m_services.paths.programFile(QStringLiteral("zuvcomp")), 10000, this,
+                [this, openAutorunFile](int) { QTimer::singleShot(1000, this, openAutorunFile); });
+            return;
+        }
+        openAutorunFile();
+        return;
+    }
+    }
+    done();
+}
+
+QString PlayerCore::trayHintPrefix() const {
+    return QStringLiteral("ZUV Player ") + QString::fromLatin1(kProgramVersion);
+}
+
+QString PlayerCore::trayHint() {
+    QString hint = trayHintPrefix() + QStringLiteral(" - ") + statusPanel(0);
+    const SourceMode mode = m_source.mode();
+    if (mode == SourceMode::BcastPrev || mode == SourceMode::BcastNoPrev ||
+        mode == SourceMode::FromFile || mode == SourceMode::FromDesktop) {
+        // The viewer count comes from the network writer once broadcasting lands.
+        setStatusPanel(2, QStringLiteral("Cons: 0"));
+        hint += QStringLiteral(" - ") + statusPanel(2);
+    }
+    return hint;
+}
+
+void PlayerCore::endSession() {
+    const QString autoTuneKey =
+        QStringLiteral("Software\\Microsoft\\TV System Services\\TVAutoTune\\TS0-1\\");
+    for (int i = 0; i <= ChannelOverrideCount; ++i)
+        DeleteRegValue(*m_services.registry, Hive::LocalMachine, autoTuneKey + QString::number(i));
+    m_log.add(QStringLiteral("releasing used memory by ZUV Player"));
+    m_log.add(QStringLiteral("thank you for debugging help"));
+    m_log.add(QStringLiteral("please send dev.txt to the ZUV Player support address"));
+    m_log.add(QStringLiteral("session terminated, over and out!"));
+    m_log.add(DebugLog::rule());
+    m_log.add(QStringLiteral(" "));
+    if (m_commands.isChecked(QStringLiteral("DebuggingMode1")))
+        m_log.appendTo(m_services.paths.programFile(QStringLiteral("dev.txt")));
 }
 
 // --- Exit ---------------------------------------------------------------------------------------

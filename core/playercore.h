@@ -154,6 +154,18 @@ public:
     void applySettingsToCommands();
     void collectSettingsFromCommands();
 
+    // The end of start-up: the command line (help, TV or a broadcast on a named channel, a file)
+    // or else autorun.inf; `finished` runs once it has all been started.
+    void StartStuff(std::function<void()> finished);
+    QString startupChannelName() const { return StartupChannelName; }
+    // "ZUV Player 0.66", and the tray's hint: it with the activity and, while broadcasting, the
+    // viewers.
+    QString trayHintPrefix() const;
+    QString trayHint();
+    // The end of a session: this run's tuning values leave the auto-tune table, the log says
+    // goodbye and reaches dev.txt in Debugging Mode.
+    void endSession();
+
     // Pauses a playing file and records its place in the resume list (at exit).
     void recordResumePosition();
 
@@ -177,6 +189,8 @@ signals:
     void logoRequested();
     // Play in "url" mode: the Open From URL dialog plays its address again.
     void urlReplayRequested();
+    // autorun.inf asks for the full screen at start.
+    void fullScreenRequested();
     // The last file ended with Auto Shutdown on.
     void shutdownWarningRequested();
     // DVD: the DVD items, the title-time slider.
@@ -270,6 +284,10 @@ private:
     QString StartFile;
     bool m_subtitleRetryRunning = false;
     QString m_requestedUrl;
+    QString StartupChannelName;
+    QString AutorunFile;
+    // Auto-tune values this run wrote (0..count); they go at the end of the session.
+    int ChannelOverrideCount = 0;
 };
 
 // The media open dialog's filter, shared by Browse, Add and the playlist editor.

@@ -1,7 +1,7 @@
 #include "support/app_fixture.h"
 #include "support/clips.h"
 
-#include "app/startup.h"
+#include "core/startup.h"
 #include "platform/filtergraph.h"
 #include "platform/filterplaceholder.h"
 
