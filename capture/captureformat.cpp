@@ -101,6 +101,8 @@ std::pair<qint64, qint64> framerateFraction(qint64 averageTimePerFrame_100ns) {
     const double fps = 1e7 / double(averageTimePerFrame_100ns);
     for (const qint64 denominator : {qint64(1), qint64(1001)}) {
         const double numerator = std::round(fps * double(denominator));
+        if (denominator == 1001 && std::fmod(numerator, 1000.0) != 0)
+            continue;
         if (numerator >= 1 && std::abs(numerator / double(denominator) - fps) < fps * 1e-4)
             return {qint64(numerator), denominator};
     }

@@ -1,8 +1,8 @@
 #include "capture/captureresult.h"
 
-Q_LOGGING_CATEGORY(lcCapture, "zuv.capture")
-
 namespace zuv {
+
+Q_LOGGING_CATEGORY(lcCapture, "zuv.capture")
 
 QString AMGetErrorText(ResultCode result) {
     switch (result) {

@@ -569,7 +569,7 @@ SimulatedFaults simulatedFaultsFromEnvironment() {
 const QList<SimulatedStation> &simulatedTvStations() {
     // Vision carriers of European channels E5, E12, E21 and E30.
     static const QList<SimulatedStation> stations{
-        {QStringLiteral("ZUV One"), 175'250'000, QStringLiteral("smpte"), 440},
+        {QStringLiteral("ZUV One"), 175'250'000, QStringLiteral("smpte75"), 440},
         {QStringLiteral("ZUV Two"), 224'250'000, QStringLiteral("checkers-8"), 660},
         {QStringLiteral("ZUV News"), 471'250'000, QStringLiteral("circular"), 880},
         {QStringLiteral("ZUV Sport"), 543'250'000, QStringLiteral("pinwheel"), 1000},

@@ -163,7 +163,8 @@ TEST(FormatCaps, DescribesTheFormatForGStreamer) {
         // No raw format: the device keeps its own.
         {makeFourcc('Y', '4', '1', 'P'), 320, 240, 400'000,
          "video/x-raw,width=320,height=240,framerate=25/1"},
-        {0, 160, 120, 1'428'571, "video/x-raw,width=160,height=120,framerate=10000000/1428571"},
+        {0, 160, 120, 1'428'571, "video/x-raw,width=160,height=120,framerate=7/1"},
+        {0, 160, 120, 1'500'000, "video/x-raw,width=160,height=120,framerate=10000000/1500000"},
     };
     for (const Case &c : cases) {
         VideoMediaType format;
@@ -172,7 +173,7 @@ TEST(FormatCaps, DescribesTheFormatForGStreamer) {
         format.height = c.height;
         format.averageTimePerFrame_100ns = c.timePerFrame;
         const QString caps = formatCaps(format);
-        EXPECT_EQ(caps, QLatin1String(c.caps));
+        EXPECT_EQ(caps.toStdString(), c.caps);
         GstCaps *parsed = gst_caps_from_string(caps.toUtf8().constData());
         EXPECT_NE(parsed, nullptr) << c.caps;
         if (parsed)
