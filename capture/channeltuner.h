@@ -16,6 +16,7 @@ class AutoTuneTable {
 public:
     static QString keyPath(int tuningSpace); // "Software\...\TVAutoTune\TS0-1"
 
+    // The store must outlive the table; null reads as an empty table.
     explicit AutoTuneTable(const RegistryStore *store) : m_store(store) {}
     std::optional<qint64> frequency_hz(int tuningSpace, long channel) const;
 

@@ -32,7 +32,8 @@ QList<CaptureDevice> enumerateCaptureDevices(CaptureDeviceKind kind, bool simula
 GstObjectPtr<GstElement> createCaptureSource(const CaptureDevice &device, QString *error);
 
 // The interfaces of a video capture device. nullopt with *error when its node cannot be opened
-// (gone, or refused); a device without a V4L2 node has none.
+// (gone, or refused); a device without a V4L2 node has none. The faults apply to the simulated
+// card only (simulatedFaultsFromEnvironment() in the program).
 std::optional<CaptureDeviceInterfaces> openCaptureDevice(const CaptureDevice &device,
                                                          AutoTuneTable autoTune,
                                                          const SimulatedFaults &faults,
