@@ -1,0 +1,156 @@
+#include "capture/devicelist.h"
+
+#include "capture/simulatedcard.h"
+#include "capture/v4l2backend.h"
+
+namespace zuv {
+
+namespace {
+
+QString quoted(QString text) {
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// The V4L2 node of a video device, whichever provider (v4l2 or PipeWire) lists it.
+QString v4l2PathOf(GstDevice *device) {
+    GstStructure *structure = gst_device_get_properties(device);
+    if (!structure)
+        return {};
+    QString path;
+    for (const char *field : {"api.v4l2.path", "device.path"}) {
+        const gchar *value = gst_structure_get_string(structure, field);
+        if (value && g_str_has_prefix(value, "/dev/video")) {
+            path = QString::fromUtf8(value);
+            break;
+        }
+    }
+    gst_structure_free(structure);
+    return path;
+}
+
+// A description that makes the same source the device would make: its factory and the
+// property that names the device.
+QString describeSource(GstDevice *device) {
+    const auto element = adoptGstObject(gst_device_create_element(device, nullptr));
+    if (!element)
+        return {};
+    GstElementFactory *factory = gst_element_get_factory(element.get());
+    if (!factory)
+        return {};
+    QString description = QString::fromUtf8(GST_OBJECT_NAME(factory));
+    for (const char *property : {"device", "target-object", "path"}) {
+        GParamSpec *param =
+            g_object_class_find_property(G_OBJECT_GET_CLASS(element.get()), property);
+        if (!param || param->value_type != G_TYPE_STRING || !(param->flags & G_PARAM_READABLE))
+            continue;
+        gchar *raw = nullptr;
+        g_object_get(element.get(), property, &raw, nullptr);
+        const GCharPtr value(raw);
+        if (value && *value.get()) {
+            description += QStringLiteral(" %1=%2").arg(QLatin1String(property),
+                                                        quoted(QString::fromUtf8(value.get())));
+            break;
+        }
+    }
+    return description;
+}
+
+} // namespace
+
+QList<CaptureDevice> enumerateCaptureDevices(CaptureDeviceKind kind, bool simulated) {
+    QList<CaptureDevice> devices;
+    if (simulated && registerSimulatedSourceElements()) {
+        if (kind == CaptureDeviceKind::Video)
+            devices.append({QString::fromLatin1(kSimulatedTvCardName),
+                            simulatedVideoSourceDescription(), QString(), true});
+        else
+            devices.append({QString::fromLatin1(kSimulatedAudioCaptureName),
+                            simulatedAudioSourceDescription(), QString(), true});
+    }
+
+    const char *classes = kind == CaptureDeviceKind::Video ? "Video/Source" : "Audio/Source";
+    // Not floating: the monitor is returned with a full reference.
+    const GstObjectPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
+    if (!monitor || gst_device_monitor_add_filter(monitor.get(), classes, nullptr) == 0)
+        return devices;
+    if (!gst_device_monitor_start(monitor.get())) {
+        qCInfo(lcCapture) << "capture devices: no device monitor could start for" << classes;
+        return devices;
+    }
+    GList *list = gst_device_monitor_get_devices(monitor.get());
+    for (GList *item = list; item; item = item->next) {
+        GstDevice *device = GST_DEVICE(item->data);
+        const GCharPtr name(gst_device_get_display_name(device));
+        CaptureDevice entry;
+        entry.name = QString::fromUtf8(name.get());
+        if (kind == CaptureDeviceKind::Video)
+            entry.v4l2Path = v4l2PathOf(device);
+        // A V4L2 card is read through v4l2src, whose node the device interfaces share.
+        entry.description = entry.v4l2Path.isEmpty()
+                                ? describeSource(device)
+                                : QStringLiteral("v4l2src device=") + quoted(entry.v4l2Path);
+        if (!entry.description.isEmpty())
+            devices.append(entry);
+    }
+    g_list_free_full(list, gst_object_unref);
+    gst_device_monitor_stop(monitor.get());
+    return devices;
+}
+
+GstObjectPtr<GstElement> createCaptureSource(const CaptureDevice &device, QString *error) {
+    if (device.simulated)
+        registerSimulatedSourceElements();
+    GError *raw = nullptr;
+    GstElement *element = gst_parse_bin_from_description_full(
+        device.description.toUtf8().constData(), TRUE, nullptr, GST_PARSE_FLAG_NONE, &raw);
+    const GErrorPtr parseError(raw);
+    if (!element || parseError) {
+        if (error)
+            *error = parseError ? QString::fromUtf8(parseError->message)
+                                : QStringLiteral("no element for %1").arg(device.description);
+        if (element)
+            gst_object_unref(gst_object_ref_sink(element));
+        return nullptr;
+    }
+    return adoptGstObject(element);
+}
+
+std::optional<CaptureDeviceInterfaces> openCaptureDevice(const CaptureDevice &device,
+                                                         AutoTuneTable autoTune,
+                                                         const SimulatedFaults &faults,
+                                                         QString *error) {
+    if (device.simulated)
+        return openSimulatedTvCard(autoTune, faults);
+    if (!device.v4l2Path.isEmpty())
+        return openV4l2Interfaces(device.v4l2Path, autoTune, error);
+    return CaptureDeviceInterfaces{};
+}
+
+RestoredDeviceChoice restoreDeviceChoice(const StoredDeviceChoice &stored, int videoDeviceCount,
+                                         int audioDeviceCount) {
+    const auto inList = [](int index, int count) -> std::optional<int> {
+        if (index >= 0 && index < count)
+            return index;
+        return std::nullopt;
+    };
+    RestoredDeviceChoice restored;
+    if (stored.videoDeviceChosen) {
+        restored.videoDevice = inList(stored.videoDeviceIndex, videoDeviceCount);
+        if (stored.audioDeviceChosen)
+            restored.audioDevice = inList(stored.audioDeviceIndex, audioDeviceCount);
+    }
+    // The menu items re-selected when the window is first shown win over the stored indices.
+    if (const auto item = inList(stored.videoMenuIndex, videoDeviceCount)) {
+        restored.videoDevice = item;
+        restored.checkedVideoItem = item;
+    }
+    if (const auto item = inList(stored.audioMenuIndex, audioDeviceCount)) {
+        restored.audioDevice = item;
+        restored.checkedAudioItem = item;
+    }
+    return restored;
+}
+
+} // namespace zuv
