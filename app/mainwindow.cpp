@@ -6,6 +6,7 @@
 #include "app/videodisplay.h"
 #include "playback/autoresumedialog.h"
 #include "playback/playlisteditor.h"
+#include "schedule/sleeptimer.h"
 
 #include "app/secondarywindows.h"
 #include "chat/remotechat.h"
@@ -159,7 +160,8 @@ void TForm1::observeCore() {
         if (TForm4 *dialog = m_tools->urlDialog())
             PlayUrl(dialog->Edit1->text());
     });
-    connect(&core, &PlayerCore::shutdownWarningRequested, this, [this] { ShutdownWarning(); });
+    connect(&core, &PlayerCore::shutdownWarningRequested, this,
+            [this] { m_sleepTimer->ShutdownWarning(); });
     connect(&core, &PlayerCore::fullScreenRequested, this, &QWidget::showFullScreen);
     connect(&core, &PlayerCore::fileVolumeChanged, ui.SoundLevel, &QSlider::setValue);
     connect(ui.SoundLevel, &QSlider::valueChanged, &core, &PlayerCore::setFileVolume);

@@ -14,6 +14,7 @@
 #include "playback/resumelist.h"
 #include "playback/timedisplay.h"
 #include "playback/timelinewindow.h"
+#include "schedule/sleeptimer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -43,7 +44,14 @@ void TForm1::wirePlayback() {
     m_positionBar = std::make_unique<PositionBar>(ui.DSTrackBar1, graph());
     connect(m_positionBar.get(), &PositionBar::ticked, this, [this] { DSTrackBar1Timer(); });
 
-    connect(ui.Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    m_sleepTimer = new SleepTimer(
+        *ui.Timer4, *ui.Timer1, *m_services.dialogs, *m_services.power, log(),
+        [this] { return commands().isChecked(QStringLiteral("AutoShutdown1")); },
+        [this] { commands().setChecked(QStringLiteral("AutoShutdown1"), true); }, this);
+    const char *delays[] = {"In15mins1", "In30mins1", "In1hour1", "In2hours1"};
+    for (int i = 0; i < 4; ++i)
+        commands().bind(QString::fromLatin1(delays[i]),
+                        [this, i] { m_sleepTimer->chooseDelay(SleepTimer::kDelays_ms[i]); });
     // The check boxes and their menu items mirror each other.
     connect(ui.CheckBox1, &QCheckBox::clicked, ui.Repeat1, &QAction::setChecked);
     connect(ui.Repeat1, &QAction::toggled, ui.CheckBox1, &QCheckBox::setChecked);
@@ -85,22 +93,6 @@ void TForm1::askResume(std::function<void(FilePlaybackHost::ResumeAnswer)> answe
 void TForm1::resumeOptionsAnswered(bool offerAutoResume, bool autoResume) {
     ui.AutoResume1->setChecked(offerAutoResume);
     ui.AutoResume2->setChecked(autoResume);
-}
-
-// --- The shutdown count-down after the last file ------------------------------------------------
-
-void TForm1::ShutdownWarning() {
-    ui.Timer1->start();
-    m_services.dialogs->showMessage(
-        QStringLiteral("System is shutting down in 30 seconds. Press OK to abort!"));
-    ui.Timer1->stop();
-}
-
-void TForm1::Timer1Timer() {
-    ui.Timer1->stop();
-    log().add(QStringLiteral("powering off"));
-    if (!m_services.power->powerOff(true))
-        qCWarning(lcApp) << "the power-off request was refused";
 }
 
 // --- Playlist editor, position and timeline -----------------------------------------------------

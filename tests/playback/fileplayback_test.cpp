@@ -1,4 +1,6 @@
 #include "support/app_fixture.h"
+
+#include "schedule/sleeptimer.h"
 #include "support/clips.h"
 
 #include "app/secondarywindows.h"
@@ -322,7 +324,7 @@ TEST(EndOfFile, AutoShutdownWarning) {
                 return;
             countingWhileOpen = form->ui.Timer1->isActive();
             if (!cancelled)
-                form->Timer1Timer(); // the 30 s pass before anyone presses OK
+                form->sleepTimer().Timer1Timer(); // the 30 s pass before anyone presses OK
         });
         form->core().FilterGraph1GraphComplete();
         EXPECT_TRUE(countingWhileOpen);
