@@ -205,8 +205,8 @@ void TForm1::observeCore() {
 // --- Creation -----------------------------------------------------------------------------
 
 bool TForm1::FormCreate() {
-    AnotherInstanceRunning = m_services.anotherInstanceRunning;               // C1
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Loading...")); // C2
+    AnotherInstanceRunning = m_services.anotherInstanceRunning;            // C1
+    m_services.dialogs->setApplicationTitle(QStringLiteral("Loading...")); // C2
     const QString updateInfo = m_services.paths.programFile(QStringLiteral("updateinfo.zuv"));
     if (QFileInfo::exists(updateInfo)) { // C3
         Delay(2000);
@@ -373,10 +373,7 @@ void TForm1::FirstPaint() {
             setWindowOpacity(alpha / 255.0);
     }
     setWindowOpacity(1.0);
-    QGuiApplication::setApplicationDisplayName(kTitle); // P2
-    // The shown title carries the display name ("Loading...") it was set with; only a change of
-    // the title itself makes the window manager see the new one.
-    setWindowTitle(QString());
+    m_services.dialogs->setApplicationTitle(kTitle); // P2
     setWindowTitle(kTitle);
     FirstPaintPending = false;
     if (settings().borderHidden && m_display->smallWindowActive()) { // P3

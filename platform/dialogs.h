@@ -35,6 +35,17 @@ public:
     virtual QString getOpenFileName(QWidget *owner, const FileDialogOptions &options) = 0;
     virtual QStringList getOpenFileNames(QWidget *owner, const FileDialogOptions &options) = 0;
     virtual QString getSaveFileName(QWidget *owner, const FileDialogOptions &options) = 0;
+
+    // The caption of boxes that give none ("Loading..." while the program starts). Kept here
+    // rather than as Qt's display name, which Qt would append to every window's title.
+    QString applicationTitle() const { return m_applicationTitle; }
+    void setApplicationTitle(const QString &title) { m_applicationTitle = title; }
+    QString captionOr(const QString &caption) const {
+        return caption.isEmpty() ? m_applicationTitle : caption;
+    }
+
+private:
+    QString m_applicationTitle = QStringLiteral("ZUV Player");
 };
 
 } // namespace zuv

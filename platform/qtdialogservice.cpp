@@ -29,14 +29,10 @@ QMessageBox::Icon toQtIcon(DialogService::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
-QString effectiveCaption(const QString &caption) {
-    return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
-}
-
 QMessageBox::StandardButton runBox(const QString &text, DialogService::Icon icon, QWidget *owner,
                                    const QString &caption, QMessageBox::StandardButtons buttons,
                                    QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(toQtIcon(icon), effectiveCaption(caption), text, buttons, owner);
+    QMessageBox box(toQtIcon(icon), caption, text, buttons, owner);
     box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -116,12 +112,12 @@ QStringList nameFiltersFromVcl(const QString &filter) {
 
 void QtDialogService::showMessage(const QString &text, Icon icon, QWidget *owner,
                                   const QString &caption) {
-    runBox(text, icon, owner, caption, QMessageBox::Ok, QMessageBox::Ok);
+    runBox(text, icon, owner, captionOr(caption), QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool QtDialogService::askYesNo(const QString &text, Icon icon, QWidget *owner,
                                const QString &caption) {
-    return runBox(text, icon, owner, caption, QMessageBox::Yes | QMessageBox::No,
+    return runBox(text, icon, owner, captionOr(caption), QMessageBox::Yes | QMessageBox::No,
                   QMessageBox::Yes) == QMessageBox::Yes;
 }
 

@@ -1,5 +1,6 @@
 #include "support/app_fixture.h"
 
+#include "app/urldialog.h"
 #include "app/videodisplay.h"
 #include "support/clips.h"
 #include "support/xvfb.h"
@@ -177,6 +178,16 @@ TEST(WindowManager, TheTitleSettlesAfterStartUp) {
         [&] {
             title = shownTitle(form->winId());
             return title == QStringLiteral("ZUV Player");
+        },
+        5000))
+        << title.toStdString();
+    // Every other window shows exactly its own caption.
+    auto *dialog = new zuv::TForm4(form);
+    dialog->show();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            title = shownTitle(dialog->winId());
+            return title == QStringLiteral("ZUV Player Open From URL");
         },
         5000))
         << title.toStdString();

@@ -33,10 +33,7 @@ template <typename T> void whenModal(std::function<void(T *)> handler) {
     poller->start();
 }
 
-class DialogTest : public ::testing::Test {
-protected:
-    void SetUp() override { QApplication::setApplicationDisplayName(QStringLiteral("ZUV Player")); }
-};
+class DialogTest : public ::testing::Test {};
 
 TEST(NameFiltersFromVcl, ConvertsEachDescriptionAndMaskPair) {
     struct Case {

@@ -21,9 +21,7 @@ void ScriptedDialogService::clear() {
 
 void ScriptedDialogService::record(Kind kind, const QString &text, Icon icon, QWidget *owner,
                                    const QString &caption) {
-    m_messages.append({kind, text, icon,
-                       caption.isEmpty() ? QApplication::applicationDisplayName() : caption,
-                       owner != nullptr});
+    m_messages.append({kind, text, icon, captionOr(caption), owner != nullptr});
 }
 
 void ScriptedDialogService::showMessage(const QString &text, Icon icon, QWidget *owner,
