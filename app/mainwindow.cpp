@@ -252,9 +252,9 @@ bool TForm1::FormCreate() {
     ui.StayOnTop1->setChecked(settings().stayOnTop);
     m_display->StayOnTop1Click();
     m_tools->selectLanguage(settings().language);
-    // C11, C12: capture devices and audio renderers are enumerated by the capture work.
-    buildAudioRendererMenu(); // C12: audio renderers
-    buildRecentFiles();       // C13
+    buildCaptureDeviceMenus(); // C11: capture devices
+    buildAudioRendererMenu();  // C12: audio renderers
+    buildRecentFiles();        // C13
     // C14: the global hot keys arrive with the keyboard work.
     applyAspectItem(); // C15
     ui.Panel2->hide();
@@ -354,7 +354,7 @@ void TForm1::FormShow() {
         setGeometry(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
     if (ui.FadeInAtStart1->isChecked()) // W2.4
         setWindowOpacity(0.0);
-    // W2.5: the capture devices are re-selected by the capture work.
+    reselectCaptureDevices(); // W2.5
 }
 
 void TForm1::paintEvent(QPaintEvent *event) {

@@ -127,6 +127,8 @@ private:
     void observeCore();
     void wirePlayback();
     void buildAudioRendererMenu();
+    void buildCaptureDeviceMenus();
+    void reselectCaptureDevices();
     void askResume(std::function<void(FilePlaybackHost::ResumeAnswer)> answered);
     void resumeOptionsAnswered(bool offerAutoResume, bool autoResume);
     void buildRecentFiles();

@@ -155,6 +155,36 @@ void TForm1::imeline1Click() {
     timeline->FormShow();
 }
 
+// --- Capture devices ----------------------------------------------------------------------------
+
+void TForm1::buildCaptureDeviceMenus() {
+    m_core->enumerateCaptureDevices();
+    const auto fill = [this](QMenu *menu, QActionGroup *group, const QList<CaptureDevice> &devices,
+                             void (PlayerCore::*select)(int)) {
+        for (int index = 0; index < devices.size(); ++index) {
+            QAction *item = menu->addAction(devices.at(index).name);
+            item->setCheckable(true);
+            item->setData(index);
+            group->addAction(item);
+            connect(item, &QAction::triggered, m_core.get(),
+                    [this, select, index] { (m_core.get()->*select)(index); });
+        }
+    };
+    fill(ui.Devices, ui.videoDeviceGroup, m_core->videoCaptureDevices(),
+         &PlayerCore::OnSelectDevice);
+    fill(ui.Devices2, ui.audioDeviceGroup, m_core->audioCaptureDevices(),
+         &PlayerCore::OnSelectDevice2);
+}
+
+void TForm1::reselectCaptureDevices() {
+    const RestoredDeviceChoice &restored = m_core->restoredDeviceChoice();
+    if (restored.checkedVideoItem)
+        ui.Devices->actions().at(*restored.checkedVideoItem)->setChecked(true);
+    if (restored.checkedAudioItem)
+        ui.Devices2->actions().at(*restored.checkedAudioItem)->setChecked(true);
+    m_core->reselectDevices();
+}
+
 // --- Audio renderers ----------------------------------------------------------------------------
 
 void TForm1::buildAudioRendererMenu() {

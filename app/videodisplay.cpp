@@ -521,9 +521,9 @@ void VideoDisplay::CoolTrayIcon1DblClick() {
 // --- Layouts and stay on top -------------------------------------------------------------------
 
 void VideoDisplay::Canale(bool tv) {
-    // The TV layout arrives with the channel work; the file layout shows the active renderer.
-    if (tv)
-        return;
+    // The TV layout's channel list arrives with the channel work; both layouts show the active
+    // renderer.
+    Q_UNUSED(tv);
     ui.Image1->hide();
     const bool vmr9 = m_core.renderer() == VideoRendererKind::Vmr9;
     ui.videowindow->setVisible(vmr9);

@@ -49,6 +49,9 @@ qint64 fiveSecondSeekTarget(qint64 current_100ns, bool forward) {
 PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *parent)
     : QObject(parent), m_services(services), m_arguments(std::move(arguments)),
       m_graph(services.makeGraph()) {
+    // An option, not a file to open.
+    m_simulatedDevices = simulatedDevicesRequested(m_arguments);
+    m_arguments.removeAll(QStringLiteral("--simulated-devices"));
     const auto placeholder = [this](const char *name) {
         return FilterPlaceholder::createStandard(QString::fromLatin1(name), this);
     };
@@ -683,7 +686,7 @@ void PlayerCore::PlayDVD(const QString &path) {
 // --- Audio renderers ----------------------------------------------------------------------------
 
 void PlayerCore::enumerateAudioRenderers() {
-    m_audioRenderers = zuv::enumerateAudioRenderers(simulatedDevicesRequested(m_arguments));
+    m_audioRenderers = zuv::enumerateAudioRenderers(m_simulatedDevices);
 }
 
 void PlayerCore::OnSelectDevice3(int index) {
@@ -734,10 +737,6 @@ bool PlayerCore::applyDeinterlaceChecked() const {
 // --- Card and broadcast modes -------------------------------------------------------------------
 
 // The card modes need a capture device; until the capture work lands none is ever found.
-void PlayerCore::Capture1Click() {
-    m_log.add(QStringLiteral("tv mode: no capture device"));
-}
-
 void PlayerCore::Radio1Click() {
     m_log.add(QStringLiteral("fm mode: no capture device"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/devicelist.h"
 #include "core/commandtable.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -19,11 +20,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zuv {
 
 class DvdPlayback;
 class FilterGraph;
+struct OpenResult;
 class ModeCleanup;
 class UrlPlayback;
 
@@ -134,7 +137,29 @@ public:
     void enumerateAudioRenderers();
     void OnSelectDevice3(int index);
 
+    // --- Capture devices (Settings > "Video Hardware Setup", "Audio Hardware Setup") ---
+    // Enumerates both lists (the simulated card first when requested), binds the stored choice
+    // and enables "Capture TV", "Capture FM" and "From TV" when a video device exists.
+    void enumerateCaptureDevices();
+    const QList<CaptureDevice> &videoCaptureDevices() const { return m_videoDevices; }
+    const QList<CaptureDevice> &audioCaptureDevices() const { return m_audioDevices; }
+    // The menu items to check and select again when the window is first shown.
+    const RestoredDeviceChoice &restoredDeviceChoice() const { return m_restoredDevices; }
+    // Selects those items again (the first show of the window).
+    void reselectDevices();
+    // -1 while none is chosen.
+    int videoDeviceIndex() const { return m_videoDeviceIndex; }
+    int audioDeviceIndex() const { return m_audioDeviceIndex; }
+    bool VideoDeviceChosen() const { return m_videoDeviceIndex >= 0; }
+    bool AudioDeviceChosen() const { return m_audioDeviceIndex >= 0; }
+    void OnSelectDevice(int index);
+    void OnSelectDevice2(int index);
+    // Set by a channel selection that starts TV mode: that start keeps the window layout.
+    void setChannelStartPending(bool pending) { ChannelStartPending = pending; }
+
     // --- Card and broadcast modes (filled in by the capture and broadcast work) ---
+    // Builds and runs live TV from the chosen video device; the graph opens asynchronously and
+    // the procedure ends in the open's continuation.
     void Capture1Click();
     void Radio1Click();
     void Broadcast1Click();
@@ -200,6 +225,14 @@ signals:
 
 private:
     void bindCommands();
+    // TV start, the steps after the graph has opened, and its two aborts.
+    void renderTvGraph(bool webcam);
+    void tvGraphOpened(const OpenResult &result);
+    void abortTvStart(bool tearDown);
+    void tvModeFailedAbruptly(const QString &what);
+    // Re-tunes the last channel after a TV start; the channel list and ChangeChannel come with
+    // the channel work, so until then no list entry is selected and nothing is tuned.
+    void restoreChannelAfterTvStart();
     void applyFirstFile(const QString &path, bool custom);
     void afterSilence(bool silence, const std::function<void()> &next);
     void stepTrack(int step);
@@ -286,6 +319,16 @@ private:
     QString m_requestedUrl;
     QString StartupChannelName;
     QString AutorunFile;
+    bool m_simulatedDevices = false;
+    QList<CaptureDevice> m_videoDevices;
+    QList<CaptureDevice> m_audioDevices;
+    RestoredDeviceChoice m_restoredDevices;
+    int m_videoDeviceIndex = -1;
+    int m_audioDeviceIndex = -1;
+    bool ChannelStartPending = false;
+    // The chosen card's interfaces while a card mode uses them.
+    std::optional<CaptureDeviceInterfaces> m_card;
+    qint32 LastResult = 0;
     // Auto-tune values this run wrote (0..count); they go at the end of the session.
     int ChannelOverrideCount = 0;
 };

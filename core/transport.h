@@ -57,6 +57,11 @@ public:
 
     bool positionSaved() const { return m_positionSaved; }
     qint64 savedPosition_100ns() const { return m_savedPosition; }
+    // A card mode replaces the playing file: where to return to afterwards.
+    void savePosition(qint64 position_100ns) {
+        m_savedPosition = position_100ns;
+        m_positionSaved = true;
+    }
     // Back to the file left for a card mode at the position saved then: it opens, pauses, and
     // after a settling pause seeks there and runs.
     void returnToSavedPosition(const QString &path);
