@@ -2,6 +2,8 @@
 
 #include <gst/video/videooverlay.h>
 
+#include <utility>
+
 namespace zuv {
 
 bool answerWindowRequest(GstMessage *message, WId window) {
@@ -29,10 +31,39 @@ void setPlayFlag(GstElement *playbin, const char *nick, bool on) {
     g_object_set(playbin, "flags", on ? flags | flag->value : flags & ~flag->value, nullptr);
 }
 
+namespace {
+
+// The first unlinked always pad of that direction among the bin's own elements. The search does
+// not go into nested bins: a source bin's inner pads (a text overlay's text input, say) are its
+// own business and must not become inputs of the whole.
+GstPad *firstUnlinkedPad(GstBin *bin, GstPadDirection direction) {
+    GstPad *found = nullptr;
+    GstIterator *elements = gst_bin_iterate_elements(bin);
+    GValue element = G_VALUE_INIT;
+    while (!found && gst_iterator_next(elements, &element) == GST_ITERATOR_OK) {
+        GstIterator *pads = gst_element_iterate_pads(GST_ELEMENT(g_value_get_object(&element)));
+        GValue item = G_VALUE_INIT;
+        while (!found && gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+            auto *pad = GST_PAD(g_value_get_object(&item));
+            if (GST_PAD_DIRECTION(pad) == direction && !gst_pad_is_linked(pad))
+                found = GST_PAD(gst_object_ref(pad));
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(pads);
+        g_value_reset(&element);
+    }
+    g_value_unset(&element);
+    gst_iterator_free(elements);
+    return found;
+}
+
+} // namespace
+
 GstObjectPtr<GstElement> parseBin(const QString &description, QString *error) {
     GError *rawError = nullptr;
     auto bin = adoptGstObject(
-        gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &rawError));
+        gst_parse_bin_from_description(description.toUtf8().constData(), FALSE, &rawError));
     const GErrorPtr parseError(rawError);
     if (!bin || parseError) {
         if (error) {
@@ -40,6 +71,19 @@ GstObjectPtr<GstElement> parseBin(const QString &description, QString *error) {
                                 : QStringLiteral("Could not build \"%1\"").arg(description);
         }
         return {};
+    }
+    // Ghost pads, so that a one-element and a many-element description plug in alike.
+    for (const auto &[direction, name] :
+         {std::pair{GST_PAD_SRC, "src"}, std::pair{GST_PAD_SINK, "sink"}}) {
+        const GstObjectPtr<GstPad> inner(firstUnlinkedPad(GST_BIN(bin.get()), direction));
+        if (!inner)
+            continue;
+        GstPad *ghost = gst_ghost_pad_new(name, inner.get());
+        if (!ghost || !gst_element_add_pad(bin.get(), ghost)) {
+            if (error)
+                *error = QStringLiteral("Could not expose the pads of \"%1\"").arg(description);
+            return {};
+        }
     }
     return bin;
 }

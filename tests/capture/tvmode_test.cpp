@@ -241,3 +241,14 @@ TEST(TvMode, DeviceMenusRestoreTheStoredChoice) {
         app.close();
     }
 }
+
+// The picture really flows: the card's frames reach the video sink and the running time
+// advances (a graph that only says it runs shows a black window).
+TEST(TvMode, FramesReachTheVideoSink) {
+    AppFixture app;
+    TvCore tv(app);
+    tv.core.Capture1Click();
+    ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return tv.core.graph().currentPosition_100ns() > 5'000'000; }, 5000))
+        << "no frame reached the sink";
+}
