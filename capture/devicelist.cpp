@@ -1,17 +1,13 @@
 #include "capture/devicelist.h"
 
+#include "platform/gstpipelines.h"
+
 #include "capture/simulatedcard.h"
 #include "capture/v4l2backend.h"
 
 namespace zuv {
 
 namespace {
-
-QString quoted(QString text) {
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
 
 // The V4L2 node of a video device, whichever provider (v4l2 or PipeWire) lists it.
 QString v4l2PathOf(GstDevice *device) {
@@ -28,33 +24,6 @@ QString v4l2PathOf(GstDevice *device) {
     }
     gst_structure_free(structure);
     return path;
-}
-
-// A description that makes the same source the device would make: its factory and the
-// property that names the device.
-QString describeSource(GstDevice *device) {
-    const auto element = adoptGstObject(gst_device_create_element(device, nullptr));
-    if (!element)
-        return {};
-    GstElementFactory *factory = gst_element_get_factory(element.get());
-    if (!factory)
-        return {};
-    QString description = QString::fromUtf8(GST_OBJECT_NAME(factory));
-    for (const char *property : {"device", "target-object", "path"}) {
-        GParamSpec *param =
-            g_object_class_find_property(G_OBJECT_GET_CLASS(element.get()), property);
-        if (!param || param->value_type != G_TYPE_STRING || !(param->flags & G_PARAM_READABLE))
-            continue;
-        gchar *raw = nullptr;
-        g_object_get(element.get(), property, &raw, nullptr);
-        const GCharPtr value(raw);
-        if (value && *value.get()) {
-            description += QStringLiteral(" %1=%2").arg(QLatin1String(property),
-                                                        quoted(QString::fromUtf8(value.get())));
-            break;
-        }
-    }
-    return description;
 }
 
 } // namespace
@@ -88,9 +57,9 @@ QList<CaptureDevice> enumerateCaptureDevices(CaptureDeviceKind kind, bool simula
         if (kind == CaptureDeviceKind::Video)
             entry.v4l2Path = v4l2PathOf(device);
         // A V4L2 card is read through v4l2src, whose node the device interfaces share.
-        entry.description = entry.v4l2Path.isEmpty()
-                                ? describeSource(device)
-                                : QStringLiteral("v4l2src device=") + quoted(entry.v4l2Path);
+        entry.description = entry.v4l2Path.isEmpty() ? describeDeviceElement(device)
+                                                     : QStringLiteral("v4l2src device=") +
+                                                           quotedLaunchValue(entry.v4l2Path);
         if (!entry.description.isEmpty())
             devices.append(entry);
     }

@@ -88,6 +88,37 @@ GstObjectPtr<GstElement> parseBin(const QString &description, QString *error) {
     return bin;
 }
 
+QString quotedLaunchValue(QString text) {
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString describeDeviceElement(GstDevice *device) {
+    const auto element = adoptGstObject(gst_device_create_element(device, nullptr));
+    if (!element)
+        return {};
+    GstElementFactory *factory = gst_element_get_factory(element.get());
+    if (!factory)
+        return {};
+    QString description = QString::fromUtf8(GST_OBJECT_NAME(factory));
+    for (const char *property : {"device", "target-object", "path"}) {
+        GParamSpec *param =
+            g_object_class_find_property(G_OBJECT_GET_CLASS(element.get()), property);
+        if (!param || param->value_type != G_TYPE_STRING || !(param->flags & G_PARAM_READABLE))
+            continue;
+        gchar *raw = nullptr;
+        g_object_get(element.get(), property, &raw, nullptr);
+        const GCharPtr value(raw);
+        if (value && *value.get()) {
+            description += QStringLiteral(" %1=%2").arg(
+                QLatin1String(property), quotedLaunchValue(QString::fromUtf8(value.get())));
+            break;
+        }
+    }
+    return description;
+}
+
 PadMedia padMedia(GstPad *pad) {
     GstMiniObjectPtr<GstCaps> caps(gst_pad_get_current_caps(pad));
     if (!caps)

@@ -25,6 +25,13 @@ void setPlayFlag(GstElement *playbin, const char *nick, bool on);
 // property) still yields a bin in GStreamer; it is not what was asked for, so it fails here.
 GstObjectPtr<GstElement> parseBin(const QString &description, QString *error);
 
+// A value for a gst-launch description, in double quotes with quotes and backslashes escaped.
+QString quotedLaunchValue(QString text);
+
+// A gst-launch description that makes the same element the device would make: its factory and
+// the property that names the device. Empty when the device makes no element.
+QString describeDeviceElement(GstDevice *device);
+
 // What a demuxer's or navigator's new pad carries: by its caps, else by its name
 // ("video_0", "audio_1"...).
 enum class PadMedia { Video, Audio, Other };

@@ -1,5 +1,6 @@
 #include "playback/audiorenderers.h"
 
+#include "platform/gstpipelines.h"
 #include "platform/gstptr.h"
 
 #include <QLoggingCategory>
@@ -10,38 +11,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcPlayback)
 
 namespace zuv {
-
-namespace {
-
-// A description that makes the same sink the device would make: its factory and the property
-// that names the device.
-QString describeSink(GstDevice *device) {
-    const auto element = adoptGstObject(gst_device_create_element(device, nullptr));
-    if (!element)
-        return {};
-    GstElementFactory *factory = gst_element_get_factory(element.get());
-    if (!factory)
-        return {};
-    QString description = QString::fromUtf8(GST_OBJECT_NAME(factory));
-    for (const char *property : {"device", "target-object", "path"}) {
-        GParamSpec *param =
-            g_object_class_find_property(G_OBJECT_GET_CLASS(element.get()), property);
-        if (!param || param->value_type != G_TYPE_STRING || !(param->flags & G_PARAM_READABLE))
-            continue;
-        gchar *raw = nullptr;
-        g_object_get(element.get(), property, &raw, nullptr);
-        const GCharPtr value(raw);
-        if (value && *value.get()) {
-            QString text = QString::fromUtf8(value.get());
-            text.replace(QLatin1Char('"'), QLatin1String("\\\""));
-            description += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(property), text);
-            break;
-        }
-    }
-    return description;
-}
-
-} // namespace
 
 bool simulatedDevicesRequested(const QStringList &arguments) {
     return arguments.contains(QStringLiteral("--simulated-devices")) ||
@@ -67,7 +36,7 @@ QList<AudioRendererDevice> enumerateAudioRenderers(bool simulated) {
     for (GList *item = list; item; item = item->next) {
         GstDevice *device = GST_DEVICE(item->data);
         const GCharPtr name(gst_device_get_display_name(device));
-        const QString description = describeSink(device);
+        const QString description = describeDeviceElement(device);
         if (!description.isEmpty())
             devices.append({QString::fromUtf8(name.get()), description});
     }
