@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/artwork.h"
 #include "app/mainwindow.h"
 #include "app/secondarywindows.h"
 #include "app/toolcommands.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QIcon>
 #include <QLoggingCategory>
 
 #include <gst/gst.h>
@@ -58,6 +60,9 @@ int runApplication(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("zuvplayer"));
     QApplication::setOrganizationName(QStringLiteral("Marlowen"));
     QApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
+    // Ties the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.marlowen.ZUVPlayer"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zuvplayer"), drawTrayIcon()));
     QApplication::setQuitOnLastWindowClosed(true);
 
     QStringList arguments = QApplication::arguments();

@@ -16,7 +16,6 @@
 #include "tools/websettings.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMainWindow>
@@ -36,11 +35,8 @@ ToolCommands::ToolCommands(MainWindowUi &ui_, QMainWindow &window, PlayerCore &c
     m_settingsTransfer = std::make_unique<SettingsTransfer>(
         *m_core.services().registry, *m_core.services().dialogs,
         m_core.services().paths.programFolder(), [this] { m_terminate(); });
-    QStringList helpFolders{m_core.services().paths.programFolder()};
-    if (!helpFolders.contains(QCoreApplication::applicationDirPath()))
-        helpFolders.append(QCoreApplication::applicationDirPath());
     m_helpPages = std::make_unique<HelpPages>(
-        *m_core.services().shell, *m_core.services().dialogs, helpFolders,
+        *m_core.services().shell, *m_core.services().dialogs, m_core.services().paths.dataFolders(),
         [this] { return makerWebHost(*m_core.services().registry); });
     m_network = new QNetworkAccessManager(this);
     UpdateCheck::Hooks updateHooks;

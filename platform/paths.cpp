@@ -67,6 +67,35 @@ QString xdgFolder(const QProcessEnvironment &environment, const QString &variabl
     return QDir::cleanPath(homeFolder(environment) + u'/' + homeRelativeDefault);
 }
 
+// "<prefix>/bin" of an installation: the data that ships with the program is in
+// "<prefix>/share/zuvplayer". Such a folder may be writable (~/.local/bin) but is no place for
+// the program's own files.
+QString installedDataFolder(const QString &executableFolder) {
+    if (executableFolder.isEmpty() || QFileInfo(executableFolder).fileName() != u"bin")
+        return {};
+    const QString data =
+        QDir::cleanPath(executableFolder + QStringLiteral("/../share/") + folderName);
+    return QFileInfo(data).isDir() ? data : QString();
+}
+
+QStringList chooseDataFolders(const QString &programFolder, const QString &executableFolder,
+                              const QProcessEnvironment &environment) {
+    QStringList folders{programFolder};
+    if (!executableFolder.isEmpty())
+        folders.append(QDir::cleanPath(executableFolder));
+    if (const QString installed = installedDataFolder(executableFolder); !installed.isEmpty())
+        folders.append(installed);
+    QString systemFolders = environment.value(QStringLiteral("XDG_DATA_DIRS"));
+    if (systemFolders.isEmpty())
+        systemFolders = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString &folder : systemFolders.split(u':', Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder))
+            folders.append(QDir::cleanPath(folder + u'/' + folderName));
+    }
+    folders.removeDuplicates();
+    return folders;
+}
+
 QString chooseProgramFolder(const QString &homeArgument, const QString &executableFolder,
                             const QProcessEnvironment &environment) {
     const QString overrides[] = {homeArgument, environment.value(QStringLiteral("ZUVPLAYER_HOME"))};
@@ -79,7 +108,8 @@ QString chooseProgramFolder(const QString &homeArgument, const QString &executab
         qCWarning(lcPlatform) << "program folder" << folder << "is not writable; ignored";
     }
 
-    if (!executableFolder.isEmpty() && isWritableFolder(executableFolder))
+    if (!executableFolder.isEmpty() && isWritableFolder(executableFolder) &&
+        installedDataFolder(executableFolder).isEmpty())
         return QDir::cleanPath(executableFolder);
 
     const QString dataFolder =
@@ -137,6 +167,7 @@ ProgramPaths ProgramPaths::resolve(QStringList &args, const QString &executableF
         chooseProgramFolder(takeHomeArgument(args), executableFolder, environment);
     paths.m_configFolder = chooseConfigFolder(environment);
     paths.m_runtimeFolder = chooseRuntimeFolder(environment);
+    paths.m_dataFolders = chooseDataFolders(paths.m_programFolder, executableFolder, environment);
     return paths;
 }
 

@@ -12,6 +12,8 @@ packages=(
     libsqlite3-dev libsodium-dev libgumbo-dev libx11-dev libxss-dev
     libgsf-1-dev
     libgtest-dev libgmock-dev
+    # install and package: icon sizes, the Debian package and its checks
+    librsvg2-bin dpkg-dev file desktop-file-utils appstream
     # run: decoders, encoders for the generated clips, video output
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools gstreamer1.0-x

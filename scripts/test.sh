@@ -8,3 +8,4 @@ if command -v clang-format >/dev/null; then
     git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 fi
 ctest --test-dir "$build_dir" --output-on-failure --parallel 2 --timeout 600
+BUILD_DIR="$build_dir" bash scripts/package-check.sh

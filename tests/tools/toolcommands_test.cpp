@@ -4,14 +4,17 @@
 
 #include "app/secondarywindows.h"
 #include "platform/filtergraph.h"
+#include "platform/paths.h"
 #include "tools/helppages.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -234,4 +237,33 @@ TEST(HelpPages, HostTexts) {
             EXPECT_FALSE(url);
         }
     }
+}
+
+// An installed program's "bin" may be writable (~/.local/bin); its own files still go to the
+// data home, and the help documents are found under the prefix's share folder.
+TEST(HelpPages, InstalledLayoutUsesTheDataHomeAndFindsItsDocuments) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString prefix = root.filePath(QStringLiteral("prefix"));
+    const QString share = prefix + QStringLiteral("/share/zuvplayer");
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/bin")));
+    ASSERT_TRUE(QDir().mkpath(share));
+    writeFile(share + QStringLiteral("/features.mht"), "MIME-Version: 1.0\r\n");
+
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), root.filePath(QStringLiteral("nowhere")));
+    QStringList args{QStringLiteral("zuvplayer")};
+    const ProgramPaths paths = ProgramPaths::resolve(args, prefix + QStringLiteral("/bin"), env);
+    EXPECT_EQ(paths.programFolder(), root.filePath(QStringLiteral("data/zuvplayer")));
+
+    RecordingShell shell;
+    ScriptedDialogService dialogs;
+    HelpPages help(shell, dialogs, paths.dataFolders(), [] { return QString(); });
+    EXPECT_TRUE(help.openDocument(HelpDocument::Features, nullptr));
+    ASSERT_EQ(shell.calls().size(), 1);
+    EXPECT_EQ(shell.calls().first().target,
+              QDir::cleanPath(share + QStringLiteral("/features.mht")));
 }

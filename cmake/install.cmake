@@ -1,0 +1,46 @@
+# Installation as a desktop program, and its Debian package (cpack -G DEB).
+include(GNUInstallDirs)
+
+install(TARGETS zuvplayer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Read-only data: the program looks for it in "../share/zuvplayer" beside its "bin".
+install(FILES ${ZUV_HELP_DOCUMENTS} DESTINATION ${CMAKE_INSTALL_DATADIR}/zuvplayer)
+
+set(ZUV_LINUX_RESOURCES ${CMAKE_SOURCE_DIR}/resources/linux)
+install(FILES ${ZUV_LINUX_RESOURCES}/org.marlowen.ZUVPlayer.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${ZUV_LINUX_RESOURCES}/org.marlowen.ZUVPlayer.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${ZUV_LINUX_RESOURCES}/zuvplayer.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The bitmap sizes of the icon theme, drawn from the scalable icon.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+set(ZUV_ICON_PNGS)
+foreach(size 16 22 24 32 48 64 128 256)
+    set(png ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps/zuvplayer.png)
+    add_custom_command(OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps
+        COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --format=png
+            --output=${png} ${ZUV_LINUX_RESOURCES}/zuvplayer.svg
+        DEPENDS ${ZUV_LINUX_RESOURCES}/zuvplayer.svg
+        VERBATIM)
+    list(APPEND ZUV_ICON_PNGS ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(icons ALL DEPENDS ${ZUV_ICON_PNGS})
+
+set(CPACK_PACKAGE_NAME zuvplayer)
+set(CPACK_PACKAGE_VENDOR Marlowen)
+set(CPACK_PACKAGE_CONTACT "ZUV Player maintainers <zuvplayer@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Watch and share television, files, discs and network streams")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Libraries come from dpkg-shlibdeps; the GStreamer plugins are loaded at run time, so name them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-plugins-ugly, gstreamer1.0-libav, gstreamer1.0-x, gstreamer1.0-alsa")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-pulseaudio, xdg-utils")
+include(CPack)
