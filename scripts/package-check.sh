@@ -18,6 +18,9 @@ trap cleanup EXIT
 deb=$(ls "$work"/package/zuvplayer_*.deb)
 echo "package: $(basename "$deb")"
 dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ */  depends: /'
+# Every dependency must be installable from Debian's archive.
+apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+    { cat "$work/apt.log"; exit 1; }
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 
