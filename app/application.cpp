@@ -111,6 +111,10 @@ int runApplication(int argc, char **argv) {
     // Desktop media keys and tools such as playerctl; without a session bus the player runs on.
     MediaKeys mediaKeys(form->core(), form->mediaWindowHooks(), QDBusConnection::sessionBus());
 
+    // A message box left open (one that the signal interrupted, say) keeps a window of its own
+    // and a nested event loop: the last-window rule alone would never end the process.
+    QObject::connect(form.get(), &TForm1::closed, qApp, [] { QCoreApplication::exit(0); });
+
     UnixSignals signalHandler;
     QObject::connect(&signalHandler, &UnixSignals::terminationRequested, form.get(),
                      [&form](int number) {

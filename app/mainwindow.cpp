@@ -486,6 +486,7 @@ void TForm1::finishClose() {
         FilterCleanup(SourceMode::None);   // S10
         m_closed = true;
         close();
+        emit closed();
     });
 }
 
