@@ -825,6 +825,12 @@ void PlayerCore::StartStuff(std::function<void()> finished) {
             Broadcast1Click();
         break;
     case StartCommand::Kind::File:
+        // A network address plays as the Open From URL dialog plays it; file playback would
+        // take it for a file.
+        if (isStreamAddress(command.fileName)) {
+            PlayUrl(command.fileName);
+            break;
+        }
         setStartWithFile(m_arguments.value(0));
         Open1Click();
         break;
@@ -835,7 +841,9 @@ void PlayerCore::StartStuff(std::function<void()> finished) {
         if (autorun.startFullScreen)
             emit fullScreenRequested();
         const auto openAutorunFile = [this, done] {
-            if (!AutorunFile.isEmpty()) {
+            if (isStreamAddress(AutorunFile)) {
+                PlayUrl(AutorunFile.trimmed());
+            } else if (!AutorunFile.isEmpty()) {
                 setStartWithFile(m_services.paths.programFile(AutorunFile));
                 Open1Click();
             }

@@ -1,5 +1,7 @@
 #include "playback/mpris.h"
 
+#include "playback/urlplayback.h"
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -108,7 +110,7 @@ QString MprisRootAdaptor::desktopEntry() const {
 }
 
 QStringList MprisRootAdaptor::supportedUriSchemes() const {
-    return {QStringLiteral("file")};
+    return QStringList{QStringLiteral("file")} + streamUriSchemes();
 }
 
 QStringList MprisRootAdaptor::supportedMimeTypes() const {
@@ -221,11 +223,13 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong P
 
 void MprisPlayerAdaptor::OpenUri(const QString &Uri) {
     const QUrl url(Uri);
-    if (!url.isLocalFile()) {
-        qCInfo(lcPlayback) << "mpris: only local files are opened:" << Uri;
-        return;
+    if (url.isLocalFile()) {
+        m_service->control().openUri(url.toLocalFile());
+    } else if (isStreamAddress(Uri)) {
+        m_service->control().openStream(Uri);
+    } else {
+        qCInfo(lcPlayback) << "mpris: not a file or a stream address:" << Uri;
     }
-    m_service->control().openUri(url.toLocalFile());
 }
 
 } // namespace zuv

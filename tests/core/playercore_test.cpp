@@ -79,6 +79,38 @@ TEST(PlayerCore, OpensAFileAndAStreamWithoutAWindow) {
         << app.dialogs.messageTexts().join(u'|').toStdString();
 }
 
+// An address on the command line or in autorun.inf plays as the Open From URL dialog plays it,
+// not as a file.
+TEST(PlayerCore, StartUpAddressesPlayAsStreams) {
+    QFile audio(clip(ClipKind::AudioOnly));
+    ASSERT_TRUE(audio.open(QIODevice::ReadOnly));
+    const QByteArray body = audio.readAll();
+    HttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.setPage(QStringLiteral("/radio.ogg"), {200, "audio/ogg", body, 0});
+    const QString url = server.url(QStringLiteral("/radio.ogg"));
+
+    for (const bool fromAutorun : {false, true}) {
+        SCOPED_TRACE(fromAutorun ? "autorun.inf" : "command line");
+        AppFixture app;
+        if (fromAutorun) {
+            QFile autorun(app.programFile(QStringLiteral("autorun.inf")));
+            ASSERT_TRUE(autorun.open(QIODevice::WriteOnly));
+            autorun.write("[PlayZUV]\r\nfile=" + url.toUtf8() + "\r\n");
+        }
+        PlayerCore core(app.services, fromAutorun ? QStringList{} : QStringList{url});
+        bool finished = false;
+        core.StartStuff([&] { finished = true; });
+        EXPECT_TRUE(finished);
+        ASSERT_TRUE(waitFor(
+            [&] { return core.source().mode() == SourceMode::Url && corePlays(core); }, 15000));
+        EXPECT_EQ(core.statusPanel(0), QStringLiteral("Playing from ") + url);
+        EXPECT_TRUE(core.currentFile().isEmpty());
+        EXPECT_TRUE(app.dialogs.messageTexts().isEmpty())
+            << app.dialogs.messageTexts().join(u'|').toStdString();
+    }
+}
+
 // Commands run through the table whoever asks: a checkable one flips its mark first, a disabled
 // one refuses, and the mode clean-up shows exactly the items of the prepared mode.
 TEST(CommandTable, TriggerChecksEnablesAndModeItems) {
