@@ -9,8 +9,10 @@
 #include "platform/dataprotection.h"
 #include "platform/globalhotkeys.h"
 #include "platform/gstfiltergraph.h"
+#include "platform/localpath.h"
 #include "platform/power.h"
 #include "platform/qtdialogservice.h"
+#include "platform/qtsettings.h"
 #include "platform/registry.h"
 #include "platform/screensaver.h"
 #include "platform/shell.h"
@@ -60,10 +62,16 @@ int runApplication(int argc, char **argv) {
     QApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    QStringList arguments = QApplication::arguments();
+    // From the bytes Qt left in argv (its own options taken out): a file name that is not UTF-8
+    // keeps its bytes, which QApplication::arguments() would replace.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(decodeLocalPath(QByteArray(argv[i])));
     Services services;
     services.paths = ProgramPaths::fromArguments(arguments);
     arguments.removeFirst();
+
+    keepQtSettingsIn(services.paths.configFolder());
 
     SingleInstanceLock instance(services.paths.runtimeFolder());
     services.anotherInstanceRunning = instance.anotherInstanceRunning();
@@ -82,10 +90,15 @@ int runApplication(int argc, char **argv) {
                                            "aside to %1. Default settings are used.")
                                 .arg(registry.movedAsideTo),
                             DialogService::Icon::Error);
+    else if (registry.readOnly)
+        dialogs.showMessage(QStringLiteral("The settings database %1 cannot be written (%2). The "
+                                           "stored settings are used but nothing will be saved.")
+                                .arg(services.paths.registryDatabase(), registry.problem),
+                            DialogService::Icon::Warning);
     else if (!registry.persistent)
-        dialogs.showMessage(QStringLiteral("The settings database %1 cannot be opened. Default "
-                                           "settings are used and nothing will be saved.")
-                                .arg(services.paths.registryDatabase()),
+        dialogs.showMessage(QStringLiteral("The settings database %1 cannot be opened (%2). "
+                                           "Default settings are used and nothing will be saved.")
+                                .arg(services.paths.registryDatabase(), registry.problem),
                             DialogService::Icon::Error);
     services.registry = registry.store.get();
 

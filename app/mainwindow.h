@@ -121,6 +121,7 @@ private:
     void FormShow();
     void FirstPaint();
     void FormClose();
+    void finishSaving();
     void finishClose();
 
     void applySettingsToWindow();

@@ -9,9 +9,11 @@
 #include "platform/filterplaceholder.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
+#include "platform/textfile.h"
 #include "playback/dvdplayback.h"
 #include "playback/playbackmodes.h"
 #include "playback/resumelist.h"
+#include "playback/subtitles.h"
 #include "playback/timedisplay.h"
 #include "playback/urlplayback.h"
 #include "tools/mediadescription.h"
@@ -605,6 +607,16 @@ bool PlayerCore::overlayRendererChosen() const {
 }
 
 void PlayerCore::loadSubtitleWithRetry(const QString &path, std::function<void()> done) {
+    // A file we cannot take is the file's fault, not a missing component's: say which.
+    const QString refusal = checkTextFile(path, kSubtitleLimits);
+    if (!refusal.isEmpty() || !isSubtitleFile(path)) {
+        m_services.dialogs->showMessage(
+            refusal.isEmpty() ? QStringLiteral("%1 is not a subtitle file ZUV Player can read.")
+                                    .arg(QFileInfo(path).fileName())
+                              : textFileRefusedMessage(path, refusal),
+            DialogService::Icon::Warning);
+        return done();
+    }
     m_filePlayback->loadSubtitle(path, [this, path, done = std::move(done)](bool loaded) {
         if (loaded) {
             m_log.add(QStringLiteral("subtitle loaded: ") + path);
@@ -837,6 +849,10 @@ void PlayerCore::StartStuff(std::function<void()> finished) {
     case StartCommand::Kind::None: {
         const AutorunOptions autorun =
             readAutorun(m_services.paths.programFile(QStringLiteral("autorun.inf")));
+        if (!autorun.refusal.isEmpty())
+            m_services.dialogs->showMessage(
+                textFileRefusedMessage(QStringLiteral("autorun.inf"), autorun.refusal),
+                DialogService::Icon::Warning);
         AutorunFile = autorun.file;
         if (autorun.startFullScreen)
             emit fullScreenRequested();

@@ -1,6 +1,9 @@
 #include "playback/mpris.h"
 
+#include "platform/localpath.h"
 #include "playback/urlplayback.h"
+
+#include <glib.h>
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -224,7 +227,10 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong P
 void MprisPlayerAdaptor::OpenUri(const QString &Uri) {
     const QUrl url(Uri);
     if (url.isLocalFile()) {
-        m_service->control().openUri(url.toLocalFile());
+        // From the URI's bytes: a name that is not UTF-8 stays the name of the file.
+        gchar *name = g_filename_from_uri(Uri.toUtf8().constData(), nullptr, nullptr);
+        m_service->control().openUri(name ? decodeLocalPath(QByteArray(name)) : url.toLocalFile());
+        g_free(name);
     } else if (isStreamAddress(Uri)) {
         m_service->control().openStream(Uri);
     } else {
