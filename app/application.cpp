@@ -10,8 +10,10 @@
 #include "platform/dataprotection.h"
 #include "platform/globalhotkeys.h"
 #include "platform/gstfiltergraph.h"
+#include "platform/localpath.h"
 #include "platform/power.h"
 #include "platform/qtdialogservice.h"
+#include "platform/qtsettings.h"
 #include "platform/registry.h"
 #include "platform/screensaver.h"
 #include "platform/shell.h"
@@ -65,10 +67,16 @@ int runApplication(int argc, char **argv) {
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zuvplayer"), drawTrayIcon()));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    QStringList arguments = QApplication::arguments();
+    // From the bytes Qt left in argv (its own options taken out): a file name that is not UTF-8
+    // keeps its bytes, which QApplication::arguments() would replace.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(decodeLocalPath(QByteArray(argv[i])));
     Services services;
     services.paths = ProgramPaths::fromArguments(arguments);
     arguments.removeFirst();
+
+    keepQtSettingsIn(services.paths.configFolder());
 
     SingleInstanceLock instance(services.paths.runtimeFolder());
     services.anotherInstanceRunning = instance.anotherInstanceRunning();
@@ -87,10 +95,15 @@ int runApplication(int argc, char **argv) {
                                            "aside to %1. Default settings are used.")
                                 .arg(registry.movedAsideTo),
                             DialogService::Icon::Error);
+    else if (registry.readOnly)
+        dialogs.showMessage(QStringLiteral("The settings database %1 cannot be written (%2). The "
+                                           "stored settings are used but nothing will be saved.")
+                                .arg(services.paths.registryDatabase(), registry.problem),
+                            DialogService::Icon::Warning);
     else if (!registry.persistent)
-        dialogs.showMessage(QStringLiteral("The settings database %1 cannot be opened. Default "
-                                           "settings are used and nothing will be saved.")
-                                .arg(services.paths.registryDatabase()),
+        dialogs.showMessage(QStringLiteral("The settings database %1 cannot be opened (%2). "
+                                           "Default settings are used and nothing will be saved.")
+                                .arg(services.paths.registryDatabase(), registry.problem),
                             DialogService::Icon::Error);
     services.registry = registry.store.get();
 
@@ -115,6 +128,10 @@ int runApplication(int argc, char **argv) {
     form->tools().applyDialogLanguage();
     // Desktop media keys and tools such as playerctl; without a session bus the player runs on.
     MediaKeys mediaKeys(form->core(), form->mediaWindowHooks(), QDBusConnection::sessionBus());
+
+    // A message box left open (one that the signal interrupted, say) keeps a window of its own
+    // and a nested event loop: the last-window rule alone would never end the process.
+    QObject::connect(form.get(), &TForm1::closed, qApp, [] { QCoreApplication::exit(0); });
 
     UnixSignals signalHandler;
     QObject::connect(&signalHandler, &UnixSignals::terminationRequested, form.get(),

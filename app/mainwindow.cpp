@@ -53,6 +53,8 @@ namespace zuv {
 namespace {
 
 const QString kTitle = QStringLiteral("ZUV Player");
+// How long the exit waits for a settings database that another program holds.
+constexpr int kExitSaveWait_ms = 5000;
 
 } // namespace
 
@@ -467,11 +469,22 @@ void TForm1::FormClose() {
         settings().smallLeft = x();
     }
     collectSettingsFromWindow(); // S3, S4
-    SettingsWriteContext context;
-    context.firstRun = FirstRun;
-    context.recordResumePosition = [this] { m_core->recordResumePosition(); };
-    if (!writeSettings(*m_services.registry, m_services.protector, log(), settings(), context))
-        qCWarning(lcApp) << "settings key could not be opened; nothing saved";
+    // Another program holding the database is waited for with the window alive, for a while.
+    whenSettingsWritable(*m_services.registry, this, kExitSaveWait_ms, [this](bool writable) {
+        SettingsWriteContext context;
+        context.firstRun = FirstRun;
+        context.recordResumePosition = [this] { m_core->recordResumePosition(); };
+        if (!writable)
+            log().add(QStringLiteral("settings not saved: the settings database is locked by "
+                                     "another program"));
+        else if (!writeSettings(*m_services.registry, m_services.protector, log(), settings(),
+                                context))
+            qCWarning(lcApp) << "settings not saved";
+        finishSaving();
+    });
+}
+
+void TForm1::finishSaving() {
     if (graph().mode() == GraphMode::Capture && ui.SilentChannelChange1->isChecked()) {
         m_core->MuteForSwitch(true); // S5: the line falls quiet before the rest
         QTimer::singleShot(100, this, [this] { finishClose(); });
@@ -486,6 +499,7 @@ void TForm1::finishClose() {
         FilterCleanup(SourceMode::None);   // S10
         m_closed = true;
         close();
+        emit closed();
     });
 }
 

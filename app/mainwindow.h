@@ -106,6 +106,8 @@ public:
 signals:
     // The first paint of the window has happened (start-up continues right after it).
     void firstPainted();
+    // The close sequence has run to its end; the process should end even when a box is open.
+    void closed();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -119,6 +121,7 @@ private:
     void FormShow();
     void FirstPaint();
     void FormClose();
+    void finishSaving();
     void finishClose();
 
     void applySettingsToWindow();

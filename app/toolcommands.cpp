@@ -1,5 +1,7 @@
 #include "app/toolcommands.h"
 
+#include "platform/textfile.h"
+
 #include "app/mainwindow_ui.h"
 #include "app/secondarywindows.h"
 #include "app/urldialog.h"
@@ -157,8 +159,12 @@ void ToolCommands::InfoFile1Click() {
 }
 
 void ToolCommands::fillLanguageMenu() {
-    const QStringList names =
-        readLanguageNames(m_core.services().paths.programFile(QStringLiteral("lang.pak")));
+    const QString pakFile = m_core.services().paths.programFile(QStringLiteral("lang.pak"));
+    QString refusal;
+    const QStringList names = readLanguageNames(pakFile, &refusal);
+    if (!refusal.isEmpty())
+        m_core.services().dialogs->showMessage(textFileRefusedMessage(pakFile, refusal),
+                                               DialogService::Icon::Warning);
     for (const QString &name : names) {
         QString caption = name;
         caption.replace(QLatin1Char('&'),

@@ -46,6 +46,10 @@ void CoreMediaControl::openUri(const QString &uri) {
     m_core.openMediaPath(uri);
 }
 
+void CoreMediaControl::openStream(const QString &address) {
+    m_core.PlayUrl(address);
+}
+
 MediaPlayerControl::Status CoreMediaControl::status() const {
     switch (m_core.source().playState()) {
     case PlayState::Playing:

@@ -32,6 +32,7 @@ public:
     void previous() override;
     void seekTo(qint64 position_us) override;
     void openUri(const QString &uri) override;
+    void openStream(const QString &address) override;
 
     Status status() const override;
     QString title() const override;

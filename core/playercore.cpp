@@ -9,9 +9,11 @@
 #include "platform/filterplaceholder.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
+#include "platform/textfile.h"
 #include "playback/dvdplayback.h"
 #include "playback/playbackmodes.h"
 #include "playback/resumelist.h"
+#include "playback/subtitles.h"
 #include "playback/timedisplay.h"
 #include "playback/urlplayback.h"
 #include "tools/mediadescription.h"
@@ -605,6 +607,16 @@ bool PlayerCore::overlayRendererChosen() const {
 }
 
 void PlayerCore::loadSubtitleWithRetry(const QString &path, std::function<void()> done) {
+    // A file we cannot take is the file's fault, not a missing component's: say which.
+    const QString refusal = checkTextFile(path, kSubtitleLimits);
+    if (!refusal.isEmpty() || !isSubtitleFile(path)) {
+        m_services.dialogs->showMessage(
+            refusal.isEmpty() ? QStringLiteral("%1 is not a subtitle file ZUV Player can read.")
+                                    .arg(QFileInfo(path).fileName())
+                              : textFileRefusedMessage(path, refusal),
+            DialogService::Icon::Warning);
+        return done();
+    }
     m_filePlayback->loadSubtitle(path, [this, path, done = std::move(done)](bool loaded) {
         if (loaded) {
             m_log.add(QStringLiteral("subtitle loaded: ") + path);
@@ -825,17 +837,29 @@ void PlayerCore::StartStuff(std::function<void()> finished) {
             Broadcast1Click();
         break;
     case StartCommand::Kind::File:
+        // A network address plays as the Open From URL dialog plays it; file playback would
+        // take it for a file.
+        if (isStreamAddress(command.fileName)) {
+            PlayUrl(command.fileName);
+            break;
+        }
         setStartWithFile(m_arguments.value(0));
         Open1Click();
         break;
     case StartCommand::Kind::None: {
         const AutorunOptions autorun =
             readAutorun(m_services.paths.programFile(QStringLiteral("autorun.inf")));
+        if (!autorun.refusal.isEmpty())
+            m_services.dialogs->showMessage(
+                textFileRefusedMessage(QStringLiteral("autorun.inf"), autorun.refusal),
+                DialogService::Icon::Warning);
         AutorunFile = autorun.file;
         if (autorun.startFullScreen)
             emit fullScreenRequested();
         const auto openAutorunFile = [this, done] {
-            if (!AutorunFile.isEmpty()) {
+            if (isStreamAddress(AutorunFile)) {
+                PlayUrl(AutorunFile.trimmed());
+            } else if (!AutorunFile.isEmpty()) {
                 setStartWithFile(m_services.paths.programFile(AutorunFile));
                 Open1Click();
             }

@@ -6,6 +6,8 @@
 #include "platform/registry.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <variant>
 
@@ -331,10 +333,42 @@ SettingsReadResult readSettings(const RegistryStore &store, DialogService &dialo
     return result;
 }
 
+void whenSettingsWritable(RegistryStore &store, QObject *context, int bound_ms,
+                          std::function<void(bool writable)> then) {
+    constexpr int kPoll_ms = 100;
+    if (!store.isPersistent() || store.writeLockFree()) {
+        QTimer::singleShot(0, context, [then = std::move(then)] { then(true); });
+        return;
+    }
+    auto *poll = new QTimer(context);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &store, bound_ms, clock, then] {
+        const bool free = store.writeLockFree();
+        if (!free && clock.elapsed() < bound_ms)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        then(free);
+    });
+    poll->start(kPoll_ms);
+}
+
 bool writeSettings(RegistryStore &store, DataProtector *protector, DebugLog &log, const Settings &s,
                    const SettingsWriteContext &context) {
-    if (!store.createKey(Hive::CurrentUser, settingsKeyPath()))
+    // The user was told at start that this run saves nothing.
+    if (!store.isPersistent()) {
+        log.add(QStringLiteral("settings not saved: the settings database cannot be written"));
         return false;
+    }
+    if (store.imported()) {
+        log.add(QStringLiteral("settings not saved: the imported settings are kept"));
+        return false;
+    }
+    if (!store.createKey(Hive::CurrentUser, settingsKeyPath())) {
+        log.add(QStringLiteral("settings not saved: the settings key cannot be opened"));
+        return false;
+    }
     // One transaction: a crash part-way leaves the previous exit's values whole.
     RegistryStore::Batch batch(store);
     Writer w(store, s);
@@ -379,7 +413,10 @@ bool writeSettings(RegistryStore &store, DataProtector *protector, DebugLog &log
                               : protector->protect(s.remotePassword));
     w.range(85, 113);
     w.field(114);
-    batch.commit();
+    if (!w.ok() || !batch.commit()) {
+        log.add(QStringLiteral("settings not saved: writing to the settings database failed"));
+        return false;
+    }
     log.add(QStringLiteral("all settings saved succesfully"));
     return true;
 }

@@ -3,6 +3,7 @@
 #include "model/program.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -145,7 +146,13 @@ struct SettingsWriteContext {
     std::function<void()> recordResumePosition; // runs at its place in the write order
 };
 
-// Writes every value in its order; false when the key could not be opened or created.
+// Calls `then` from the event loop once the store can be written (true), or with false when
+// another program still holds it after bound_ms; the window goes on meanwhile.
+void whenSettingsWritable(RegistryStore &store, QObject *context, int bound_ms,
+                          std::function<void(bool writable)> then);
+
+// Writes every value in its order; false (with a log line) when nothing was saved: the store
+// cannot be written, settings were imported this run, or a write failed.
 bool writeSettings(RegistryStore &store, DataProtector *protector, DebugLog &log,
                    const Settings &settings, const SettingsWriteContext &context);
 

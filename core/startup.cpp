@@ -1,8 +1,12 @@
 #include "core/startup.h"
 
 #include "platform/inifile.h"
+#include "platform/textfile.h"
+#include "tools/updatecheck.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
@@ -45,6 +49,7 @@ QString commandLineHelpText() {
 AutorunOptions readAutorun(const QString &autorunPath) {
     const IniFile ini(autorunPath);
     AutorunOptions options;
+    options.refusal = ini.refusal();
     options.file = ini.readString(QStringLiteral("PlayZUV"), QStringLiteral("file"));
     options.installFilters =
         ini.readBool(QStringLiteral("AutoInstallFilters"), QStringLiteral("usezuvcomp"), false);
@@ -57,16 +62,29 @@ bool consumeUpdateInfo(const QString &updateInfoPath) {
     QFile info(updateInfoPath);
     if (!info.exists())
         return false;
-    QString target;
+    QByteArray line;
     // An unreadable hand-over file is still removed; start-up goes on without deleting anything.
-    if (info.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        target = QString::fromUtf8(info.readLine()).trimmed();
-        info.close();
-    } else {
-        qCWarning(lcApp) << "cannot read" << updateInfoPath << info.errorString();
+    const TextFileRead read = readTextFile(updateInfoPath, kUpdateInfoLimits);
+    if (read.ok())
+        line = read.bytes.left(read.bytes.indexOf('\n')).trimmed();
+    else
+        qCWarning(lcApp) << "cannot read" << updateInfoPath << read.refusal;
+    if (!QFile::remove(updateInfoPath))
+        qCWarning(lcApp) << "cannot delete" << updateInfoPath << info.errorString();
+    if (line.isEmpty())
+        return true;
+    // Whoever can write this one file must not be able to delete any other of the user's: only a
+    // release that the update check downloaded into the program folder goes.
+    const QString target = QFile::decodeName(line);
+    const QFileInfo named(target);
+    const QString folder = QFileInfo(updateInfoPath).absoluteDir().canonicalPath();
+    if (!named.isAbsolute() || named.isSymLink() || !named.isFile() ||
+        named.absoluteDir().canonicalPath() != folder || !isReleaseFileName(named.fileName())) {
+        qCWarning(lcApp) << "update hand-over names" << target
+                         << "which is not a downloaded release; nothing deleted";
+        return true;
     }
-    QFile::remove(updateInfoPath);
-    if (!target.isEmpty() && !QFile::remove(target))
+    if (!QFile::remove(target))
         qCWarning(lcApp) << "cannot delete" << target;
     return true;
 }

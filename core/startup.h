@@ -23,13 +23,15 @@ struct AutorunOptions {
     QString file; // relative to the program folder
     bool installFilters = false;
     bool startFullScreen = false;
+    QString refusal; // why a file that is there was not read
 };
 
 // A missing or unreadable file reads as all defaults.
 AutorunOptions readAutorun(const QString &autorunPath);
 
-// The first line of updateinfo.zuv names a file to delete; both go. Returns true when the
-// hand-over file was there.
+// The first line of updateinfo.zuv names the release that the update check downloaded; both
+// go. A line naming anything else (another folder, another name, a link) is refused and logged.
+// Returns true when the hand-over file was there.
 bool consumeUpdateInfo(const QString &updateInfoPath);
 
 } // namespace zuv

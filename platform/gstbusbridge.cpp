@@ -18,8 +18,14 @@ struct GstBusBridge::Link::Shared {
     const GstElement *watched = nullptr; // compared with message sources, never dereferenced
     std::atomic<quint64> serial{0};
 
+    // A sync handler that drops a message owns it: without the unref every message, and with it
+    // the element that posted it (the whole pipeline and its bus), would stay alive.
     static GstBusSyncReply onSyncMessage(GstBus *, GstMessage *message, gpointer data) {
-        return (*static_cast<std::shared_ptr<Shared> *>(data))->handle(message);
+        const GstBusSyncReply reply =
+            (*static_cast<std::shared_ptr<Shared> *>(data))->handle(message);
+        if (reply == GST_BUS_DROP)
+            gst_message_unref(message);
+        return reply;
     }
     static void release(gpointer data) { delete static_cast<std::shared_ptr<Shared> *>(data); }
 

@@ -4,6 +4,7 @@
 
 #include "platform/filterplaceholder.h"
 #include "platform/gstpipelines.h"
+#include "platform/localpath.h"
 #include "platform/platformlog.h"
 
 #include <QFileInfo>
@@ -100,10 +101,12 @@ GstObjectPtr<GstElement> forcedSink(const char *variable) {
     return sink;
 }
 
-QString uriFor(const QString &path) {
-    if (path.contains(QLatin1String("://")))
-        return path;
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+// A local path becomes a file URI built from its bytes, whatever characters it holds; only
+// text that is not a path and starts with a scheme is taken as a URI as it is.
+QByteArray uriFor(const QString &path) {
+    if (!path.startsWith(QLatin1Char('/')) && looksLikeUri(path))
+        return path.toUtf8();
+    return fileUriFromPath(path);
 }
 
 // A reference for a task on the state worker; the task lets it go when done.
@@ -154,7 +157,7 @@ void GstFilterGraph::renderFile(const QString &path, QObject *context, OpenDone 
         return failSoon(context, std::move(done),
                         QStringLiteral("GStreamer's playbin element is not installed."));
     }
-    g_object_set(playbin.get(), "uri", uriFor(path).toUtf8().constData(), nullptr);
+    g_object_set(playbin.get(), "uri", uriFor(path).constData(), nullptr);
     // Deinterlacing is the user's choice, made through the attached deinterlace filters.
     setPlayFlag(playbin.get(), "deinterlace", false);
 

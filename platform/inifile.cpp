@@ -1,6 +1,9 @@
 #include "platform/inifile.h"
 
+#include "platform/textfile.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -31,10 +34,15 @@ IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {
 void IniFile::reload() {
     m_lines.clear();
     m_encoding = Encoding::Utf8;
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    m_refusal.clear();
+    TextFileRead read = readTextFile(m_fileName, kIniFileLimits);
+    if (!read.ok()) {
+        // A file that is merely missing is empty; one we refused must not be written over.
+        if (!read.missing && QFileInfo::exists(m_fileName))
+            m_refusal = read.refusal;
         return;
-    const QByteArray bytes = file.readAll();
+    }
+    const QByteArray bytes = std::move(read.bytes);
     QString text;
     if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff")) {
         const bool little = bytes.at(0) == '\xff';
@@ -159,6 +167,8 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     };
     const QString s = fold(section);
     const QString k = fold(key);
+    if (!m_refusal.isEmpty())
+        return false;
     if (k.isEmpty() || key.contains(QLatin1Char('=')) || section.contains(QLatin1Char(']')) ||
         lineBreak(section) || lineBreak(key) || lineBreak(value))
         return false;

@@ -23,6 +23,9 @@ public:
 
     // Reads the file again; a missing or unreadable file reads as empty.
     void reload();
+    // Why the file that is there was not read (not a regular file, too large, a line too
+    // long, no permission); empty when it was read or is missing. Such a file is never written.
+    QString refusal() const { return m_refusal; }
 
     QString readString(const QString &section, const QString &key,
                        const QString &defaultValue = {}) const;
@@ -58,6 +61,7 @@ private:
     QString m_fileName;
     QList<Line> m_lines;
     Encoding m_encoding = Encoding::Utf8;
+    QString m_refusal;
 };
 
 } // namespace zuv

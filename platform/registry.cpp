@@ -5,9 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QUrl>
 #include <QtEndian>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcRegistry, "zuv.registry")
 
@@ -186,24 +191,37 @@ bool RegistryStore::initialise(sqlite3 *db) {
 
 namespace {
 
-// A usable file answers the integrity check and holds (or can hold) our two tables.
-bool databaseUsable(sqlite3 *db) {
-    bool ok = false;
-    {
-        Statement check(db, "PRAGMA quick_check");
-        if (check.ok() && check.step() == SQLITE_ROW)
-            ok = check.text(0) == QLatin1String("ok");
+enum class Health { Usable, Corrupt, Unreadable };
+
+// A usable file answers the integrity check and holds (or can hold) our two tables. Only
+// SQLite's own verdict of corruption counts as damage; any other failure (permissions, I/O)
+// leaves the file as it is.
+Health databaseHealth(sqlite3 *db, bool writable) {
+    Statement check(db, "PRAGMA quick_check");
+    const int rc = check.ok() ? check.step() : sqlite3_errcode(db);
+    if (rc == SQLITE_ROW) {
+        if (check.text(0) != QLatin1String("ok"))
+            return Health::Corrupt;
+    } else {
+        const int primary = sqlite3_errcode(db) & 0xff;
+        qCWarning(lcRegistry) << "integrity check:" << sqlite3_errmsg(db);
+        return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? Health::Corrupt
+                                                                     : Health::Unreadable;
     }
-    if (!ok)
-        return false;
-    char *error = nullptr;
-    // WAL lets a second running copy read while the first writes.
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
-                     &error) != SQLITE_OK) {
-        qCWarning(lcRegistry) << "journal mode:" << error;
-        sqlite3_free(error);
+    if (writable) {
+        char *error = nullptr;
+        // WAL lets a second running copy read while the first writes.
+        if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
+                         nullptr, &error) != SQLITE_OK) {
+            qCWarning(lcRegistry) << "journal mode:" << error;
+            sqlite3_free(error);
+        }
     }
-    return true;
+    return Health::Usable;
+}
+
+bool folderWritable(const QString &folder) {
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
 } // namespace
@@ -213,42 +231,78 @@ RegistryStore::OpenResult RegistryStore::open(const QString &fileName) {
     const QFileInfo info(fileName);
     if (!QDir().mkpath(info.absolutePath()))
         qCWarning(lcRegistry) << "cannot create folder" << info.absolutePath();
+    const QByteArray encoded = QFile::encodeName(info.absoluteFilePath());
+    const bool exists = info.exists();
+    const auto inMemory = [&](const QString &problem) {
+        qCWarning(lcRegistry) << "registry kept in memory; settings will not be saved:" << problem;
+        result.store = openInMemory();
+        if (result.store)
+            result.store->m_fallback = true;
+        result.persistent = false;
+        result.problem = problem;
+        return std::move(result);
+    };
 
-    auto tryOpen = [&]() -> sqlite3 * {
+    if (exists && ::access(encoded.constData(), R_OK) != 0)
+        return inMemory(QStringLiteral("the file cannot be read (%1)")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    // Writing needs the file and, for the journal, its folder.
+    const bool writable = folderWritable(info.absolutePath()) &&
+                          (!exists || ::access(encoded.constData(), W_OK) == 0);
+    if (!writable) {
+        if (!exists)
+            return inMemory(QStringLiteral("the folder %1 cannot be written")
+                                .arg(QDir::toNativeSeparators(info.absolutePath())));
+        // Immutable: no journal or lock files are needed beside it.
+        const QString uri =
+            QStringLiteral("file:") +
+            QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLocal8Bit(encoded), "/")) +
+            QStringLiteral("?immutable=1");
+        sqlite3 *db = openDatabase(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        if (db && databaseHealth(db, false) == Health::Usable) {
+            result.store.reset(new RegistryStore(db, fileName));
+            result.store->m_readOnly = true;
+            result.persistent = false;
+            result.readOnly = true;
+            result.problem = QStringLiteral("the file or its folder cannot be written");
+            return result;
+        }
+        sqlite3_close(db);
+        return inMemory(QStringLiteral("the file cannot be read"));
+    }
+
+    auto tryOpen = [&](Health *health) -> sqlite3 * {
         sqlite3 *db = openDatabase(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        if (db && databaseUsable(db) && initialise(db))
+        *health = db ? databaseHealth(db, true) : Health::Unreadable;
+        if (db && *health == Health::Usable && initialise(db))
             return db;
         sqlite3_close(db);
         return nullptr;
     };
 
-    if (sqlite3 *db = tryOpen()) {
+    Health health = Health::Unreadable;
+    if (sqlite3 *db = tryOpen(&health)) {
         result.store.reset(new RegistryStore(db, fileName));
         return result;
     }
+    if (!exists || health != Health::Corrupt)
+        return inMemory(QStringLiteral("the file cannot be opened"));
 
-    if (info.exists()) {
-        const QString aside =
-            fileName + QStringLiteral(".broken-") +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        if (QFile::rename(fileName, aside)) {
-            QFile::remove(fileName + QStringLiteral("-wal"));
-            QFile::remove(fileName + QStringLiteral("-shm"));
-            result.movedAsideTo = aside;
-            qCWarning(lcRegistry) << "moved unusable registry to" << aside;
-            if (sqlite3 *db = tryOpen()) {
-                result.store.reset(new RegistryStore(db, fileName));
-                return result;
-            }
-        } else {
-            qCWarning(lcRegistry) << "cannot move aside" << fileName;
-        }
+    const QString aside = fileName + QStringLiteral(".broken-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(fileName, aside)) {
+        qCWarning(lcRegistry) << "cannot move aside" << fileName;
+        return inMemory(QStringLiteral("the file is damaged and cannot be moved aside"));
     }
-
-    qCWarning(lcRegistry) << "registry kept in memory; settings will not be saved";
-    result.store = openInMemory();
-    result.persistent = false;
-    return result;
+    QFile::remove(fileName + QStringLiteral("-wal"));
+    QFile::remove(fileName + QStringLiteral("-shm"));
+    result.movedAsideTo = aside;
+    qCWarning(lcRegistry) << "moved damaged registry to" << aside;
+    if (sqlite3 *db = tryOpen(&health)) {
+        result.store.reset(new RegistryStore(db, fileName));
+        return result;
+    }
+    return inMemory(QStringLiteral("a new file cannot be started"));
 }
 
 std::unique_ptr<RegistryStore> RegistryStore::openInMemory() {
@@ -268,6 +322,17 @@ bool RegistryStore::exec(const char *sql) const {
         return false;
     }
     return true;
+}
+
+bool RegistryStore::writeLockFree() {
+    if (m_batchDepth > 0)
+        return true;
+    sqlite3_busy_timeout(m_db, 0);
+    const bool free = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (free)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    return free;
 }
 
 bool RegistryStore::begin() {

@@ -40,12 +40,16 @@ class RegistryStore {
 public:
     struct OpenResult {
         std::unique_ptr<RegistryStore> store;
-        QString movedAsideTo;   // set when the old file was unusable and was renamed
-        bool persistent = true; // false: fell back to memory, nothing will be saved
+        QString movedAsideTo;   // set when the old file was corrupt and was renamed
+        bool persistent = true; // false: nothing will be saved (see problem)
+        bool readOnly = false;  // the stored settings are read, but cannot be written
+        QString problem;        // why nothing will be saved
     };
 
-    // Opens (or creates) the database. A corrupt or unopenable file is moved aside under a new
-    // name and a fresh one is started; when even that fails the store lives in memory.
+    // Opens (or creates) the database. Only a file that SQLite finds corrupt is moved aside
+    // under a new name and a fresh one started. A file that cannot be written (permissions, a
+    // read-only folder) is opened read-only; one that cannot be read at all is left alone and
+    // the store lives in memory. Either way nothing is saved and `problem` says why.
     static OpenResult open(const QString &fileName);
     static std::unique_ptr<RegistryStore> openInMemory();
 
@@ -54,6 +58,16 @@ public:
     RegistryStore &operator=(const RegistryStore &) = delete;
 
     QString fileName() const { return m_fileName; }
+    // True when a write could start now: no other connection holds the write lock. Never
+    // waits.
+    bool writeLockFree();
+    // Settings were imported into the store: the values the running program holds are older
+    // and must not be written over them.
+    void setImported() { m_imported = true; }
+    bool imported() const { return m_imported; }
+    // False for the store in memory that open() falls back to and for one opened read-only:
+    // writes do not outlive the run.
+    bool isPersistent() const { return !m_fallback && !m_readOnly; }
 
     bool keyExists(Hive hive, const QString &keyPath) const;
     bool createKey(Hive hive, const QString &keyPath);
@@ -92,6 +106,9 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_fileName;
+    bool m_readOnly = false;
+    bool m_fallback = false;
+    bool m_imported = false;
     int m_batchDepth = 0;
 };
 

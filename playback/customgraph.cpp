@@ -1,6 +1,7 @@
 #include "playback/customgraph.h"
 
 #include "platform/gstpipelines.h"
+#include "platform/localpath.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -130,7 +131,7 @@ void renderCustomGraph(FilterGraph &graph, const CustomGraphPlan &plan, QObject 
             gst_object_unref(gst_object_ref_sink(demuxer));
         return fail(QStringLiteral("GStreamer's file source or decoder is not installed."));
     }
-    g_object_set(source, "location", plan.file.toUtf8().constData(), nullptr);
+    g_object_set(source, "location", encodeLocalPath(plan.file).constData(), nullptr);
     gst_bin_add_many(GST_BIN(pipeline.get()), source, demuxer, nullptr);
     if (!gst_element_link(source, demuxer))
         return fail(QStringLiteral("The file source could not be linked."));
@@ -144,7 +145,7 @@ void renderCustomGraph(FilterGraph &graph, const CustomGraphPlan &plan, QObject 
     if (plan.deinterlace)
         branches->deinterlacer = parseBin(plan.deinterlacer, &error);
     branches->carriesSubtitles = plan.carriesSubtitles();
-    branches->subtitleFile = plan.subtitleFile.toUtf8();
+    branches->subtitleFile = encodeLocalPath(plan.subtitleFile);
     branches->subtitlesHidden = plan.subtitlesHidden;
     if (!branches->videoSink || !branches->audioSink ||
         (plan.deinterlace && !branches->deinterlacer))

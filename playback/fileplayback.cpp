@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 #include "platform/filterplaceholder.h"
+#include "platform/localpath.h"
 #include "playback/resumelist.h"
 #include "playback/subtitles.h"
 
@@ -138,6 +139,13 @@ void FilePlayback::PlayFile(const QString &path, Completion done) {
         m_currentFile = path;
         m_plan = {};
         m_host.setStatusText(QStringLiteral("Opening file..."));
+        // A named pipe or a device would hold the graph (and whoever waits on it) until
+        // something writes to it: only regular files are played.
+        if (!looksLikeUri(path) && isNonRegularFile(path)) {
+            OpenResult refused;
+            refused.error = QStringLiteral("not a regular file");
+            return afterFileOpened(chain, path, refused);
+        }
         m_graph.renderFile(path, &m_context,
                            step(chain, [this, chain, path](const OpenResult &result) {
                                afterFileOpened(chain, path, result);

@@ -1,5 +1,10 @@
 #include "playback/mpris.h"
 
+#include "platform/localpath.h"
+#include "playback/urlplayback.h"
+
+#include <glib.h>
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -108,7 +113,7 @@ QString MprisRootAdaptor::desktopEntry() const {
 }
 
 QStringList MprisRootAdaptor::supportedUriSchemes() const {
-    return {QStringLiteral("file")};
+    return QStringList{QStringLiteral("file")} + streamUriSchemes();
 }
 
 QStringList MprisRootAdaptor::supportedMimeTypes() const {
@@ -221,11 +226,16 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong P
 
 void MprisPlayerAdaptor::OpenUri(const QString &Uri) {
     const QUrl url(Uri);
-    if (!url.isLocalFile()) {
-        qCInfo(lcPlayback) << "mpris: only local files are opened:" << Uri;
-        return;
+    if (url.isLocalFile()) {
+        // From the URI's bytes: a name that is not UTF-8 stays the name of the file.
+        gchar *name = g_filename_from_uri(Uri.toUtf8().constData(), nullptr, nullptr);
+        m_service->control().openUri(name ? decodeLocalPath(QByteArray(name)) : url.toLocalFile());
+        g_free(name);
+    } else if (isStreamAddress(Uri)) {
+        m_service->control().openStream(Uri);
+    } else {
+        qCInfo(lcPlayback) << "mpris: not a file or a stream address:" << Uri;
     }
-    m_service->control().openUri(url.toLocalFile());
 }
 
 } // namespace zuv

@@ -24,7 +24,10 @@ public:
     virtual void next() = 0;
     virtual void previous() = 0;
     virtual void seekTo(qint64 position_us) = 0;
+    // A local file, as its path.
     virtual void openUri(const QString &uri) = 0;
+    // A network address, played as a stream.
+    virtual void openStream(const QString &address) = 0;
 
     virtual Status status() const = 0;
     virtual QString title() const = 0;

@@ -1,5 +1,8 @@
 #include "playback/playlist.h"
 
+#include "platform/localpath.h"
+#include "platform/textfile.h"
+
 #include <QCollator>
 #include <QFile>
 #include <QSaveFile>
@@ -87,26 +90,19 @@ bool write(const QString &fileName, const QStringList &lines, QString *error) {
 }
 
 bool read(const QString &fileName, QStringList *lines, QString *error) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    const TextFileRead file = readTextFile(fileName, kPlaylistLimits);
+    if (!file.ok()) {
+        *error = file.refusal;
         return false;
     }
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        if (line.isEmpty() && file.error() != QFileDevice::NoError) {
-            *error = file.errorString();
-            return false;
-        }
-        if (line.endsWith('\n'))
-            line.chop(1);
+    QList<QByteArray> raw = file.bytes.split('\n');
+    if (!raw.isEmpty() && raw.last().isEmpty())
+        raw.removeLast();
+    for (QByteArray &line : raw) {
         if (line.endsWith('\r'))
             line.chop(1);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8(line);
-        if (utf8.hasError())
-            text = QString::fromLatin1(line);
-        lines->append(text);
+        // Lines are file names: bytes that are not UTF-8 are kept as they are.
+        lines->append(decodeLocalPath(line));
     }
     return true;
 }

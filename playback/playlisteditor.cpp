@@ -1,5 +1,7 @@
 #include "playback/playlisteditor.h"
 
+#include "platform/textfile.h"
+
 #include "platform/dialogs.h"
 #include "playback/playlist.h"
 
@@ -210,7 +212,8 @@ void TForm16::Button2Click() {
         return;
     QString error;
     if (!apl::write(chosen + QStringLiteral(".apl"), lines(), &error))
-        m_wiring.dialogs->showMessage(error, DialogService::Icon::Error, this);
+        m_wiring.dialogs->showMessage(textFileRefusedMessage(chosen, error),
+                                      DialogService::Icon::Error, this);
 }
 
 void TForm16::Button6Click() {

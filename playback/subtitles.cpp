@@ -2,6 +2,7 @@
 
 #include "platform/filtergraph.h"
 #include "platform/gstpipelines.h"
+#include "platform/localpath.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -99,7 +100,7 @@ void load(FilterGraph &graph, const QString &path, QObject *context,
     const qint64 position = graph.currentPosition_100ns();
     const GraphState state = graph.state();
     // The external subtitle URI is only taken up when the media is opened again.
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    const QByteArray uri = fileUriFromPath(path);
     graph.reopenPipeline(
         [uri](GstElement *pipeline) { g_object_set(pipeline, "suburi", uri.constData(), nullptr); },
         context,

@@ -25,11 +25,8 @@ namespace {
 
 // Schemes the address box plays; anything else (fd://, appsrc://, device sources) is refused.
 bool isPlayableScheme(const QString &scheme) {
-    static const QStringList schemes = {QStringLiteral("http"),  QStringLiteral("https"),
-                                        QStringLiteral("rtsp"),  QStringLiteral("rtspt"),
-                                        QStringLiteral("rtspu"), QStringLiteral("rtsps"),
-                                        QStringLiteral("file")};
-    return schemes.contains(scheme.toLower()) || mmsh::isMmshScheme(scheme);
+    return scheme.compare(QLatin1String("file"), Qt::CaseInsensitive) == 0 ||
+           streamUriSchemes().contains(scheme.toLower());
 }
 
 // A typed path plays as the file it names, as automatic rendering accepts one.
@@ -56,6 +53,18 @@ void onSourceSetup(GstElement *, GstElement *source, gpointer data) {
 }
 
 } // namespace
+
+QStringList streamUriSchemes() {
+    return {QStringLiteral("mms"),   QStringLiteral("mmsh"), QStringLiteral("http"),
+            QStringLiteral("https"), QStringLiteral("rtsp"), QStringLiteral("rtspt"),
+            QStringLiteral("rtspu"), QStringLiteral("rtsps")};
+}
+
+bool isStreamAddress(const QString &text) {
+    const QString trimmed = text.trimmed();
+    const qsizetype separator = trimmed.indexOf(QLatin1String("://"));
+    return separator > 0 && streamUriSchemes().contains(trimmed.left(separator).toLower());
+}
 
 UrlPlayback::UrlPlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cleanup,
                          DialogService &dialogs, Hooks hooks, QObject *parent)

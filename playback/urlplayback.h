@@ -16,6 +16,12 @@ class FilterGraph;
 class ModeSwitch;
 struct OpenResult;
 
+// The schemes of the network addresses PlayUrl plays (file:// not among them).
+QStringList streamUriSchemes();
+// True for text that names a network stream (a scheme of streamUriSchemes() and "://"), as
+// opposed to a path or a file:// URI.
+bool isStreamAddress(const QString &text);
+
 // Plays a network stream by address (the "url" source mode). http, https, rtsp and file
 // addresses go through automatic rendering; mms:// and mmsh:// through our own MMSH source.
 //

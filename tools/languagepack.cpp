@@ -311,10 +311,12 @@ const QList<LanguageEntry> &languageEntries() {
     return entries;
 }
 
-QStringList readLanguageNames(const QString &pakFile) {
+QStringList readLanguageNames(const QString &pakFile, QString *refusal) {
     if (!QFileInfo::exists(pakFile))
         return {};
     const IniFile pak(pakFile);
+    if (refusal)
+        *refusal = pak.refusal();
     const int count = pak.readInteger(kDeclarations, u"count"_s, 0);
     QStringList names;
     // A count larger than the names declared still lists them all, as "Language" where missing;

@@ -59,7 +59,8 @@ const QList<LanguageEntry> &languageEntries();
 inline constexpr auto kEnglishLanguage = "English";
 
 // The language names that lang.pak declares, in order; empty for a missing file.
-QStringList readLanguageNames(const QString &pakFile);
+// refusal: why a lang.pak that is there was not read (see IniFile::refusal).
+QStringList readLanguageNames(const QString &pakFile, QString *refusal = nullptr);
 
 // Gives every target its English text and names the English item "English".
 void applyEnglishTexts(QWidget *mainWindow, LanguageTexts &texts);

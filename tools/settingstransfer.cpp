@@ -1,5 +1,7 @@
 #include "tools/settingstransfer.h"
 
+#include "platform/textfile.h"
+
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "tools/regfile.h"
@@ -89,13 +91,10 @@ bool SettingsTransfer::importFile(RegSubtree subtree, const QString &fileName, Q
                               DialogService::Icon::Error, owner);
         return false;
     };
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(u"the file cannot be read ("_s + file.errorString() + u")."_s);
-    if (file.size() > kMaxFileSize)
-        return refuse(u"the file is too large to be a ZUV Player settings file."_s);
-    const RegFileContents contents = parseRegFile(file.read(kMaxFileSize));
-    file.close();
+    const TextFileRead file = readTextFile(fileName, kRegFileLimits);
+    if (!file.ok())
+        return refuse(u"the file cannot be read ("_s + file.refusal + u")."_s);
+    const RegFileContents contents = parseRegFile(file.bytes);
     if (contents.status != RegFileContents::Status::Ok)
         return refuse(u"the file is not a registry file."_s);
 
@@ -108,9 +107,13 @@ bool SettingsTransfer::importFile(RegSubtree subtree, const QString &fileName, Q
     if (!contents.brokenLines.isEmpty())
         qCWarning(lcRegFile) << fileName << "lines skipped:" << contents.brokenLines;
 
-    if (!m_dialogs.askYesNo(u"Are you sure you want to add the information in "_s + fileName +
-                                u" to the registry?"_s,
-                            DialogService::Icon::Question, owner))
+    // The user decides knowing that part of the file will not be taken.
+    QString question =
+        u"Are you sure you want to add the information in "_s + fileName + u" to the registry?"_s;
+    if (const qsizetype skipped = contents.brokenLines.size(); skipped > 0)
+        question += skipped == 1 ? u" 1 line that cannot be read will be skipped."_s
+                                 : u" %1 lines that cannot be read will be skipped."_s.arg(skipped);
+    if (!m_dialogs.askYesNo(question, DialogService::Icon::Question, owner))
         return false;
 
     RegistryStore::Batch batch(m_store);
@@ -134,6 +137,8 @@ bool SettingsTransfer::importFile(RegSubtree subtree, const QString &fileName, Q
     }
     if (!written || !batch.commit())
         return refuse(u"the settings could not be written; nothing was imported."_s);
+    // However this run now ends, its older values must not be written over the imported ones.
+    m_store.setImported();
 
     m_dialogs.showMessage(u"The application needs to be restarted."_s,
                           DialogService::Icon::Information, owner);

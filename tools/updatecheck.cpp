@@ -43,6 +43,11 @@ QString releaseFileName(const QString &version) {
     return QStringLiteral("zuvplayer") + digitsOf(version) + QStringLiteral(".exe");
 }
 
+bool isReleaseFileName(const QString &name) {
+    static const QRegularExpression pattern(QStringLiteral("^zuvplayer[0-9]+\\.exe$"));
+    return pattern.match(name).hasMatch();
+}
+
 QUrl changesAddress(const QString &hostSetting) {
     return webAddress(hostSetting, QStringLiteral("/zuvplayer/changes.htm"));
 }
@@ -237,15 +242,15 @@ void UpdateCheck::installRelease() {
                                            QFile::ExeOther);
     const QString infoPath = m_paths.programFile(QStringLiteral("updateinfo.zuv"));
     QSaveFile info(infoPath);
-    const QString running = m_runningExecutable.isEmpty() ? QCoreApplication::applicationFilePath()
-                                                          : m_runningExecutable;
+    // The next start deletes the file named here, and only a release this check downloaded
+    // into the program folder: naming the running program would be refused.
     if (!info.open(QIODevice::WriteOnly) ||
-        info.write(running.toUtf8() + QByteArrayLiteral("\r\n")) < 0 || !info.commit()) {
+        info.write(QFile::encodeName(m_localFile) + QByteArrayLiteral("\r\n")) < 0 ||
+        !info.commit()) {
         downloadFailed(QStringLiteral("cannot write ") + infoPath);
         return;
     }
-    // A release that cannot start must not leave the hand-over behind: the next start would
-    // delete this very program.
+    // A release that cannot start stays for the user to look at; no hand-over is left.
     if (!m_shell.startProcess(m_localFile, {}, m_paths.programFolder())) {
         QFile::remove(infoPath);
         downloadFailed(QStringLiteral("cannot start ") + m_localFile);

@@ -30,6 +30,8 @@ bool isVersionText(const QString &text);
 // "/zuvplayer" + the version without its dots + ".exe" on the update host.
 QUrl releaseAddress(const QString &hostSetting, const QString &version);
 QString releaseFileName(const QString &version);
+// True for a name releaseFileName gives ("zuvplayer" digits ".exe").
+bool isReleaseFileName(const QString &name);
 QUrl changesAddress(const QString &hostSetting);
 
 // True when signature (64 raw bytes, or their base64 text) is a valid Ed25519 signature of
@@ -62,9 +64,6 @@ public:
     void CheckNow(bool silent);
     bool busy() const;
 
-    // The executable the update-info file names; the running program unless set.
-    void setRunningExecutable(const QString &path) { m_runningExecutable = path; }
-
     static QString noConnectionText();
     static QString upToDateText();
 
@@ -90,7 +89,6 @@ private:
     PageFetcher m_page;
     PageFetcher m_signaturePage;
     bool m_silent = false;
-    QString m_runningExecutable;
 
     // Download in progress
     QUrl m_releaseUrl;

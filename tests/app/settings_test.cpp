@@ -2,10 +2,15 @@
 #include "model/debuglog.h"
 #include "platform/dataprotection.h"
 #include "platform/registry.h"
+#include "support/app_fixture.h"
 #include "support/scripteddialogservice.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace zuv;
 
@@ -257,4 +262,57 @@ TEST(Settings, ExitWritesChannelIndexesByMode) {
     EXPECT_TRUE(resumeRan);
     EXPECT_EQ(number("VALUE27"), 4);
     EXPECT_EQ(number("VALUE271"), 7);
+}
+
+// The exit save waits for a database another program holds without stopping the event loop,
+// within a bound; an import this run keeps the imported values; no failure is called success.
+TEST(Settings, ExitSaveWaitsBoundedAndNeverClaimsAFailedSave) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("registry.sqlite"));
+    auto store = RegistryStore::open(file).store;
+    auto other = RegistryStore::open(file).store; // another program on the same file
+    ASSERT_TRUE(store && other);
+    DataProtector protector{dir.path()};
+    QObject context;
+
+    std::optional<RegistryStore::Batch> held;
+    held.emplace(*other);
+    std::optional<bool> writable;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    whenSettingsWritable(*store, &context, 400, [&](bool free) { writable = free; });
+    ASSERT_TRUE(test::waitFor([&] { return writable.has_value(); }, 3000));
+    EXPECT_FALSE(*writable);
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_GE(ticks, 10); // the loop went on meanwhile
+
+    // Let go within the bound: the wait ends with the lock.
+    writable.reset();
+    whenSettingsWritable(*store, &context, 5000, [&](bool free) { writable = free; });
+    QTimer::singleShot(300, [&] { held.reset(); });
+    ASSERT_TRUE(test::waitFor([&] { return writable.has_value(); }, 3000));
+    EXPECT_TRUE(*writable);
+
+    DebugLog log;
+    Settings s;
+    s.windowTop = 44;
+    ASSERT_TRUE(writeSettings(*store, &protector, log, s, {true, false, -1, {}}));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("all settings saved succesfully")));
+
+    // After an import the values in memory are older than the stored ones.
+    DebugLog afterImport;
+    store->setImported();
+    s.windowTop = 99;
+    EXPECT_FALSE(writeSettings(*store, &protector, afterImport, s, {true, false, -1, {}}));
+    EXPECT_FALSE(afterImport.lines().contains(QStringLiteral("all settings saved succesfully")));
+    EXPECT_TRUE(afterImport.lines().contains(
+        QStringLiteral("settings not saved: the imported settings are kept")));
+    Settings read;
+    ScriptedDialogService dialogs;
+    readSettings(*store, dialogs, &protector, afterImport, read);
+    EXPECT_EQ(read.windowTop, 44);
 }

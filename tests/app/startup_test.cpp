@@ -1,6 +1,7 @@
 #include "core/startup.h"
 #include "platform/inifile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -113,18 +114,54 @@ TEST(IniFile, LongValuesAreCutAndQuotesDropped) {
               IniFile::kMaxValueLength);
 }
 
-TEST(UpdateInfo, BothFilesGoAndAMissingOneIsNoHandOver) {
+// The hand-over file can be written by whoever can write the program folder; it may make the
+// start delete the release the update check downloaded there, and nothing else.
+TEST(UpdateInfo, OnlyTheDownloadedReleaseIsDeleted) {
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("victim.txt"));
+    writeFile(victim, "keep me");
     QTemporaryDir dir;
-    const QString info = dir.filePath(QStringLiteral("updateinfo.zuv"));
-    const QString old = dir.filePath(QStringLiteral("old-setup.bin"));
+    const QString folder = dir.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString info = QDir(folder).filePath(QStringLiteral("updateinfo.zuv"));
     EXPECT_FALSE(consumeUpdateInfo(info));
-    writeFile(old, "x");
-    writeFile(info, (old + QStringLiteral("\r\nignored\r\n")).toUtf8());
+
+    const QString release = QDir(folder).filePath(QStringLiteral("zuvplayer067.exe"));
+    const QString other = QDir(folder).filePath(QStringLiteral("channels.xml"));
+    const QString link = QDir(folder).filePath(QStringLiteral("zuvplayer068.exe"));
+    writeFile(other, "x");
+    ASSERT_TRUE(QFile::link(victim, link));
+    const struct {
+        const char *what;
+        QString line;
+        QString target; // the file that must stay
+    } refused[] = {
+        {"a file outside the folder", victim, victim},
+        {"a way out of the folder",
+         folder + QStringLiteral("/../") + QDir(dir.path()).relativeFilePath(victim), victim},
+        {"a name relative to the current folder", QStringLiteral("victim.txt"), victim},
+        {"a file of the folder that is no release", other, other},
+        {"a link named like a release", link, victim},
+    };
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(outside.path());
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        writeFile(info, (c.line + QStringLiteral("\r\n")).toUtf8());
+        EXPECT_TRUE(consumeUpdateInfo(info));
+        EXPECT_FALSE(QFile::exists(info));
+        EXPECT_TRUE(QFile::exists(c.target));
+    }
+    QDir::setCurrent(current);
+
+    writeFile(release, "x");
+    writeFile(info, (release + QStringLiteral("\r\nignored\r\n")).toUtf8());
     EXPECT_TRUE(consumeUpdateInfo(info));
     EXPECT_FALSE(QFile::exists(info));
-    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_FALSE(QFile::exists(release));
     // Binary rubbish: the hand-over file still goes, nothing else is touched.
     writeFile(info, QByteArray("\0\xff\xfe", 3));
     EXPECT_TRUE(consumeUpdateInfo(info));
     EXPECT_FALSE(QFile::exists(info));
+    EXPECT_TRUE(QFile::exists(other));
 }

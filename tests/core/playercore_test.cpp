@@ -5,14 +5,18 @@
 #include "core/commandtable.h"
 #include "core/playercore.h"
 #include "platform/filtergraph.h"
+#include "platform/localpath.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace zuv;
 using namespace zuv::test;
@@ -32,6 +36,29 @@ struct Ticker {
     }
     QTimer timer;
     int ticks = 0;
+};
+
+// What the process holds: open descriptors, threads and resident memory in KB.
+struct Holdings {
+    int descriptors = 0;
+    int threads = 0;
+    qint64 residentKb = 0;
+
+    static Holdings now() {
+        Holdings h;
+        h.descriptors = int(QDir(QStringLiteral("/proc/self/fd"))
+                                .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)
+                                .size());
+        h.threads = int(QDir(QStringLiteral("/proc/self/task"))
+                            .entryList(QDir::NoDotAndDotDot | QDir::Dirs)
+                            .size());
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS:"))
+                    h.residentKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return h;
+    }
 };
 
 } // namespace
@@ -75,6 +102,122 @@ TEST(PlayerCore, OpensAFileAndAStreamWithoutAWindow) {
     EXPECT_EQ(core.settings().lastUrl, url);
     // The window's loop went on while the server took its time.
     EXPECT_GE(ticker.ticks, 10);
+    EXPECT_TRUE(app.dialogs.messageTexts().isEmpty())
+        << app.dialogs.messageTexts().join(u'|').toStdString();
+}
+
+// An address on the command line or in autorun.inf plays as the Open From URL dialog plays it,
+// not as a file.
+TEST(PlayerCore, StartUpAddressesPlayAsStreams) {
+    QFile audio(clip(ClipKind::AudioOnly));
+    ASSERT_TRUE(audio.open(QIODevice::ReadOnly));
+    const QByteArray body = audio.readAll();
+    HttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.setPage(QStringLiteral("/radio.ogg"), {200, "audio/ogg", body, 0});
+    const QString url = server.url(QStringLiteral("/radio.ogg"));
+
+    for (const bool fromAutorun : {false, true}) {
+        SCOPED_TRACE(fromAutorun ? "autorun.inf" : "command line");
+        AppFixture app;
+        if (fromAutorun) {
+            QFile autorun(app.programFile(QStringLiteral("autorun.inf")));
+            ASSERT_TRUE(autorun.open(QIODevice::WriteOnly));
+            autorun.write("[PlayZUV]\r\nfile=" + url.toUtf8() + "\r\n");
+        }
+        PlayerCore core(app.services, fromAutorun ? QStringList{} : QStringList{url});
+        bool finished = false;
+        core.StartStuff([&] { finished = true; });
+        EXPECT_TRUE(finished);
+        ASSERT_TRUE(waitFor(
+            [&] { return core.source().mode() == SourceMode::Url && corePlays(core); }, 15000));
+        EXPECT_EQ(core.statusPanel(0), QStringLiteral("Playing from ") + url);
+        EXPECT_TRUE(core.currentFile().isEmpty());
+        EXPECT_TRUE(app.dialogs.messageTexts().isEmpty())
+            << app.dialogs.messageTexts().join(u'|').toStdString();
+    }
+}
+
+// A named pipe to play, from the command line or autorun.inf, is refused with the open failure
+// at once: nothing waits for a writer, the window's loop goes on.
+TEST(PlayerCore, NamedPipesAreRefusedWithoutBlocking) {
+    for (const bool fromAutorun : {false, true}) {
+        SCOPED_TRACE(fromAutorun ? "autorun.inf" : "command line");
+        AppFixture app;
+        const QString pipe = app.programFile(QStringLiteral("film.avi"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        if (fromAutorun) {
+            QFile autorun(app.programFile(QStringLiteral("autorun.inf")));
+            ASSERT_TRUE(autorun.open(QIODevice::WriteOnly));
+            autorun.write("[PlayZUV]\r\nfile=film.avi\r\n");
+        }
+        PlayerCore core(app.services, fromAutorun ? QStringList{} : QStringList{pipe});
+        Ticker ticker;
+        core.StartStuff([] {});
+        ASSERT_TRUE(waitFor([&] { return !app.dialogs.messageTexts().isEmpty(); }, 5000));
+        EXPECT_EQ(app.dialogs.messageTexts(),
+                  QStringList{QStringLiteral("Unable to open specified file...")});
+        EXPECT_NE(core.source().mode(), SourceMode::Normal);
+        EXPECT_TRUE(waitFor([&] { return ticker.ticks >= 5; }, 2000));
+    }
+}
+
+// Every pipeline a new file replaces is let go: opening file after file (as MPRIS OpenUri does)
+// keeps descriptors, threads and memory flat.
+TEST(PlayerCore, OpeningFileAfterFileHoldsNoMore) {
+    AppFixture app;
+    PlayerCore core(app.services, {});
+    const QString file = clip(ClipKind::AudioOnly);
+    const auto openAndWait = [&] {
+        core.openMediaPath(file);
+        return waitFor([&] { return corePlays(core); }, 10000);
+    };
+    constexpr int kWarmUp = 20;
+    constexpr int kOpens = 150;
+    for (int i = 0; i < kWarmUp; ++i)
+        ASSERT_TRUE(openAndWait()) << i;
+    waitFor([] { return false; }, 500); // the last teardowns settle
+    const Holdings before = Holdings::now();
+    for (int i = 0; i < kOpens; ++i)
+        ASSERT_TRUE(openAndWait()) << i;
+    waitFor([] { return false; }, 500);
+    const Holdings after = Holdings::now();
+    // A leaked pipeline holds two descriptors and more than a megabyte.
+    EXPECT_LE(after.descriptors, before.descriptors + 4)
+        << before.descriptors << " -> " << after.descriptors;
+    EXPECT_LE(after.threads, before.threads + 4) << before.threads << " -> " << after.threads;
+    EXPECT_LE(after.residentKb, before.residentKb + 40 * 1024)
+        << before.residentKb << " -> " << after.residentKb;
+    EXPECT_TRUE(app.dialogs.messageTexts().isEmpty())
+        << app.dialogs.messageTexts().join(u'|').toStdString();
+}
+
+// Local paths are paths, whatever bytes they hold: a name that is not UTF-8 (from the command
+// line or a playlist) and a folder with "://" in its name play.
+TEST(PlayerCore, LocalPathsPlayWhateverTheirBytes) {
+    AppFixture app;
+    PlayerCore core(app.services, {});
+    const QByteArray folder = QFile::encodeName(app.root.path());
+    const QByteArray names[] = {
+        folder + "/caf\xe9 cr\xe8me.ogg",
+        folder + "/http://host/a.ogg",
+        folder + "/100%25 #1?.ogg",
+    };
+    for (const QByteArray &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray parent = name.left(name.lastIndexOf('/'));
+        ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(parent)));
+        const QString path = decodeLocalPath(name);
+        ASSERT_EQ(encodeLocalPath(path), name);
+        ASSERT_TRUE(QFile::copy(clip(ClipKind::AudioOnly),
+                                QStringLiteral("%1/copy").arg(QString::fromUtf8(parent))));
+        ASSERT_EQ(::rename((parent + "/copy").constData(), name.constData()), 0);
+        std::optional<bool> outcome;
+        core.PlayFile(path, [&](bool played) { outcome = played; });
+        ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 15000));
+        EXPECT_TRUE(*outcome);
+        EXPECT_TRUE(corePlays(core));
+    }
     EXPECT_TRUE(app.dialogs.messageTexts().isEmpty())
         << app.dialogs.messageTexts().join(u'|').toStdString();
 }

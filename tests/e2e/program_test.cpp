@@ -107,3 +107,36 @@ TEST(Program, CorruptRegistryIsMovedAsideAndStartUpGoesOn) {
                                   .entryList({QStringLiteral("registry.sqlite.broken-*")});
     EXPECT_EQ(aside.size(), 1);
 }
+
+// A signal that arrives while a message box waits for an answer still runs the close sequence,
+// and then the process ends instead of staying in the box.
+TEST(Program, SignalWhileAMessageBoxIsOpenEndsTheProcess) {
+    XvfbServer x;
+    ASSERT_TRUE(x.isRunning());
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        ProgramRun run;
+        run.process.setProcessEnvironment(run.environment(x.display()));
+        // A file that is not there: the open failure is reported in a box.
+        run.process.start(QStringLiteral(ZUV_PLAYER_EXE),
+                          {run.root.filePath(QStringLiteral("missing.avi"))});
+        ASSERT_TRUE(run.process.waitForStarted(10000));
+        QThread::sleep(4);
+        ASSERT_EQ(run.process.state(), QProcess::Running);
+        ::kill(pid_t(run.process.processId()), signalNumber);
+        EXPECT_TRUE(run.process.waitForFinished(15000));
+        if (run.process.state() != QProcess::NotRunning) {
+            run.process.kill();
+            run.process.waitForFinished(5000);
+            continue;
+        }
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process.exitCode(), 0);
+        // The close sequence ran: the settings were written.
+        auto opened = RegistryStore::open(run.registryFile());
+        ASSERT_TRUE(opened.store);
+        EXPECT_EQ(ReadRegText(*opened.store, Hive::CurrentUser,
+                              QStringLiteral("Software\\Marlowen\\ZUVPlayer\\VALUE0")),
+                  QStringLiteral("0.66"));
+    }
+}

@@ -1,4 +1,5 @@
 #include "platform/qtdialogservice.h"
+#include "platform/qtsettings.h"
 #include "support/scripteddialogservice.h"
 
 #include <QAbstractButton>
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -282,3 +284,11 @@ TEST_F(DialogTest, ScriptedFileDialogsAnswerInOrderAndCancelWhenUnscripted) {
 }
 
 } // namespace
+
+// The file dialogs' history goes to our own folder, not the configuration root.
+TEST(QtSettings, QtProjectFileIsKeptInOurFolder) {
+    QTemporaryDir dir;
+    keepQtSettingsIn(dir.path());
+    QSettings qtProject(QSettings::UserScope, QStringLiteral("QtProject"));
+    EXPECT_EQ(qtProject.fileName(), dir.filePath(QStringLiteral("QtProject.conf")));
+}

@@ -1,9 +1,11 @@
 #include "platform/registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -164,4 +166,80 @@ TEST(RegistryStore, UnopenableLocationFallsBackToMemory) {
     ASSERT_TRUE(result.store);
     EXPECT_FALSE(result.persistent);
     EXPECT_TRUE(WriteRegNumber(*result.store, Hive::CurrentUser, kKey + QStringLiteral("\\v"), 7));
+}
+
+namespace {
+
+// Runs the body in a child process without root's way around file permissions; the child's
+// exit code is the number of failed checks.
+int inUnprivilegedChild(const std::function<int()> &body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+} // namespace
+
+// Only a file that SQLite finds corrupt is moved aside. One the user may not read is left alone;
+// one that may only be read gives its settings; either way nothing is written and we say why.
+TEST(RegistryStore, FilesWithoutPermissionAreLeftAloneAndNothingIsWritten) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::Permissions(0x7755)));
+    {
+        auto store = RegistryStore::open(dbPath(dir)).store;
+        ASSERT_TRUE(WriteRegText(*store, Hive::CurrentUser, kKey + QStringLiteral("\\VALUE0"),
+                                 QStringLiteral("kept")));
+    }
+    const QByteArray before = [&] {
+        QFile file(dbPath(dir));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const QString folder = dir.path();
+    const struct {
+        const char *what;
+        QFile::Permissions file;
+        QFile::Permissions folder;
+        bool readsStoredValues;
+    } cases[] = {
+        {"unreadable file", QFile::Permissions(), QFile::Permissions(0x7755), false},
+        {"read-only file", QFile::Permissions(0x4444), QFile::Permissions(0x7755), true},
+        {"read-only folder", QFile::Permissions(0x6666), QFile::Permissions(0x5555), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::setPermissions(dbPath(dir), c.file));
+        ASSERT_TRUE(QFile::setPermissions(folder, c.folder));
+        const bool readsStored = c.readsStoredValues;
+        const int failures = inUnprivilegedChild([&] {
+            auto result = RegistryStore::open(dbPath(dir));
+            int failed = 0;
+            failed += !result.store;
+            failed += result.persistent;
+            failed += !result.movedAsideTo.isEmpty();
+            failed += result.problem.isEmpty();
+            if (!result.store)
+                return failed;
+            failed += result.store->isPersistent();
+            const auto value =
+                ReadRegText(*result.store, Hive::CurrentUser, kKey + QStringLiteral("\\VALUE0"));
+            failed += readsStored != (value == QStringLiteral("kept"));
+            // Writes do not reach the file.
+            WriteRegText(*result.store, Hive::CurrentUser, kKey + QStringLiteral("\\VALUE1"),
+                         QStringLiteral("new"));
+            return failed;
+        });
+        EXPECT_EQ(failures, 0);
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+        ASSERT_TRUE(QFile::setPermissions(dbPath(dir), QFile::Permissions(0x6644)));
+        QFile file(dbPath(dir));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.broken-*")}).size(), 0);
+    }
 }

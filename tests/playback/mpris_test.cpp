@@ -1,5 +1,6 @@
 #include "support/app_fixture.h"
 #include "support/clips.h"
+#include "support/httpserver.h"
 #include "support/session_bus.h"
 
 #include "core/mediacontrol.h"
@@ -35,11 +36,11 @@ public:
         return m_bus.call(message, QDBus::BlockWithGui, 5000);
     }
 
-    QVariant property(const QString &name) {
+    QVariant property(const QString &name, const QString &interface = kPlayer) {
         QDBusMessage message = QDBusMessage::createMethodCall(
             QString::fromLatin1(MprisService::kBusName), kPath,
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        message << kPlayer << name;
+        message << interface << name;
         const QDBusMessage reply = m_bus.call(message, QDBus::BlockWithGui, 5000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
@@ -120,4 +121,39 @@ TEST(Mpris, NoSessionBusLeavesThePlayerRunning) {
     MediaKeys keys(form->core(), form->mediaWindowHooks(),
                    QDBusConnection(QStringLiteral("not connected")));
     EXPECT_FALSE(keys.registered());
+}
+
+// Network addresses open through stream playback, and the schemes say so.
+TEST(Mpris, OpenUriPlaysNetworkAddressesAsStreams) {
+    TestSessionBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+    AppFixture app;
+    TForm1 *form = app.start();
+    app.showAndSettle();
+    MediaKeys keys(form->core(), form->mediaWindowHooks(), bus.connect());
+    ASSERT_TRUE(keys.registered());
+    Client client(bus.connect());
+
+    const QStringList schemes = client
+                                    .property(QStringLiteral("SupportedUriSchemes"),
+                                              QStringLiteral("org.mpris.MediaPlayer2"))
+                                    .toStringList();
+    for (const char *scheme : {"file", "mms", "mmsh", "http", "https", "rtsp"})
+        EXPECT_TRUE(schemes.contains(QString::fromLatin1(scheme))) << scheme;
+
+    QFile audio(clip(ClipKind::AudioOnly));
+    ASSERT_TRUE(audio.open(QIODevice::ReadOnly));
+    HttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.setPage(QStringLiteral("/radio.ogg"), {200, "audio/ogg", audio.readAll(), 0});
+    const QString url = server.url(QStringLiteral("/radio.ogg"));
+    const QDBusMessage opened = client.call(QStringLiteral("OpenUri"), {url});
+    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+    ASSERT_TRUE(
+        waitFor([&] { return form->source().mode() == SourceMode::Url && playing(form); }, 15000));
+    EXPECT_EQ(form->core().statusPanel(0), QStringLiteral("Playing from ") + url);
+
+    // Anything else is refused without a change.
+    client.call(QStringLiteral("OpenUri"), {QStringLiteral("fd://0")});
+    EXPECT_EQ(form->source().mode(), SourceMode::Url);
 }

@@ -1,4 +1,6 @@
 #include "app/mainwindow.h"
+#include "platform/localpath.h"
+#include "platform/textfile.h"
 #include "playback/playlist.h"
 #include "playback/playlisteditor.h"
 #include "playback/subtitles.h"
@@ -96,8 +98,9 @@ TEST(AplFile, RoundTripAndBadInput) {
     ASSERT_TRUE(apl::read(file, &loaded, &error));
     EXPECT_EQ(loaded, QStringList{QStringLiteral("kept")} + lines);
 
-    // Bare LF endings, a missing last line end, a very long line and a Windows code page line.
-    const QByteArray longLine(100000, 'x');
+    // Bare LF endings, a missing last line end, the longest line taken (its CR counts) and a
+    // Windows code page line.
+    const QByteArray longLine(kPlaylistLimits.maxLineLength - 1, 'x');
     writeAll(file, "/a.avi\n" + longLine +
                        "\r\nC:\\Filme\\M\xfc"
                        "de.avi");
@@ -105,7 +108,9 @@ TEST(AplFile, RoundTripAndBadInput) {
     ASSERT_TRUE(apl::read(file, &loaded, &error));
     ASSERT_EQ(loaded.size(), 3);
     EXPECT_EQ(loaded[1].size(), longLine.size());
-    EXPECT_EQ(loaded[2], QStringLiteral("C:\\Filme\\M\u00fcde.avi"));
+    // A name in a Windows code page is kept byte for byte: those bytes name the file here.
+    EXPECT_EQ(encodeLocalPath(loaded[2]), QByteArray("C:\\Filme\\M\xfc"
+                                                     "de.avi"));
 
     loaded.clear();
     EXPECT_FALSE(apl::read(dir.filePath(QStringLiteral("missing.apl")), &loaded, &error));

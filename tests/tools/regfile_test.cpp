@@ -345,6 +345,11 @@ TEST(SettingsTransfer, ImportSkipsBrokenLinesAndReadsTheOtherFormats) {
                        "[-HKEY_CURRENT_USER\\Software\\Marlowen\\ZUVPlayer\\Schedule]\r\n");
     Import import;
     ASSERT_TRUE(import.run(home, RegSubtree::Settings, file));
+    // The confirmation says how much of the file is left out.
+    ASSERT_FALSE(import.dialogs.messages().isEmpty());
+    EXPECT_TRUE(import.dialogs.messages()[0].text.endsWith(
+        QStringLiteral(" to the registry? 6 lines that cannot be read will be skipped.")))
+        << import.dialogs.messages()[0].text.toStdString();
     RegistryStore &store = *home.store;
     const auto value = [&store](const QString &name) {
         return store.value(Hive::CurrentUser, kSettings, name);

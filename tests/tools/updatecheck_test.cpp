@@ -103,7 +103,6 @@ protected:
                                [this] { ++broughtForward; }, [this] { return autoDownload; },
                                [this](const QString &latest) { shownVersions.append(latest); },
                                [this] { ++ended; }, [](const QString &) {}});
-        check->setRunningExecutable(u"/opt/zuv/zuvplayer"_s);
     }
 
     void runCheck(bool silent) {
@@ -212,7 +211,8 @@ TEST_F(UpdateCheckTest, SignedReleaseIsDownloadedHandedOverAndStarted) {
     EXPECT_FALSE(QFile::exists(local + u".part"_s));
     QFile info(programFile(u"updateinfo.zuv"_s));
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
-    EXPECT_EQ(info.readAll(), "/opt/zuv/zuvplayer\r\n");
+    // The hand-over names the downloaded release, the one file the next start may delete.
+    EXPECT_EQ(info.readAll(), QFile::encodeName(local) + "\r\n");
     ASSERT_EQ(shell.calls().size(), 1);
     EXPECT_EQ(shell.calls()[0].kind, RecordingShell::Kind::Process);
     EXPECT_EQ(shell.calls()[0].target, local);
@@ -258,7 +258,7 @@ TEST_F(UpdateCheckTest, MissingReleaseAndUnstartableReleaseKeepTheProgramRunning
     dialogs.clear();
     runCheck(false);
     EXPECT_EQ(dialogs.messageTexts(), QStringList{downloadError()});
-    // Without a started release the hand-over would make the next start delete this program.
+    // A release that did not start leaves no hand-over.
     EXPECT_FALSE(QFile::exists(programFile(u"updateinfo.zuv"_s)));
     EXPECT_EQ(ended, 0);
 }
