@@ -33,6 +33,8 @@ enum VideoInput { TunerVideo = 0, CompositeVideo = 1, SVideoVideo = 2 };
 enum AudioInput { TunerAudio = 0, LineAudio = 1 };
 
 constexpr ControlRange kControlRange{0, 255, 1, 128};
+// Frames a card that is to disappear delivers first.
+constexpr int kFramesBeforeDisappearing = 25;
 
 // Inner elements of one running source, borrowed from its bin.
 struct VideoParts {
@@ -42,6 +44,8 @@ struct VideoParts {
     GstElement *balance = nullptr;
     GstElement *formatFilter = nullptr;
     QString missing; // the first element that could not be made
+    int frames = 0;  // frames delivered (streaming thread only)
+    bool gone = false;
 };
 
 struct AudioParts {
@@ -77,6 +81,7 @@ public:
     int controls[4] = {128, 128, 128, 128};
     std::optional<VideoMediaType> format;
     bool busy = false;
+    bool disappear = false;
     QList<VideoParts *> videoSources;
     QList<AudioParts *> audioSources;
 
@@ -232,6 +237,25 @@ void addGhostPad(GstElement *bin, GstElement *last) {
     gst_element_add_pad(bin, ghost);
 }
 
+// A card that disappears stops its picture with the error a V4L2 source gives when its device
+// goes away; nothing flows after it.
+GstPadProbeReturn countFrames(GstPad *, GstPadProbeInfo *, gpointer data) {
+    auto *self = static_cast<SimSource *>(data);
+    VideoParts *parts = self->video;
+    if (!parts)
+        return GST_PAD_PROBE_OK;
+    if (parts->gone)
+        return GST_PAD_PROBE_DROP;
+    if (++parts->frames < kFramesBeforeDisappearing ||
+        !readCard([](Card &card) { return card.disappear; }))
+        return GST_PAD_PROBE_OK;
+    parts->gone = true;
+    GST_ELEMENT_ERROR(GST_ELEMENT(self), RESOURCE, READ,
+                      ("Could not read from resource: device '%s' has gone", kSimulatedTvCardName),
+                      (nullptr));
+    return GST_PAD_PROBE_DROP;
+}
+
 void videoInit(GTypeInstance *instance, gpointer) {
     SimSource *self = reinterpret_cast<SimSource *>(instance);
     GstBin *bin = &self->bin;
@@ -253,6 +277,10 @@ void videoInit(GTypeInstance *instance, gpointer) {
         if (!gst_element_link_many(parts->source, parts->sizeFilter, parts->overlay, parts->balance,
                                    convert, parts->formatFilter, nullptr))
             parts->missing = QStringLiteral("a link between its elements");
+    }
+    if (parts->missing.isEmpty()) {
+        const GstObjectPtr<GstPad> out(gst_element_get_static_pad(parts->formatFilter, "src"));
+        gst_pad_add_probe(out.get(), GST_PAD_PROBE_TYPE_BUFFER, countFrames, self, nullptr);
     }
     addGhostPad(GST_ELEMENT(bin), parts->missing.isEmpty() ? parts->formatFilter : nullptr);
 
@@ -556,6 +584,8 @@ SimulatedFaults parseSimulatedFaults(const QString &list) {
             faults.refuseFormat = true;
         else if (name == QLatin1String("busy"))
             faults.busy = true;
+        else if (name == QLatin1String("disappear"))
+            faults.disappear = true;
         else if (!name.isEmpty())
             qCWarning(lcCapture).noquote() << "simulated card: unknown fault" << name;
     }
@@ -610,7 +640,10 @@ QString simulatedAudioSourceDescription() {
 
 CaptureDeviceInterfaces openSimulatedTvCard(AutoTuneTable autoTune, const SimulatedFaults &faults) {
     registerSimulatedSourceElements();
-    changeCard([&faults](Card &card) { card.busy = faults.busy; });
+    changeCard([&faults](Card &card) {
+        card.busy = faults.busy;
+        card.disappear = faults.disappear;
+    });
     CaptureDeviceInterfaces interfaces;
     if (!faults.noCrossbar)
         interfaces.crossbar = std::make_unique<SimCrossbar>();
