@@ -46,6 +46,11 @@ struct VideoParts {
     QString missing; // the first element that could not be made
     int frames = 0;  // frames delivered (streaming thread only)
     bool gone = false;
+    // videotestsrc draws a still pattern from a cache that a pattern change from another thread
+    // tears under it: a new pattern waits here for the streaming thread to take it between two
+    // frames. Both under the card's lock.
+    QString pattern;
+    QString pendingPattern;
 };
 
 struct AudioParts {
@@ -99,7 +104,7 @@ public:
             applyAudio(*parts);
     }
 
-    void applyVideo(const VideoParts &parts) const {
+    void applyVideo(VideoParts &parts) const {
         if (!parts.missing.isEmpty())
             return;
         QString pattern = QStringLiteral("snow");
@@ -116,7 +121,7 @@ public:
                 text = station->name;
             }
         }
-        gst_util_set_object_arg(G_OBJECT(parts.source), "pattern", pattern.toUtf8().constData());
+        parts.pendingPattern = pattern == parts.pattern ? QString() : pattern;
         g_object_set(parts.overlay, "text", text.toUtf8().constData(), "silent", text.isEmpty(),
                      nullptr);
         g_object_set(parts.balance, "brightness", (controls[0] - 128) / 128.0, "contrast",
@@ -256,6 +261,25 @@ GstPadProbeReturn countFrames(GstPad *, GstPadProbeInfo *, gpointer data) {
     return GST_PAD_PROBE_DROP;
 }
 
+GstPadProbeReturn takePendingPattern(GstPad *, GstPadProbeInfo *, gpointer data) {
+    auto *self = static_cast<SimSource *>(data);
+    QByteArray pattern;
+    GstElement *source = nullptr;
+    {
+        Card &card = Card::instance();
+        std::lock_guard lock(card.mutex);
+        VideoParts *parts = self->video;
+        if (!parts || parts->pendingPattern.isEmpty())
+            return GST_PAD_PROBE_OK;
+        pattern = parts->pendingPattern.toUtf8();
+        parts->pattern = parts->pendingPattern;
+        parts->pendingPattern.clear();
+        source = parts->source;
+    }
+    gst_util_set_object_arg(G_OBJECT(source), "pattern", pattern.constData());
+    return GST_PAD_PROBE_OK;
+}
+
 void videoInit(GTypeInstance *instance, gpointer) {
     SimSource *self = reinterpret_cast<SimSource *>(instance);
     GstBin *bin = &self->bin;
@@ -281,12 +305,22 @@ void videoInit(GTypeInstance *instance, gpointer) {
     if (parts->missing.isEmpty()) {
         const GstObjectPtr<GstPad> out(gst_element_get_static_pad(parts->formatFilter, "src"));
         gst_pad_add_probe(out.get(), GST_PAD_PROBE_TYPE_BUFFER, countFrames, self, nullptr);
+        const GstObjectPtr<GstPad> drawn(gst_element_get_static_pad(parts->source, "src"));
+        gst_pad_add_probe(drawn.get(), GST_PAD_PROBE_TYPE_BUFFER, takePendingPattern, self,
+                          nullptr);
     }
     addGhostPad(GST_ELEMENT(bin), parts->missing.isEmpty() ? parts->formatFilter : nullptr);
 
     Card &card = Card::instance();
     std::lock_guard lock(card.mutex);
     card.applyVideo(*parts);
+    // Nothing streams yet: the first frame already has the card's pattern.
+    if (parts->missing.isEmpty() && !parts->pendingPattern.isEmpty()) {
+        gst_util_set_object_arg(G_OBJECT(parts->source), "pattern",
+                                parts->pendingPattern.toUtf8().constData());
+        parts->pattern = parts->pendingPattern;
+        parts->pendingPattern.clear();
+    }
     card.videoSources.append(parts);
 }
 

@@ -533,7 +533,8 @@ TEST(TvMode, SoundOfTheAudioCaptureDevice) {
     AppFixture second;
     TvCore picture(second);
     picture.core.OnSelectDevice2(0);
-    picture.core.filters().AudioFilter->bind(QStringLiteral("alsasrc device=zuv_no_such_pcm"));
+    picture.core.filters().AudioFilter->bind(
+        QStringLiteral("filesrc location=/nonexistent/zuv-sound"));
     picture.core.Capture1Click();
     ASSERT_TRUE(waitFor([&] { return picture.runs(); }, 15000));
     EXPECT_TRUE(second.dialogs.messages().isEmpty())

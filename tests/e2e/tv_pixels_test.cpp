@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRect>
+#include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -172,7 +173,11 @@ TEST(TvPixels, TunerStationCompositeAndDeinterlace) {
         EXPECT_TRUE(tv.shows([](const ScreenGrab &grab) {
             if (grab.pixelsNear(kYellow75) > 50)
                 return false;
-            const int x = grab.width() / 10;
+            // Left of the picture, clear of the bars beside it and of the name in the middle.
+            int x = 0;
+            while (x < grab.width() / 2 && grab.at(x, grab.height() / 2).r < 40)
+                ++x;
+            x += 8;
             const Rgb upper = grab.at(x, grab.height() * 3 / 10);
             const Rgb lower = grab.at(x, grab.height() * 7 / 10);
             const bool grey = std::abs(upper.r - upper.b) < 20 && std::abs(lower.r - lower.b) < 20;
