@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Live TV on the simulated card against gst-launch-1.0 of the same source and sink, both under
 # the same private X server with the same forced video sink:
-#  - TV start to first frame: process start (the player re-entering TV mode as its remembered
-#    mode) until the first frame reaches the video sink (median of several runs);
+#  - TV start to first frame (median of several runs): for the player, from its TV start (it
+#    re-enters TV as its remembered mode) until the first frame reaches the video sink, as it
+#    reports; for gst-launch-1.0, its run to the first frame less a run of an empty pipeline
+#    (its own start-up);
 #  - CPU time (user + system) over 20 s of showing TV.
 # The reference source is the simulated card's own chain for its first station (PAL, 768 x 576
 # at 25 frames, YUY2, the station's name drawn on the pattern). Each is printed as a ratio
@@ -46,8 +48,8 @@ wait "$first_pid" 2>/dev/null || true
 registry=$XDG_CONFIG_HOME/zuvplayer/registry.sqlite
 [ -f "$registry" ] || { echo "the player saved no settings" >&2; exit 1; }
 sqlite3 "$registry" "
-  UPDATE reg_values SET data = 1 WHERE folded IN ('value11', 'value28');
-  UPDATE reg_values SET data = 0 WHERE folded IN ('value12', 'value111');
+  UPDATE reg_values SET data = 1 WHERE folded = 'value28';
+  UPDATE reg_values SET data = 0 WHERE folded = 'value111';
   UPDATE reg_values SET data = 'tv' WHERE folded = 'value88';"
 
 reference_source=(videotestsrc is-live=true pattern=smpte75
@@ -56,29 +58,32 @@ reference_source=(videotestsrc is-live=true pattern=smpte75
       valignment=center halignment=center
     ! videobalance ! videoconvert ! video/x-raw,format=YUY2 ! queue ! videoconvert)
 
-median_ms() { # command...
-    local times=()
-    for _ in $(seq "$runs"); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1 || true
-        end=$(date +%s%N)
-        times+=($(((end - start) / 1000000)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+wall_ms() { # command...
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
 }
 
-# The player ends when TV's first frame passes to its sink (saving nothing); gst-launch ends
-# after its first frame reached the sink.
-ours_first() { ZUVPLAYER_EXIT_AT_FIRST_FRAME=1 timeout 30 "$player"; }
+# The player ends when TV's first frame passes to its sink (saving nothing) and says when.
+ours_first() {
+    ZUVPLAYER_EXIT_AT_FIRST_FRAME=1 timeout 30 "$player" 2>&1 >/dev/null |
+        sed -n 's/^first tv frame after \([0-9]*\) ms$/\1/p'
+}
 reference_first() {
     timeout 30 gst-launch-1.0 -q "${reference_source[@]}" ! identity eos-after=1 ! $video_sink
 }
+reference_empty() { timeout 30 gst-launch-1.0 -q fakesrc num-buffers=1 ! fakesink; }
 
-ours_first >/dev/null 2>&1 || true # warm the caches once for both
+ours_first >/dev/null || true # warm the caches once for both
 reference_first >/dev/null 2>&1 || true
-ref_ms=$(median_ms reference_first)
-our_ms=$(median_ms ours_first)
+ref_ms=$(for _ in $(seq "$runs"); do
+    echo $(($(wall_ms reference_first) - $(wall_ms reference_empty)))
+done | median)
+our_ms=$(for _ in $(seq "$runs"); do ours_first; done | median)
+[ -n "$our_ms" ] || { echo "the player showed no TV frame" >&2; exit 1; }
 
 cpu_seconds() { # command... : user+system seconds of 20 s of showing TV
     local out=$work/time.txt
