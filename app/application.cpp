@@ -27,6 +27,7 @@
 
 #include <gst/gst.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -150,6 +151,40 @@ int runApplication(int argc, char **argv) {
             std::fflush(nullptr);
             std::_Exit(0);
         });
+    // For the TV benchmark: end at once when live TV's first frame reaches the video sink, and
+    // say how long after the TV start that was.
+    static std::chrono::steady_clock::time_point tvStart;
+    if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_FRAME")) {
+        QObject::connect(&form->source(), &SourceState::modeChanged, [](SourceMode mode) {
+            if (mode == SourceMode::Tv)
+                tvStart = std::chrono::steady_clock::now();
+        });
+        QObject::connect(&form->source(), &SourceState::playStateChanged, [&form](PlayState state) {
+            if (state != PlayState::Playing || form->source().mode() != SourceMode::Tv)
+                return;
+            GstElement *pipeline = form->core().graph().pipeline();
+            GstElement *convert =
+                pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), "previewconvert") : nullptr;
+            if (!convert)
+                return;
+            GstPad *out = gst_element_get_static_pad(convert, "src");
+            gst_pad_add_probe(
+                out, GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad *, GstPadProbeInfo *, gpointer) {
+                    const auto elapsed = std::chrono::steady_clock::now() - tvStart;
+                    std::fprintf(stderr, "first tv frame after %lld ms\n",
+                                 static_cast<long long>(
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(elapsed)
+                                         .count()));
+                    std::fflush(nullptr);
+                    std::_Exit(0);
+                    return GST_PAD_PROBE_OK;
+                },
+                nullptr, nullptr);
+            gst_object_unref(out);
+            gst_object_unref(convert);
+        });
+    }
     // For the start-up benchmark: end at once after the first paint, saving nothing.
     if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_PAINT"))
         QObject::connect(form.get(), &TForm1::firstPainted, [] {

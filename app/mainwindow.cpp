@@ -130,6 +130,11 @@ void TForm1::observeCore() {
     for (int panel = 0; panel < 4; ++panel)
         ui.statusPanel[panel]->setText(core.statusPanel(panel));
     connect(&core, &PlayerCore::layoutRequested, this, [this](bool tv) { m_display->Canale(tv); });
+    connect(&core, &PlayerCore::tvLayoutEntryRequested, this, [this] {
+        // Sent to the tray, the window keeps its layout until it is shown again.
+        if (!ui.CoolTrayIcon1->isVisible())
+            m_display->Canale(true);
+    });
     connect(&core, &PlayerCore::tvComponentsRequested, this,
             [this](bool tv) { m_display->TVComponents(tv); });
     connect(&core, &PlayerCore::fileControlsRequested, this, [this] {

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -77,7 +78,15 @@ void VideoDisplay::wireVideo() {
         VideoRenderer::Options{QStringLiteral("Overlay"), true, AspectRatioMode::LetterBox});
     m_vmrRenderer = std::make_unique<VideoRenderer>(
         VideoRenderer::Options{QStringLiteral("VMR9"), false, AspectRatioMode::LetterBox});
-    m_layout = std::make_unique<WindowLayout>(ui.layoutWidgets(), m_window);
+    LayoutWidgets widgets = ui.layoutWidgets();
+    widgets.ListBox2 = ui.ListBox2;
+    widgets.TrackBar2 = ui.TrackBar2;
+    widgets.DSTrackBar1 = ui.DSTrackBar1;
+    widgets.Image1 = ui.Image1;
+    widgets.SpeedButton1 = ui.SpeedButton1;
+    widgets.playGlyph = ui.ImageList1.value(3);
+    widgets.tvPlayGlyph = ui.ImageList1.value(12);
+    m_layout = std::make_unique<WindowLayout>(widgets, m_window);
     m_hotKeys = m_core.services().hotKeys;
     if (!m_hotKeys) {
         m_ownHotKeys = createX11HotKeys();
@@ -111,6 +120,11 @@ void VideoDisplay::wireVideo() {
                     CoolTrayIcon1DblClick();
             });
     ui.CoolTrayIcon1->setContextMenu(ui.PopupMenu1);
+    // The channel list offers the video pop-up menu.
+    ui.ListBox2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui.ListBox2, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        ui.PopupMenu1->popup(ui.ListBox2->viewport()->mapToGlobal(at));
+    });
     for (QAction *item : {ui.restore1, ui.HideWindow1, ui.HideBorder1, ui.ShowMainWindow1})
         item->setVisible(false);
     DetectMonitors();
@@ -521,13 +535,21 @@ void VideoDisplay::CoolTrayIcon1DblClick() {
 // --- Layouts and stay on top -------------------------------------------------------------------
 
 void VideoDisplay::Canale(bool tv) {
-    // The TV layout's channel list arrives with the channel work; both layouts show the active
-    // renderer.
-    Q_UNUSED(tv);
-    ui.Image1->hide();
+    CommandTable &commands = m_core.commands();
+    commands.setVisible(QStringLiteral("DVDControls1"), false);
     const bool vmr9 = m_core.renderer() == VideoRendererKind::Vmr9;
+    m_layout->Canale(tv, {ui.CompactMode1->isChecked(), SmallWindowActive,
+                          vmr9 ? ui.videowindow : ui.DSVideoWindowEx1});
+    // The track and rate buttons are commands: the table disables them, and the file layout's
+    // playlist decides the track buttons again when a file starts.
+    for (const char *id :
+         {"SpeedButton6", "SpeedButton7", "SpeedButton11", "SpeedButton14", "SpeedButton12"})
+        commands.setEnabled(QString::fromLatin1(id), !tv);
+    // Both layouts show the active renderer's window.
+    ui.Image1->hide();
     ui.videowindow->setVisible(vmr9);
     ui.DSVideoWindowEx1->setVisible(!vmr9);
+    m_window.update();
 }
 
 void VideoDisplay::TVComponents(bool tv) {

@@ -33,6 +33,8 @@ enum VideoInput { TunerVideo = 0, CompositeVideo = 1, SVideoVideo = 2 };
 enum AudioInput { TunerAudio = 0, LineAudio = 1 };
 
 constexpr ControlRange kControlRange{0, 255, 1, 128};
+// Frames a card that is to disappear delivers first.
+constexpr int kFramesBeforeDisappearing = 25;
 
 // Inner elements of one running source, borrowed from its bin.
 struct VideoParts {
@@ -42,6 +44,13 @@ struct VideoParts {
     GstElement *balance = nullptr;
     GstElement *formatFilter = nullptr;
     QString missing; // the first element that could not be made
+    int frames = 0;  // frames delivered (streaming thread only)
+    bool gone = false;
+    // videotestsrc draws a still pattern from a cache that a pattern change from another thread
+    // tears under it: a new pattern waits here for the streaming thread to take it between two
+    // frames. Both under the card's lock.
+    QString pattern;
+    QString pendingPattern;
 };
 
 struct AudioParts {
@@ -77,6 +86,7 @@ public:
     int controls[4] = {128, 128, 128, 128};
     std::optional<VideoMediaType> format;
     bool busy = false;
+    bool disappear = false;
     QList<VideoParts *> videoSources;
     QList<AudioParts *> audioSources;
 
@@ -94,7 +104,7 @@ public:
             applyAudio(*parts);
     }
 
-    void applyVideo(const VideoParts &parts) const {
+    void applyVideo(VideoParts &parts) const {
         if (!parts.missing.isEmpty())
             return;
         QString pattern = QStringLiteral("snow");
@@ -111,7 +121,7 @@ public:
                 text = station->name;
             }
         }
-        gst_util_set_object_arg(G_OBJECT(parts.source), "pattern", pattern.toUtf8().constData());
+        parts.pendingPattern = pattern == parts.pattern ? QString() : pattern;
         g_object_set(parts.overlay, "text", text.toUtf8().constData(), "silent", text.isEmpty(),
                      nullptr);
         g_object_set(parts.balance, "brightness", (controls[0] - 128) / 128.0, "contrast",
@@ -232,6 +242,44 @@ void addGhostPad(GstElement *bin, GstElement *last) {
     gst_element_add_pad(bin, ghost);
 }
 
+// A card that disappears stops its picture with the error a V4L2 source gives when its device
+// goes away; nothing flows after it.
+GstPadProbeReturn countFrames(GstPad *, GstPadProbeInfo *, gpointer data) {
+    auto *self = static_cast<SimSource *>(data);
+    VideoParts *parts = self->video;
+    if (!parts)
+        return GST_PAD_PROBE_OK;
+    if (parts->gone)
+        return GST_PAD_PROBE_DROP;
+    if (++parts->frames < kFramesBeforeDisappearing ||
+        !readCard([](Card &card) { return card.disappear; }))
+        return GST_PAD_PROBE_OK;
+    parts->gone = true;
+    GST_ELEMENT_ERROR(GST_ELEMENT(self), RESOURCE, READ,
+                      ("Could not read from resource: device '%s' has gone", kSimulatedTvCardName),
+                      (nullptr));
+    return GST_PAD_PROBE_DROP;
+}
+
+GstPadProbeReturn takePendingPattern(GstPad *, GstPadProbeInfo *, gpointer data) {
+    auto *self = static_cast<SimSource *>(data);
+    QByteArray pattern;
+    GstElement *source = nullptr;
+    {
+        Card &card = Card::instance();
+        std::lock_guard lock(card.mutex);
+        VideoParts *parts = self->video;
+        if (!parts || parts->pendingPattern.isEmpty())
+            return GST_PAD_PROBE_OK;
+        pattern = parts->pendingPattern.toUtf8();
+        parts->pattern = parts->pendingPattern;
+        parts->pendingPattern.clear();
+        source = parts->source;
+    }
+    gst_util_set_object_arg(G_OBJECT(source), "pattern", pattern.constData());
+    return GST_PAD_PROBE_OK;
+}
+
 void videoInit(GTypeInstance *instance, gpointer) {
     SimSource *self = reinterpret_cast<SimSource *>(instance);
     GstBin *bin = &self->bin;
@@ -254,11 +302,25 @@ void videoInit(GTypeInstance *instance, gpointer) {
                                    convert, parts->formatFilter, nullptr))
             parts->missing = QStringLiteral("a link between its elements");
     }
+    if (parts->missing.isEmpty()) {
+        const GstObjectPtr<GstPad> out(gst_element_get_static_pad(parts->formatFilter, "src"));
+        gst_pad_add_probe(out.get(), GST_PAD_PROBE_TYPE_BUFFER, countFrames, self, nullptr);
+        const GstObjectPtr<GstPad> drawn(gst_element_get_static_pad(parts->source, "src"));
+        gst_pad_add_probe(drawn.get(), GST_PAD_PROBE_TYPE_BUFFER, takePendingPattern, self,
+                          nullptr);
+    }
     addGhostPad(GST_ELEMENT(bin), parts->missing.isEmpty() ? parts->formatFilter : nullptr);
 
     Card &card = Card::instance();
     std::lock_guard lock(card.mutex);
     card.applyVideo(*parts);
+    // Nothing streams yet: the first frame already has the card's pattern.
+    if (parts->missing.isEmpty() && !parts->pendingPattern.isEmpty()) {
+        gst_util_set_object_arg(G_OBJECT(parts->source), "pattern",
+                                parts->pendingPattern.toUtf8().constData());
+        parts->pattern = parts->pendingPattern;
+        parts->pendingPattern.clear();
+    }
     card.videoSources.append(parts);
 }
 
@@ -556,6 +618,8 @@ SimulatedFaults parseSimulatedFaults(const QString &list) {
             faults.refuseFormat = true;
         else if (name == QLatin1String("busy"))
             faults.busy = true;
+        else if (name == QLatin1String("disappear"))
+            faults.disappear = true;
         else if (!name.isEmpty())
             qCWarning(lcCapture).noquote() << "simulated card: unknown fault" << name;
     }
@@ -610,7 +674,10 @@ QString simulatedAudioSourceDescription() {
 
 CaptureDeviceInterfaces openSimulatedTvCard(AutoTuneTable autoTune, const SimulatedFaults &faults) {
     registerSimulatedSourceElements();
-    changeCard([&faults](Card &card) { card.busy = faults.busy; });
+    changeCard([&faults](Card &card) {
+        card.busy = faults.busy;
+        card.disappear = faults.disappear;
+    });
     CaptureDeviceInterfaces interfaces;
     if (!faults.noCrossbar)
         interfaces.crossbar = std::make_unique<SimCrossbar>();

@@ -24,6 +24,9 @@ struct SimulatedFaults {
     bool noVideoInfo = false;    // "no-videoinfo": every capability is FORMAT_VideoInfo2
     bool refuseFormat = false;   // "refuse-format": SetFormat fails
     bool busy = false;           // "busy": the sources fail to start, as a device in use
+    // "disappear": about a second into a run the picture stops with a read error, as a card
+    // that was pulled out or whose driver died
+    bool disappear = false;
 
     bool operator==(const SimulatedFaults &) const = default;
 };

@@ -101,9 +101,11 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
 
     connect(m_graph.get(), &FilterGraph::graphComplete, this,
             &PlayerCore::FilterGraph1GraphComplete);
-    connect(m_graph.get(), &FilterGraph::graphError, this, [this](const QString &text) {
-        m_log.add(QStringLiteral("filtergraph error: ") + text);
-    });
+    connect(m_graph.get(), &FilterGraph::graphError, this,
+            [this](const QString &text, const QString &source) {
+                m_log.add(QStringLiteral("filtergraph error: ") + text);
+                tvGraphError(text, source);
+            });
     m_statusPanels[3] = QStringLiteral("Overlay");
     bindCommands();
 }
@@ -188,6 +190,7 @@ void PlayerCore::setTvVolume(int volume) {
     if (volume == m_tvVolume)
         return;
     m_tvVolume = volume;
+    applyTvVolume();
     emit tvVolumeChanged(volume);
 }
 

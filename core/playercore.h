@@ -201,6 +201,8 @@ signals:
     void tvVolumeChanged(int volume);
     // The file layout (false) or the TV layout (true).
     void layoutRequested(bool tv);
+    // A TV start enters the TV layout, unless the window is away in the tray.
+    void tvLayoutEntryRequested();
     void tvComponentsRequested(bool tv);
     // The position bar in place of the DVD and FM bars; the on-screen panel hidden.
     void fileControlsRequested();
@@ -227,7 +229,17 @@ private:
     void bindCommands();
     // TV start, the steps after the graph has opened, and its two aborts.
     void renderTvGraph(bool webcam);
+    // source [-> format] -> tee -> queue [-> deinterlacer] -> convert -> video sink, and with
+    // sound the audio capture device to the sound output; null with *error when an element
+    // cannot be made. *linked: every link was made.
+    GstObjectPtr<GstElement> buildTvPipeline(bool webcam, bool withSound, bool *linked,
+                                             QString *error);
+    void addTvSound(GstElement *pipeline);
+    bool isTvSoundElement(const QString &name) const;
+    void applyTvVolume();
     void tvGraphOpened(const OpenResult &result);
+    // A failure of the running TV graph: lost sound is logged, a lost picture ends TV mode.
+    void tvGraphError(const QString &text, const QString &source);
     void abortTvStart(bool tearDown);
     void tvModeFailedAbruptly(const QString &what);
     // Re-tunes the last channel after a TV start; the channel list and ChangeChannel come with
@@ -328,6 +340,9 @@ private:
     bool ChannelStartPending = false;
     // The chosen card's interfaces while a card mode uses them.
     std::optional<CaptureDeviceInterfaces> m_card;
+    bool m_tvWebcam = false;
+    // Names of the TV graph's sound elements; empty when it plays no sound.
+    QStringList m_tvSoundElements;
     qint32 LastResult = 0;
     // Auto-tune values this run wrote (0..count); they go at the end of the session.
     int ChannelOverrideCount = 0;

@@ -99,7 +99,7 @@ void PlayerCore::Capture1Click() {
     }
     setStatusPanel(0, QStringLiteral("Initializing TV Mode..."));
     if (!ChannelStartPending)
-        emit layoutRequested(true);
+        emit tvLayoutEntryRequested();
     ChannelStartPending = false;
 
     if (m_source.mode() == SourceMode::Normal && m_graph->isActive()) {
@@ -153,6 +153,9 @@ void PlayerCore::Capture1Click() {
         LastResult = card.decoder->put_TVFormat(m_settings.savedTvFormat);
         if (LastResult == S_OK)
             m_log.add(QStringLiteral("setting tv format - succesfully"));
+        else // the card keeps decoding its own standard; the stored one stays for the next card
+            qCWarning(lcCore).noquote() << "tv: the card does not decode standard" << Qt::hex
+                                        << m_settings.savedTvFormat << "and keeps its own";
 
         setStatusPanel(0, QStringLiteral("Routing crossbar pins..."));
         LastResult = card.crossbar ? S_OK : E_NOINTERFACE;
@@ -231,25 +234,89 @@ void PlayerCore::renderTvGraph(bool webcam) {
     const QString pinName =
         m_settings.useCapturePin ? QStringLiteral("capture pin") : QStringLiteral("preview pin");
 
+    m_tvWebcam = webcam;
+    QString error;
+    bool linked = false;
+    auto pipeline = buildTvPipeline(webcam, AudioDeviceChosen(), &linked, &error);
+    if (!pipeline) {
+        qCWarning(lcCore).noquote() << "tv graph:" << error;
+        m_services.dialogs->showMessage(
+            stageA ? QStringLiteral("Error rendering from capture card. If the Deinterlace filter "
+                                    "is not installed, please install it from ZUV Components")
+                   : QStringLiteral("Error rendering from capture card..."),
+            DialogService::Icon::None, m_dialogOwner);
+        m_log.add(QStringLiteral("errors using ") + pinName);
+        return abortTvStart(true);
+    }
+    LastResult = linked ? S_OK : E_FAIL;
+    if (linked)
+        m_log.add(QStringLiteral("success using ") + pinName);
+    m_graph->adoptPipeline(std::move(pipeline), this,
+                           [this](const OpenResult &result) { tvGraphOpened(result); });
+}
+
+namespace {
+
+GstObjectPtr<GstElement> makeNamed(const char *factory, const char *name) {
+    return adoptGstObject(gst_element_factory_make(factory, name));
+}
+
+// The names of an element and, for a bin, of everything inside it.
+void collectElementNames(GstElement *element, QStringList *names) {
+    names->append(QString::fromUtf8(GST_OBJECT_NAME(element)));
+    if (!GST_IS_BIN(element))
+        return;
+    GstIterator *children = gst_bin_iterate_recurse(GST_BIN(element));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
+        names->append(QString::fromUtf8(GST_OBJECT_NAME(g_value_get_object(&item))));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(children);
+}
+
+bool addAndLink(GstElement *pipeline, const std::vector<GstElement *> &chain) {
+    bool linked = true;
+    GstElement *previous = nullptr;
+    for (GstElement *element : chain) {
+        if (!gst_bin_add(GST_BIN(pipeline), element))
+            return false;
+        if (previous && !gst_element_link(previous, element))
+            linked = false;
+        previous = element;
+    }
+    return linked;
+}
+
+double tvVolumeFactor(int volume) {
+    return double(volume) / 65535.0;
+}
+
+} // namespace
+
+GstObjectPtr<GstElement> PlayerCore::buildTvPipeline(bool webcam, bool withSound, bool *linked,
+                                                     QString *error) {
+    const int deinterlace = m_settings.deinterlaceMode;
+    const bool stageA = deinterlace != 0 && deinterlace != -1;
     // Making the elements is where a missing deinterlacer or device shows; linking them is the
     // render call, whose refusal only leaves the graph unconnected.
-    QString error;
     auto pipeline = adoptGstObject(gst_pipeline_new("zuvtv"));
-    auto source = m_graph->createFilterElement(*m_filters.VideoFilter, &error);
+    auto source = m_graph->createFilterElement(*m_filters.VideoFilter, error);
     GstObjectPtr<GstElement> deinterlacer;
     if (stageA)
         deinterlacer = m_graph->createFilterElement(
-            deinterlace == 1 ? *m_filters.Deinterlace : *m_filters.Deinterlace2, &error);
+            deinterlace == 1 ? *m_filters.Deinterlace : *m_filters.Deinterlace2, error);
     auto sink = m_graph->createVideoSink();
     // Preview and capture branches: broadcasting takes a second branch of the tee later.
-    auto tee = adoptGstObject(gst_element_factory_make("tee", "capturetee"));
-    auto queue = adoptGstObject(gst_element_factory_make("queue", "previewqueue"));
+    auto tee = makeNamed("tee", "capturetee");
+    auto queue = makeNamed("queue", "previewqueue");
     // Passes through when the sink takes the card's format.
-    auto convert = adoptGstObject(gst_element_factory_make("videoconvert", "previewconvert"));
+    auto convert = makeNamed("videoconvert", "previewconvert");
     GstObjectPtr<GstElement> caps;
     if (!webcam && m_card && m_card->streamConfig) {
         if (const auto format = m_card->streamConfig->GetFormat()) {
-            caps = adoptGstObject(gst_element_factory_make("capsfilter", "captureformat"));
+            caps = makeNamed("capsfilter", "captureformat");
             GstCaps *wanted = gst_caps_from_string(formatCaps(*format).toUtf8().constData());
             if (caps && wanted)
                 g_object_set(caps.get(), "caps", wanted, nullptr);
@@ -260,14 +327,9 @@ void PlayerCore::renderTvGraph(bool webcam) {
         }
     }
     if (!pipeline || !source || !sink || !tee || !queue || !convert || (stageA && !deinterlacer)) {
-        qCWarning(lcCore).noquote() << "tv graph:" << error;
-        m_services.dialogs->showMessage(
-            stageA ? QStringLiteral("Error rendering from capture card. If the Deinterlace filter "
-                                    "is not installed, please install it from ZUV Components")
-                   : QStringLiteral("Error rendering from capture card..."),
-            DialogService::Icon::None, m_dialogOwner);
-        m_log.add(QStringLiteral("errors using ") + pinName);
-        return abortTvStart(true);
+        if (error->isEmpty())
+            *error = QStringLiteral("a GStreamer element of the TV graph could not be made");
+        return {};
     }
     std::vector<GstElement *> chain{source.get()};
     if (caps)
@@ -276,25 +338,76 @@ void PlayerCore::renderTvGraph(bool webcam) {
     if (deinterlacer)
         chain.push_back(deinterlacer.get());
     chain.insert(chain.end(), {convert.get(), sink.get()});
-    bool linked = true;
-    GstElement *previous = nullptr;
-    for (GstElement *element : chain) {
-        if (!gst_bin_add(GST_BIN(pipeline.get()), element)) {
-            linked = false;
-            break;
-        }
-        if (previous && !gst_element_link(previous, element))
-            linked = false;
-        previous = element;
+    *linked = addAndLink(pipeline.get(), chain);
+    m_tvSoundElements.clear();
+    if (withSound)
+        addTvSound(pipeline.get());
+    return pipeline;
+}
+
+void PlayerCore::addTvSound(GstElement *pipeline) {
+    // The card's sound comes from an audio capture device (ALSA and the like) rather than a line
+    // into the sound card, so the graph plays it. Without it the picture still shows.
+    QString error;
+    auto source = m_graph->createFilterElement(*m_filters.AudioFilter, &error);
+    auto queue = makeNamed("queue", "tvsoundqueue");
+    auto convert = makeNamed("audioconvert", "tvsoundconvert");
+    auto resample = makeNamed("audioresample", "tvsoundresample");
+    auto volume = makeNamed("audioamplify", "tvvolume");
+    auto sink = m_graph->createAudioSink();
+    if (!source || !queue || !convert || !resample || !volume || !sink) {
+        qCWarning(lcCore).noquote()
+            << "tv sound: left out:"
+            << (error.isEmpty() ? QStringLiteral("an element is missing") : error);
+        m_log.add(QStringLiteral("tv sound - errors, picture only"));
+        return;
     }
-    LastResult = linked ? S_OK : E_FAIL;
-    if (linked)
-        m_log.add(QStringLiteral("success using ") + pinName);
-    m_graph->adoptPipeline(std::move(pipeline), this,
-                           [this](const OpenResult &result) { tvGraphOpened(result); });
+    gst_object_set_name(GST_OBJECT(source.get()), "tvsoundsource");
+    g_object_set(volume.get(), "amplification", tvVolumeFactor(m_tvVolume), nullptr);
+    const std::vector<GstElement *> chain{source.get(),   queue.get(),  convert.get(),
+                                          resample.get(), volume.get(), sink.get()};
+    QStringList names;
+    for (GstElement *element : chain)
+        collectElementNames(element, &names);
+    if (!addAndLink(pipeline, chain)) {
+        qCWarning(lcCore) << "tv sound: its branch does not link; picture only";
+        m_log.add(QStringLiteral("tv sound - errors, picture only"));
+        for (GstElement *element : chain) {
+            if (GST_OBJECT_PARENT(element) == GST_OBJECT(pipeline))
+                gst_bin_remove(GST_BIN(pipeline), element);
+        }
+        return;
+    }
+    m_tvSoundElements = names;
+}
+
+void PlayerCore::applyTvVolume() {
+    GstElement *pipeline = m_graph->pipeline();
+    if (!pipeline || m_tvSoundElements.isEmpty() || g_strcmp0(GST_OBJECT_NAME(pipeline), "zuvtv"))
+        return;
+    const GstObjectPtr<GstElement> volume(gst_bin_get_by_name(GST_BIN(pipeline), "tvvolume"));
+    if (volume)
+        g_object_set(volume.get(), "amplification", tvVolumeFactor(m_tvVolume), nullptr);
+}
+
+bool PlayerCore::isTvSoundElement(const QString &name) const {
+    return !name.isEmpty() && m_tvSoundElements.contains(name);
 }
 
 void PlayerCore::tvGraphOpened(const OpenResult &result) {
+    if (!result.opened() && isTvSoundElement(result.source)) {
+        // The sound failed (device busy, no output): show the picture without it.
+        qCWarning(lcCore).noquote() << "tv sound:" << result.error << "- picture only";
+        m_log.add(QStringLiteral("tv sound - errors, picture only"));
+        QString error;
+        bool linked = false;
+        auto pipeline = buildTvPipeline(m_tvWebcam, false, &linked, &error);
+        if (pipeline) {
+            m_graph->adoptPipeline(std::move(pipeline), this,
+                                   [this](const OpenResult &again) { tvGraphOpened(again); });
+            return;
+        }
+    }
     setStatusPanel(0, QString());
     m_log.add(QStringLiteral("tv init complete"));
     if (!result.opened() || !m_graph->run()) {
@@ -313,6 +426,25 @@ void PlayerCore::tvGraphOpened(const OpenResult &result) {
     m_log.add(kEndOfProcedure);
 }
 
+void PlayerCore::tvGraphError(const QString &text, const QString &source) {
+    GstElement *pipeline = m_graph->pipeline();
+    if (m_source.mode() != SourceMode::Tv || !pipeline ||
+        g_strcmp0(GST_OBJECT_NAME(pipeline), "zuvtv"))
+        return;
+    if (isTvSoundElement(source)) {
+        // The picture has its own branch and goes on.
+        qCWarning(lcCore).noquote() << "tv sound lost:" << text;
+        m_log.add(QStringLiteral("tv sound - errors, picture only"));
+        return;
+    }
+    // The card went away or its driver failed: an orderly stop rather than a frozen picture.
+    qCWarning(lcCore).noquote() << "tv graph failed while running:" << text;
+    m_services.dialogs->showMessage(QStringLiteral("Error playing content from capture card..."),
+                                    DialogService::Icon::None, m_dialogOwner);
+    m_log.add(QStringLiteral("filtergraph play error"));
+    abortTvStart(true);
+}
+
 void PlayerCore::restoreChannelAfterTvStart() {
     if (m_settings.useDriverDefaults || m_settings.webcamMode || m_selectedChannel < 0)
         return;
@@ -325,6 +457,7 @@ void PlayerCore::abortTvStart(bool tearDown) {
         return;
     FilterCleanup(SourceMode::None);
     m_card.reset();
+    m_tvSoundElements.clear();
     m_source.setPlayState(PlayState::Stopped);
 }
 

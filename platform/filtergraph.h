@@ -31,6 +31,7 @@ struct OpenResult {
     // An element asked for a plugin that is not installed while the media opened (the media
     // may still have opened without that stream).
     bool missingPlugin = false;
+    QString source; // the name of the element that failed, when one did
 
     bool opened() const { return error.isEmpty(); }
 };
@@ -142,8 +143,9 @@ public:
 signals:
     // All streams reached their end.
     void graphComplete();
-    // A failure while the graph runs (not those reported to an open's continuation).
-    void graphError(const QString &text);
+    // A failure while the graph runs (not those reported to an open's continuation); source is
+    // the name of the element that posted it.
+    void graphError(const QString &text, const QString &source);
 
 private:
     QList<QPointer<FilterPlaceholder>> m_attached;

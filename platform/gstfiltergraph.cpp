@@ -508,9 +508,10 @@ void GstFilterGraph::onBusEvent(const BusEvent &event) {
             result.error = event.text;
             result.domain = event.domain;
             result.code = event.code;
+            result.source = event.source;
             finishOpen(result);
         } else {
-            emit graphError(event.text);
+            emit graphError(event.text, event.source);
         }
         break;
     case BusEvent::Kind::Warning:

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSlider>
@@ -138,6 +139,45 @@ WindowLayout::SmallBounds WindowLayout::smallWindowOff(bool compact, bool cardMo
         item->setVisible(false);
     m_small = false;
     return small;
+}
+
+void WindowLayout::Canale(bool tv, const TvLayoutContext &context) {
+    m_ui.TrackBar2->hide();
+    if (m_ui.Image1->isVisible()) {
+        m_ui.Image1->hide();
+        if (context.videoWindow)
+            context.videoWindow->show();
+    }
+    // The extra width goes with the window's own record of having it, not with the source mode:
+    // a TV start that fails leaves the layout while the mode still reads "tv", and the next
+    // start must widen again rather than shrink the window by the panel each time.
+    const QRect bounds = m_window.geometry();
+    const int half = kChannelPanelWidth / 2 + 1; // 73 of 145
+    if (tv) {
+        if (!context.compact && !m_tvWidened) {
+            m_window.setGeometry(bounds.adjusted(-half, 0, kChannelPanelWidth - half, 0));
+            m_tvWidened = true;
+        }
+        const bool panel = !context.compact && !context.smallWindow;
+        m_ui.Panel5->setVisible(panel);
+        m_ui.Splitter2->setVisible(panel);
+        m_ui.ListBox2->clear();
+        m_ui.Panel2->hide();
+        m_ui.SpeedButton1->setIcon(m_ui.tvPlayGlyph);
+    } else {
+        m_ui.Panel5->hide();
+        m_ui.Splitter2->hide();
+        if (!context.compact && m_tvWidened) {
+            m_window.setGeometry(bounds.adjusted(half, 0, half - kChannelPanelWidth, 0));
+            m_tvWidened = false;
+        }
+        // The on-screen panel is not shown empty here: it shows with its next text.
+        // Play shows play again once TV is left.
+        m_ui.SpeedButton1->setIcon(m_ui.playGlyph);
+    }
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_ui.DSTrackBar1, m_ui.CheckBox1, m_ui.CheckBox2})
+        w->setEnabled(!tv);
 }
 
 } // namespace zuv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QRect>
 
 #include <array>
@@ -7,6 +8,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QMenuBar;
 class QSlider;
@@ -42,6 +44,14 @@ struct LayoutWidgets {
     std::array<QMenu *, 6> mainMenus{}; // Sources, Settings, Options, View, Tools, Help
     QAction *ChannelSetup1 = nullptr;
     std::array<QAction *, 3> smallWindowItems{}; // restore, Hide Window, Hide Border
+    // What the TV layout changes besides the above.
+    QListWidget *ListBox2 = nullptr; // channels
+    QSlider *TrackBar2 = nullptr;    // FM tuning
+    QSlider *DSTrackBar1 = nullptr;  // position
+    QWidget *Image1 = nullptr;       // logo
+    QToolButton *SpeedButton1 = nullptr;
+    QIcon playGlyph;   // the play button's own
+    QIcon tvPlayGlyph; // the play button's in the TV layout
 };
 
 // Where the button row's controls go for a window of this width.
@@ -78,10 +88,25 @@ public:
     SmallBounds smallWindowOff(bool compact, bool cardMode);
     bool smallWindowActive() const { return m_small; }
 
+    // The TV layout (Canale true) shows the channel panel and widens the window for it; the file
+    // layout (false) takes both back. videoWindow is the renderer's window, shown in place of the
+    // logo.
+    struct TvLayoutContext {
+        bool compact = false;
+        bool smallWindow = false;
+        QWidget *videoWindow = nullptr;
+    };
+    void Canale(bool tv, const TvLayoutContext &context);
+    // The window carries the channel panel's extra width.
+    bool tvWidened() const { return m_tvWidened; }
+
+    static constexpr int kChannelPanelWidth = 145;
+
 private:
     LayoutWidgets m_ui;
     QWidget &m_window;
     bool m_small = false;
+    bool m_tvWidened = false;
     QRect m_normalBounds;
 };
 

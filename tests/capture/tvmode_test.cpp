@@ -1,5 +1,6 @@
 #include "support/app_fixture.h"
 
+#include "capture/analogvideostandard.h"
 #include "capture/simulatedcard.h"
 #include "core/commandtable.h"
 #include "core/playercore.h"
@@ -14,6 +15,10 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -57,11 +62,87 @@ struct TvCore {
         return core.source().playState() == PlayState::Playing &&
                core.graph().state() == GraphState::Running;
     }
+    // An element of the running graph by name; null when it has none.
+    GstObjectPtr<GstElement> element(const char *name) {
+        GstElement *pipeline = core.graph().pipeline();
+        return GstObjectPtr<GstElement>(pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), name)
+                                                 : nullptr);
+    }
+    // The graph's elements made by this factory.
+    int countOf(const char *factory) {
+        GstElement *pipeline = core.graph().pipeline();
+        if (!pipeline)
+            return 0;
+        int count = 0;
+        GstIterator *it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            GstElementFactory *made =
+                gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+            if (made && g_strcmp0(GST_OBJECT_NAME(made), factory) == 0)
+                ++count;
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+        return count;
+    }
 
     PlayerCore core;
     QSignalSpy statusChanges{&core, &PlayerCore::statusPanelChanged};
+    QSignalSpy layouts{&core, &PlayerCore::layoutRequested};
+    QSignalSpy tvLayouts{&core, &PlayerCore::tvLayoutEntryRequested};
     int firstLogLine = 0;
 };
+
+// The card as another program sees it: the same process-wide simulated card.
+CaptureDeviceInterfaces theCard() {
+    return openSimulatedTvCard(AutoTuneTable(nullptr), {});
+}
+
+// The loudest sample of the next sound buffers after the TV volume, 0..1; nullopt when no sound
+// flows within the time.
+std::optional<double> soundPeak(GstElement *volume) {
+    struct Peak {
+        std::atomic<int> buffers{0};
+        std::atomic<double> peak{0.0};
+    } peak;
+    const GstObjectPtr<GstPad> pad(gst_element_get_static_pad(volume, "src"));
+    const auto probe = [](GstPad *p, GstPadProbeInfo *info, gpointer data) {
+        auto *result = static_cast<Peak *>(data);
+        GstCaps *caps = gst_pad_get_current_caps(p);
+        const gchar *format =
+            caps ? gst_structure_get_string(gst_caps_get_structure(caps, 0), "format") : nullptr;
+        GstMapInfo map;
+        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (format && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            double loudest = 0;
+            if (g_str_equal(format, "S16LE")) {
+                const auto *samples = reinterpret_cast<const qint16 *>(map.data);
+                for (gsize i = 0; i < map.size / 2; ++i)
+                    loudest = std::max(loudest, std::abs(samples[i]) / 32768.0);
+            } else if (g_str_equal(format, "F32LE")) {
+                const auto *samples = reinterpret_cast<const float *>(map.data);
+                for (gsize i = 0; i < map.size / 4; ++i)
+                    loudest = std::max(loudest, double(std::fabs(samples[i])));
+            }
+            gst_buffer_unmap(buffer, &map);
+            // The first buffers may still be of the tone before a change.
+            if (++result->buffers > 5)
+                result->peak = std::max(result->peak.load(), loudest);
+        }
+        if (caps)
+            gst_caps_unref(caps);
+        return GST_PAD_PROBE_OK;
+    };
+    const gulong id =
+        gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, probe, &peak, nullptr);
+    const bool flowed = waitFor([&] { return peak.buffers > 15; }, 5000);
+    gst_pad_remove_probe(pad.get(), id);
+    if (!flowed)
+        return std::nullopt;
+    return peak.peak.load();
+}
 
 } // namespace
 
@@ -79,50 +160,114 @@ TEST(TvMode, WithoutAChosenDeviceOnlyTheBoxShows) {
     EXPECT_EQ(tv.core.source().mode(), SourceMode::None);
     EXPECT_TRUE(tv.core.commands().isVisible(QStringLiteral("Channels1")));
     EXPECT_FALSE(tv.core.commands().isVisible(QStringLiteral("Stations1")));
+    EXPECT_EQ(tv.tvLayouts.count() + tv.layouts.count(), 0);
 }
 
-// A start on the simulated card: each step's status text and log line, in order.
-TEST(TvMode, StartsOnTheSimulatedCard) {
+// The start-up variants on the simulated card: each step's status text and log line in order,
+// and what the card was left set to.
+TEST(TvMode, StartUpVariants) {
     struct Case {
         const char *name;
+        const char *faults;
         std::function<void(Settings &)> setUp;
         QStringList status;
         QStringList log;
+        std::function<void(CaptureDeviceInterfaces &)> check;
     };
     const QStringList formatAndTuner = texts(
         {"Setting up video stream on preview pin...", "Setting up video stream on capture pin...",
          "Acquiring tvtuner interfaces...", "Setting up television mode...", "Rendering...", ""});
+    const QStringList start = texts({"initializing tv capture mode...", "filter cleanup complete"});
+    const QStringList end =
+        texts({"setting tvtuner mode to TV - success", "attempting overlay (no deint)...",
+               "success using preview pin", "tv init complete", "rendering...",
+               "end of the capture procedure"});
+    const auto recorded = [](Settings &s) {
+        s.useDriverDefaults = false;
+        s.crossbarRouting = {1, 4}; // Composite, Audio Line
+        s.savedTvFormat = AnalogVideo_NTSC_M;
+    };
     const Case cases[] = {
-        {"first run: the card's own routing and standard", [](Settings &) {},
-         texts({"Initializing TV Mode...", "Preparing filters..."}) + formatAndTuner,
-         texts({"initializing tv capture mode...", "filter cleanup complete",
-                "setting tvtuner mode to TV - success", "attempting overlay (no deint)...",
-                "success using preview pin", "tv init complete", "rendering...",
-                "end of the capture procedure"})},
-        {"recorded routing and standard, greedyh on the capture pin",
+        {"first run keeps the card's routing and standard", "", [](Settings &) {},
+         texts({"Initializing TV Mode...", "Preparing filters..."}) + formatAndTuner, start + end,
+         [](CaptureDeviceInterfaces &card) {
+             EXPECT_EQ(card.crossbar->get_IsRoutedTo(0), 2); // as the test set it
+             EXPECT_EQ(card.decoder->get_TVFormat(), AnalogVideo_SECAM_D);
+         }},
+        {"first run without the compatibility box still routes audio 1 to 3", "",
+         [](Settings &s) { s.compatibilityMode = false; },
+         texts({"Initializing TV Mode...", "Preparing filters...", "Routing crossbar pins..."}) +
+             formatAndTuner,
+         start + end,
+         [](CaptureDeviceInterfaces &card) {
+             EXPECT_EQ(card.crossbar->get_IsRoutedTo(1), 3);
+             EXPECT_EQ(card.crossbar->get_IsRoutedTo(0), 2);
+         }},
+        {"recorded routing and standard", "", recorded,
+         texts({"Initializing TV Mode...", "Preparing filters...", "Preparing filters...",
+                "Setting TV format...", "Routing crossbar pins..."}) +
+             formatAndTuner,
+         start +
+             texts({"using preview pin - ok", "setting tv format - succesfully",
+                    "engaging crossbar - succesfully"}) +
+             end,
+         [](CaptureDeviceInterfaces &card) {
+             EXPECT_EQ(card.crossbar->get_IsRoutedTo(0), 1);
+             EXPECT_EQ(card.crossbar->get_IsRoutedTo(1), 4);
+             EXPECT_EQ(card.decoder->get_TVFormat(), AnalogVideo_NTSC_M);
+         }},
+        {"a standard the card does not decode leaves its own and goes on", "",
          [](Settings &s) {
              s.useDriverDefaults = false;
-             s.compatibilityMode = false;
-             s.crossbarRouting = {0, 3};
-             s.savedTvFormat = 0x10; // PAL B
-             s.deinterlaceMode = 2;
-             s.useCapturePin = true;
+             s.savedTvFormat = AnalogVideo_PAL_N;
          },
-         texts({"Initializing TV Mode...", "Preparing filters...", "Routing crossbar pins...",
-                "Preparing filters...", "Setting TV format...", "Routing crossbar pins..."}) +
+         texts({"Initializing TV Mode...", "Preparing filters...", "Preparing filters...",
+                "Setting TV format...", "Routing crossbar pins..."}) +
              formatAndTuner,
-         texts({"initializing tv capture mode...", "filter cleanup complete",
-                "using capture pin - ok", "setting tv format - succesfully",
-                "engaging crossbar - succesfully", "setting tvtuner mode to TV - success",
-                "attempting deinterlace on overlay...", "success using capture pin",
-                "tv init complete", "rendering...", "end of the capture procedure"})},
+         start + texts({"using preview pin - ok", "engaging crossbar - succesfully"}) + end,
+         [](CaptureDeviceInterfaces &card) {
+             EXPECT_EQ(card.decoder->get_TVFormat(), AnalogVideo_SECAM_D);
+         }},
+        {"no stored routing needs no crossbar",
+         "no-crossbar",
+         [](Settings &s) {
+             s.useDriverDefaults = false;
+             s.savedTvFormat = AnalogVideo_PAL_B;
+         },
+         texts({"Initializing TV Mode...", "Preparing filters...", "Preparing filters...",
+                "Setting TV format...", "Routing crossbar pins..."}) +
+             formatAndTuner,
+         start + texts({"using preview pin - ok", "setting tv format - succesfully"}) + end,
+         {}},
+        {"webcam mode skips crossbar, standard, format and tuner", "no-tuner,no-decoder",
+         [](Settings &s) {
+             s.useDriverDefaults = false;
+             s.crossbarRouting = {1, 3};
+             s.savedTvFormat = AnalogVideo_NTSC_M;
+             s.webcamMode = true;
+             s.compatibilityMode = false;
+         },
+         texts({"Initializing TV Mode...", "Preparing filters...", "Rendering...", ""}),
+         start + end.mid(1),
+         [](CaptureDeviceInterfaces &card) {
+             EXPECT_EQ(card.crossbar->get_IsRoutedTo(0), 2);
+             EXPECT_EQ(card.crossbar->get_IsRoutedTo(1), 4);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        FaultScope faults(c.faults);
         AppFixture app;
         TvCore tv(app);
-        QSignalSpy layouts(&tv.core, &PlayerCore::layoutRequested);
+        {
+            // A known card state that differs from every case's expectation.
+            CaptureDeviceInterfaces card = theCard();
+            card.crossbar->Route(0, 2);
+            card.crossbar->Route(1, 4);
+            card.decoder->put_TVFormat(AnalogVideo_SECAM_D);
+        }
         c.setUp(tv.core.settings());
+        const Settings before = tv.core.settings();
         tv.core.Capture1Click();
         ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
         EXPECT_EQ(tv.core.source().mode(), SourceMode::Tv);
@@ -130,38 +275,178 @@ TEST(TvMode, StartsOnTheSimulatedCard) {
         EXPECT_EQ(tv.newLogLines(), c.log);
         EXPECT_TRUE(app.dialogs.messages().isEmpty())
             << app.dialogs.messageTexts().join(u'|').toStdString();
-        ASSERT_EQ(layouts.count(), 1);
-        EXPECT_TRUE(layouts.at(0).at(0).toBool());
+        EXPECT_EQ(tv.tvLayouts.count(), 1);
+        EXPECT_EQ(tv.layouts.count(), 0);
         EXPECT_TRUE(tv.core.graph().isAttached(tv.core.filters().VideoFilter));
-        EXPECT_EQ(tv.core.filters().VideoFilter->displayName(),
-                  QString::fromLatin1(kSimulatedTvCardName));
+        EXPECT_EQ(tv.core.settings().savedTvFormat, before.savedTvFormat);
+        EXPECT_EQ(tv.core.settings().crossbarRouting, before.crossbarRouting);
+        if (c.check) {
+            CaptureDeviceInterfaces card = theCard();
+            c.check(card);
+        }
     }
 }
 
-// The failing card: each row's message, last log line and abort.
-TEST(TvMode, FailureRowsOfTheFailingCard) {
+// Each row of the render tables: the renderer, the deinterlace choice and the pin give the log
+// lines, and the graph holds the deinterlacer of the row.
+TEST(TvMode, RenderTableRows) {
     struct Case {
+        VideoRendererKind renderer;
+        int deinterlace;
+        bool capturePin;
+        const char *first;
+        const char *success;
+        const char *method; // the deinterlacer's method; null: none in the graph
+    };
+    const auto O = VideoRendererKind::Overlay;
+    const auto V = VideoRendererKind::Vmr9;
+    const char *overlayA = "attempting deinterlace on overlay...";
+    const char *vmrA = "attempting deinterlace on vmr9...";
+    const char *overlayB = "attempting overlay (no deint)...";
+    const char *vmrB = "attempting vmr9 (no deint)...";
+    const char *preview = "success using preview pin";
+    const char *capture = "success using capture pin";
+    const Case cases[] = {
+        {O, 1, false, overlayA, preview, "linear"}, {O, 2, false, overlayA, preview, "greedyh"},
+        {O, 1, true, overlayA, capture, "linear"},  {O, 2, true, overlayA, capture, "greedyh"},
+        {V, 1, false, vmrA, preview, "linear"},     {V, 2, false, vmrA, preview, "greedyh"},
+        {V, 2, true, vmrA, capture, "greedyh"},     {O, 0, false, overlayB, preview, nullptr},
+        {O, -1, true, overlayB, capture, nullptr},  {V, 0, false, vmrB, preview, nullptr},
+        {V, 0, true, vmrB, capture, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " deinterlace " << c.deinterlace
+                                        << " capture pin " << c.capturePin);
+        AppFixture app;
+        TvCore tv(app);
+        tv.core.setRenderer(c.renderer);
+        tv.core.settings().deinterlaceMode = c.deinterlace;
+        tv.core.settings().useCapturePin = c.capturePin;
+        tv.core.Capture1Click();
+        ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
+        const QStringList log = tv.newLogLines();
+        const qsizetype at = log.indexOf(QString::fromUtf8(c.first));
+        ASSERT_GE(at, 0) << log.join(u'|').toStdString();
+        EXPECT_EQ(log.mid(at, 3), texts({c.first, c.success, "tv init complete"}));
+        EXPECT_EQ(tv.countOf("deinterlace"), c.method ? 1 : 0);
+        if (c.method) {
+            const auto deinterlacer = [&]() -> GstObjectPtr<GstElement> {
+                GstIterator *it = gst_bin_iterate_recurse(GST_BIN(tv.core.graph().pipeline()));
+                GValue item = G_VALUE_INIT;
+                GstObjectPtr<GstElement> found;
+                while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+                    auto *e = GST_ELEMENT(g_value_get_object(&item));
+                    GstElementFactory *f = gst_element_get_factory(e);
+                    if (f && g_str_equal(GST_OBJECT_NAME(f), "deinterlace"))
+                        found = GstObjectPtr<GstElement>(GST_ELEMENT(gst_object_ref(e)));
+                    g_value_reset(&item);
+                }
+                g_value_unset(&item);
+                gst_iterator_free(it);
+                return found;
+            }();
+            ASSERT_TRUE(deinterlacer);
+            int method = -1;
+            g_object_get(deinterlacer.get(), "method", &method, nullptr);
+            GEnumClass *methods = G_ENUM_CLASS(g_type_class_ref(G_PARAM_SPEC_VALUE_TYPE(
+                g_object_class_find_property(G_OBJECT_GET_CLASS(deinterlacer.get()), "method"))));
+            GEnumValue *value = g_enum_get_value(methods, method);
+            ASSERT_TRUE(value);
+            EXPECT_STREQ(value->value_nick, c.method);
+            g_type_class_unref(methods);
+        }
+    }
+}
+
+// A renderer panel that names neither window: no render call, and the graph runs unconnected.
+TEST(TvMode, UnknownRendererRunsTheGraphUnconnected) {
+    AppFixture app;
+    TvCore tv(app);
+    tv.core.setStatusPanel(3, QStringLiteral("None"));
+    tv.core.Capture1Click();
+    ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
+    EXPECT_EQ(tv.newLogLines().mid(3),
+              texts({"tv init complete", "rendering...", "end of the capture procedure"}));
+    EXPECT_EQ(tv.core.graph().pipeline(), nullptr);
+}
+
+// The failing card and the failing graph: each row's message, last log line and abort.
+TEST(TvMode, FailureRows) {
+    struct Case {
+        const char *name;
         const char *faults;
+        std::function<void(PlayerCore &)> setUp;
         QStringList messages;
         const char *lastLog;
         bool tornDown;
     };
+    const auto recorded = [](PlayerCore &core) {
+        core.settings().useDriverDefaults = false;
+        core.settings().savedTvFormat = AnalogVideo_PAL_B;
+        core.settings().crossbarRouting = {0, 3};
+    };
+    const QStringList videoMode = texts({"Failed setting video mode. Capture mode aborted."});
     const Case cases[] = {
-        {"no-tuner", texts({"An error has occured while setting up interfaces for TV mode..."}),
-         "setting tvtuner mode to TV - errors", true},
-        {"refuse-format",
-         QStringList{AMGetErrorText(E_FAIL)} +
-             texts({"Failed setting video mode. Capture mode aborted."}),
-         "failed setting video mode (preview), aborting...", false},
-        {"busy", texts({"Error playing content from capture card..."}), "filtergraph play error",
+        {"12: no decoder", "no-decoder", recorded,
+         texts({"An error has occured while setting TV format..."}),
+         "setting tv format - errors encountered", true},
+        {"13: routing stored, no crossbar", "no-crossbar", recorded,
+         texts({"An error has occured while setting up the crossbar. Perhaps the capture card is "
+                "in use by another application."}),
+         "engaging corssbar - errors encountered", true},
+        {"14: format refused",
+         "refuse-format",
+         {},
+         QStringList{AMGetErrorText(E_FAIL)} + videoMode,
+         "failed setting video mode (preview), aborting...",
+         false},
+        {"14: no stream configuration",
+         "no-stream-config",
+         {},
+         QStringList{AMGetErrorText(E_FAIL)} + videoMode,
+         "failed setting video mode (preview), aborting...",
+         false},
+        {"14: only the second video header",
+         "no-videoinfo",
+         {},
+         QStringList{AMGetErrorText(S_OK)} + videoMode,
+         "failed setting video mode (preview), aborting...",
+         false},
+        {"17: no tuner",
+         "no-tuner",
+         {},
+         texts({"An error has occured while setting up interfaces for TV mode..."}),
+         "setting tvtuner mode to TV - errors",
+         true},
+        {"18 A: deinterlacer not installed", "",
+         [](PlayerCore &core) {
+             core.settings().deinterlaceMode = 2;
+             core.filters().Deinterlace2->bind(QStringLiteral("zuvnosuchdeinterlacer"));
+         },
+         texts({"Error rendering from capture card. If the Deinterlace filter is not installed, "
+                "please install it from ZUV Components"}),
+         "errors using preview pin", true},
+        {"18 B: source cannot be made", "",
+         [](PlayerCore &core) {
+             core.settings().useCapturePin = true;
+             core.filters().VideoFilter->bind(QStringLiteral("zuvnosuchsource"));
+         },
+         texts({"Error rendering from capture card..."}), "errors using capture pin", true},
+        {"19: card busy in another program",
+         "busy",
+         {},
+         texts({"Error playing content from capture card..."}),
+         "filtergraph play error",
          true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.faults);
+        SCOPED_TRACE(c.name);
         FaultScope faults(c.faults);
         AppFixture app;
         TvCore tv(app);
-        QSignalSpy layouts(&tv.core, &PlayerCore::layoutRequested);
+        if (c.setUp)
+            c.setUp(tv.core);
+        const Settings before = tv.core.settings();
         tv.core.Capture1Click();
         ASSERT_TRUE(
             waitFor([&] { return app.dialogs.messages().size() == c.messages.size(); }, 15000));
@@ -172,14 +457,91 @@ TEST(TvMode, FailureRowsOfTheFailingCard) {
         EXPECT_FALSE(log.contains(QStringLiteral("end of the capture procedure")));
         EXPECT_EQ(tv.core.source().mode(), SourceMode::Tv);
         // Every abort leaves the TV layout; only the video-mode one keeps the graph.
-        ASSERT_GE(layouts.count(), 2);
-        EXPECT_FALSE(layouts.last().at(0).toBool());
+        ASSERT_GE(tv.layouts.count(), 1);
+        EXPECT_FALSE(tv.layouts.last().at(0).toBool());
         EXPECT_EQ(tv.core.graph().isAttached(tv.core.filters().VideoFilter), !c.tornDown);
         if (c.tornDown) {
             EXPECT_EQ(tv.core.source().playState(), PlayState::Stopped);
         }
         EXPECT_FALSE(tv.runs());
+        EXPECT_EQ(tv.core.settings().savedTvFormat, before.savedTvFormat);
+        EXPECT_EQ(tv.core.settings().crossbarRouting, before.crossbarRouting);
     }
+}
+
+// A card that goes away while TV runs: the box, the orderly stop, and the program goes on (TV
+// starts again once the card is back).
+TEST(TvMode, CardThatDisappearsWhileRunningEndsTvInOrder) {
+    AppFixture app;
+    TvCore tv(app);
+    {
+        FaultScope faults("disappear");
+        tv.core.Capture1Click();
+        ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
+        ASSERT_TRUE(waitFor([&] { return !app.dialogs.messages().isEmpty(); }, 10000));
+    }
+    EXPECT_EQ(app.dialogs.messageTexts(), texts({"Error playing content from capture card..."}));
+    EXPECT_EQ(tv.newLogLines().last(), QStringLiteral("filtergraph play error"));
+    EXPECT_EQ(tv.core.source().playState(), PlayState::Stopped);
+    EXPECT_FALSE(tv.core.graph().isAttached(tv.core.filters().VideoFilter));
+    ASSERT_GE(tv.layouts.count(), 1);
+    EXPECT_FALSE(tv.layouts.last().at(0).toBool());
+
+    tv.core.Capture1Click();
+    EXPECT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
+    EXPECT_EQ(app.dialogs.messages().size(), 1);
+}
+
+// With an audio capture device chosen, TV plays the station's tone at the TV volume, silence
+// between stations; a sound device that fails leaves the picture running.
+TEST(TvMode, SoundOfTheAudioCaptureDevice) {
+    AppFixture app;
+    TvCore tv(app);
+    ASSERT_GE(tv.core.audioCaptureDevices().size(), 1);
+    tv.core.OnSelectDevice2(0);
+    tv.core.settings().tvVolume = 65535;
+    {
+        CaptureDeviceInterfaces card = theCard();
+        card.crossbar->Route(1, 3); // Audio Tuner
+        card.tuner->put_Mode(AMTUNER_MODE_TV);
+        ASSERT_TRUE(card.tuner->tuner().setFrequency_hz(simulatedTvStations().at(1).frequency_hz));
+    }
+    tv.core.Capture1Click();
+    ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
+    const auto volume = tv.element("tvvolume");
+    ASSERT_TRUE(volume);
+    EXPECT_TRUE(tv.element("tvsoundsource"));
+    const auto loud = soundPeak(volume.get());
+    ASSERT_TRUE(loud);
+    EXPECT_GT(*loud, 0.3);
+
+    tv.core.setTvVolume(65535 / 4);
+    const auto quieter = soundPeak(volume.get());
+    ASSERT_TRUE(quieter);
+    EXPECT_NEAR(*quieter, *loud / 4, 0.05);
+
+    {
+        CaptureDeviceInterfaces card = theCard();
+        ASSERT_TRUE(card.tuner->tuner().setFrequency_hz(300'000'000));
+    }
+    const auto between = soundPeak(volume.get());
+    ASSERT_TRUE(between);
+    EXPECT_LT(*between, 0.01);
+    EXPECT_TRUE(tv.runs());
+
+    // An audio device that cannot open: the picture comes up without sound.
+    AppFixture second;
+    TvCore picture(second);
+    picture.core.OnSelectDevice2(0);
+    picture.core.filters().AudioFilter->bind(
+        QStringLiteral("filesrc location=/nonexistent/zuv-sound"));
+    picture.core.Capture1Click();
+    ASSERT_TRUE(waitFor([&] { return picture.runs(); }, 15000));
+    EXPECT_TRUE(second.dialogs.messages().isEmpty())
+        << second.dialogs.messageTexts().join(u'|').toStdString();
+    EXPECT_FALSE(picture.element("tvvolume"));
+    EXPECT_TRUE(picture.newLogLines().contains(QStringLiteral("tv sound - errors, picture only")));
+    EXPECT_TRUE(picture.newLogLines().endsWith(QStringLiteral("end of the capture procedure")));
 }
 
 // The stored device choice against the menus of the next start; an index beyond the list

@@ -1,6 +1,12 @@
 #include "platform/videorenderer.h"
 #include "playback/windowlayout.h"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QSlider>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace zuv;
@@ -128,4 +134,118 @@ TEST(VideoGeometry, ColourControlsMapOntoTheBalanceRanges) {
         EXPECT_DOUBLE_EQ(v.hue, c.expected.hue);
         EXPECT_DOUBLE_EQ(v.saturation, c.expected.saturation);
     }
+}
+
+namespace {
+
+// The window parts that the TV layout switch touches, in a plain window.
+struct TvLayoutWindow {
+    TvLayoutWindow() {
+        window.setGeometry(200, 100, 800, 600);
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 &panel5, &splitter2, &listBox2, &trackBar2, &positionBar, &image1, &video, &panel2,
+                 &play, &repeat, &autoSd})
+            w->setParent(&window);
+        listBox2.addItems({QStringLiteral("One"), QStringLiteral("Two")});
+        panel5.hide();
+        splitter2.hide();
+        video.hide();
+        QPixmap pixel(1, 1);
+        pixel.fill(Qt::red);
+        widgets.tvPlayGlyph = QIcon(pixel);
+        pixel.fill(Qt::green);
+        widgets.playGlyph = QIcon(pixel);
+        widgets.Panel5 = &panel5;
+        widgets.Splitter2 = &splitter2;
+        widgets.ListBox2 = &listBox2;
+        widgets.TrackBar2 = &trackBar2;
+        widgets.DSTrackBar1 = &positionBar;
+        widgets.Image1 = &image1;
+        widgets.Panel2 = &panel2;
+        widgets.SpeedButton1 = &play;
+        widgets.CheckBox1 = &repeat;
+        widgets.CheckBox2 = &autoSd;
+        layout = std::make_unique<WindowLayout>(widgets, window);
+        window.show();
+    }
+    void canale(bool tv, bool compact = false, bool small = false) {
+        layout->Canale(tv, {compact, small, &video});
+    }
+
+    QWidget window;
+    QWidget panel5, splitter2, image1, video;
+    QListWidget listBox2;
+    QSlider trackBar2, positionBar;
+    QLabel panel2;
+    QToolButton play;
+    QCheckBox repeat, autoSd;
+    LayoutWidgets widgets;
+    std::unique_ptr<WindowLayout> layout;
+};
+
+} // namespace
+
+TEST(TvLayout, EnteringShowsTheChannelPanelAndLeavingTakesItBack) {
+    TvLayoutWindow w;
+    const QRect file = w.window.geometry();
+    w.canale(true);
+    EXPECT_EQ(w.window.geometry(), file.adjusted(-73, 0, 72, 0)); // 145 wider, 73 to the left
+    EXPECT_FALSE(w.panel5.isHidden());
+    EXPECT_FALSE(w.splitter2.isHidden());
+    EXPECT_EQ(w.listBox2.count(), 0);
+    EXPECT_TRUE(w.trackBar2.isHidden());
+    EXPECT_TRUE(w.image1.isHidden());
+    EXPECT_FALSE(w.video.isHidden());
+    EXPECT_TRUE(w.panel2.isHidden());
+    for (QWidget *control : {static_cast<QWidget *>(&w.positionBar),
+                             static_cast<QWidget *>(&w.repeat), static_cast<QWidget *>(&w.autoSd)})
+        EXPECT_FALSE(control->isEnabled());
+    EXPECT_EQ(w.play.icon().cacheKey(), w.widgets.tvPlayGlyph.cacheKey());
+
+    // Entering again (FM to TV) does not widen a second time.
+    w.canale(true);
+    EXPECT_EQ(w.window.width(), file.width() + 145);
+
+    w.canale(false);
+    EXPECT_EQ(w.window.geometry(), file);
+    EXPECT_TRUE(w.panel5.isHidden());
+    EXPECT_TRUE(w.splitter2.isHidden());
+    for (QWidget *control : {static_cast<QWidget *>(&w.positionBar),
+                             static_cast<QWidget *>(&w.repeat), static_cast<QWidget *>(&w.autoSd)})
+        EXPECT_TRUE(control->isEnabled());
+    EXPECT_EQ(w.play.icon().cacheKey(), w.widgets.playGlyph.cacheKey());
+    // The file layout of a file layout changes no width.
+    w.canale(false);
+    EXPECT_EQ(w.window.geometry(), file);
+}
+
+TEST(TvLayout, CompactAndSmallWindowKeepThePanelHidden) {
+    struct Case {
+        bool compact, small;
+        int widthChange;
+    };
+    for (const Case c : {Case{true, false, 0}, Case{false, true, 145}, Case{true, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << "compact " << c.compact << " small " << c.small);
+        TvLayoutWindow w;
+        const int width = w.window.width();
+        w.canale(true, c.compact, c.small);
+        EXPECT_EQ(w.window.width(), width + c.widthChange);
+        EXPECT_TRUE(w.panel5.isHidden());
+        EXPECT_TRUE(w.splitter2.isHidden());
+        w.canale(false, c.compact, c.small);
+        EXPECT_EQ(w.window.width(), width);
+    }
+}
+
+// TV starts that fail leave the layout while the mode still reads "tv"; the next start enters it
+// again. The window keeps its width across any number of them.
+TEST(TvLayout, RepeatedFailedStartsKeepTheWindowWidth) {
+    TvLayoutWindow w;
+    const QRect file = w.window.geometry();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        w.canale(true);
+        EXPECT_EQ(w.window.width(), file.width() + 145);
+        w.canale(false);
+    }
+    EXPECT_EQ(w.window.geometry(), file);
 }

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Live TV on the simulated card against gst-launch-1.0 of the same source and sink, both under
+# the same private X server with the same forced video sink:
+#  - TV start to first frame (median of several runs): for the player, from its TV start (it
+#    re-enters TV as its remembered mode) until the first frame reaches the video sink, as it
+#    reports; for gst-launch-1.0, its run to the first frame less a run of an empty pipeline
+#    (its own start-up);
+#  - CPU time (user + system) over 20 s of showing TV.
+# The reference source is the simulated card's own chain for its first station (PAL, 768 x 576
+# at 25 frames, YUY2, the station's name drawn on the pattern). Each is printed as a ratio
+# against gst-launch-1.0.
+# Usage: bench/tv.sh [build-dir] [runs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build}
+runs=${2:-7}
+player=$build_dir/zuvplayer
+[ -x "$player" ] || { echo "build the player first (scripts/setup-debian.sh)" >&2; exit 1; }
+command -v gst-launch-1.0 >/dev/null || { echo "gst-launch-1.0 is missing (gstreamer1.0-tools)" >&2; exit 1; }
+command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'kill "${xvfb_pid:-0}" "${bus_pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+display=:$((400 + RANDOM % 100))
+Xvfb "$display" -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nosyslog)
+export DBUS_SESSION_BUS_ADDRESS=${bus%%$'\n'*}
+bus_pid=${bus##*$'\n'}
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work ZUVPLAYER_HOME=$work/home
+export ZUVPLAYER_SIMULATED_DEVICES=1
+unset ZUVPLAYER_SIMULATED_FAULTS
+mkdir -p "$work/home"
+
+video_sink="ximagesink"
+export ZUVPLAYER_VIDEO_SINK=$video_sink
+
+# One run that saves its settings, then the simulated card chosen and TV as the mode to return
+# to ("Remember Mode").
+"$player" >/dev/null 2>&1 &
+first_pid=$!
+sleep 4
+kill -TERM "$first_pid" 2>/dev/null || true
+wait "$first_pid" 2>/dev/null || true
+registry=$XDG_CONFIG_HOME/zuvplayer/registry.sqlite
+[ -f "$registry" ] || { echo "the player saved no settings" >&2; exit 1; }
+sqlite3 "$registry" "
+  UPDATE reg_values SET data = 1 WHERE folded = 'value28';
+  UPDATE reg_values SET data = 0 WHERE folded = 'value111';
+  UPDATE reg_values SET data = 'tv' WHERE folded = 'value88';"
+
+reference_source=(videotestsrc is-live=true pattern=smpte75
+    ! video/x-raw,width=768,height=576,framerate=25/1
+    ! textoverlay 'text="ZUV One"' 'font-desc="Sans Bold 36"' shaded-background=true
+      valignment=center halignment=center
+    ! videobalance ! videoconvert ! video/x-raw,format=YUY2 ! queue ! videoconvert)
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+wall_ms() { # command...
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+
+# The player ends when TV's first frame passes to its sink (saving nothing) and says when.
+ours_first() {
+    ZUVPLAYER_EXIT_AT_FIRST_FRAME=1 timeout 30 "$player" 2>&1 >/dev/null |
+        sed -n 's/^first tv frame after \([0-9]*\) ms$/\1/p'
+}
+reference_first() {
+    timeout 30 gst-launch-1.0 -q "${reference_source[@]}" ! identity eos-after=1 ! $video_sink
+}
+reference_empty() { timeout 30 gst-launch-1.0 -q fakesrc num-buffers=1 ! fakesink; }
+
+ours_first >/dev/null || true # warm the caches once for both
+reference_first >/dev/null 2>&1 || true
+ref_ms=$(for _ in $(seq "$runs"); do
+    echo $(($(wall_ms reference_first) - $(wall_ms reference_empty)))
+done | median)
+our_ms=$(for _ in $(seq "$runs"); do ours_first; done | median)
+[ -n "$our_ms" ] || { echo "the player showed no TV frame" >&2; exit 1; }
+
+cpu_seconds() { # command... : user+system seconds of 20 s of showing TV
+    local out=$work/time.txt
+    /usr/bin/env time -f '%U %S' -o "$out" timeout -s TERM 20 "$@" >/dev/null 2>&1 || true
+    tail -n 1 "$out" | awk '{print $1 + $2}'
+}
+ref_cpu=$(cpu_seconds gst-launch-1.0 -q "${reference_source[@]}" ! $video_sink)
+our_cpu=$(cpu_seconds "$player")
+
+echo "tv start to first frame: gst-launch ${ref_ms} ms, zuvplayer ${our_ms} ms (median of $runs)"
+awk -v a="$our_ms" -v b="$ref_ms" 'BEGIN {printf "first frame ratio: %.2f (target: at most 1.2)\n", a / b}'
+echo "cpu over 20 s: gst-launch ${ref_cpu} s, zuvplayer ${our_cpu} s"
+awk -v a="$our_cpu" -v b="$ref_cpu" 'BEGIN {printf "cpu ratio: %.2f (target: at most 1.1)\n", a / b}'
