@@ -11,9 +11,21 @@ namespace {
 using Guid = std::array<quint8, 16>;
 
 constexpr Guid guid(quint32 a, quint16 b, quint16 c, std::array<quint8, 8> d) {
-    return {quint8(a),      quint8(a >> 8), quint8(a >> 16), quint8(a >> 24), quint8(b),
-            quint8(b >> 8), quint8(c),      quint8(c >> 8),  d[0],            d[1],
-            d[2],           d[3],           d[4],            d[5],            d[6],
+    return {quint8(a),
+            quint8(a >> 8),
+            quint8(a >> 16),
+            quint8(a >> 24),
+            quint8(b),
+            quint8(b >> 8),
+            quint8(c),
+            quint8(c >> 8),
+            d[0],
+            d[1],
+            d[2],
+            d[3],
+            d[4],
+            d[5],
+            d[6],
             d[7]};
 }
 

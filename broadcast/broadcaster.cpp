@@ -16,7 +16,8 @@ namespace zuv {
 
 namespace {
 
-const QString kFileFailed = QStringLiteral("An error occured while trying to broadcast from file...");
+const QString kFileFailed =
+    QStringLiteral("An error occured while trying to broadcast from file...");
 const QString kDesktopFailed =
     QStringLiteral("An error occured while trying to broadcast from desktop...");
 const QString kRenderFailed =
@@ -34,14 +35,15 @@ QString expandHome(const QString &path) {
 } // namespace
 
 Broadcaster::Broadcaster(SourceState &state, FilterGraph &graph, ModeSwitch &modes,
-                         DialogService &dialogs, DebugLog &log, QString programFolder,
-                         Hooks hooks, QObject *parent)
+                         DialogService &dialogs, DebugLog &log, QString programFolder, Hooks hooks,
+                         QObject *parent)
     : QObject(parent), m_state(state), m_graph(graph), m_modes(modes), m_dialogs(dialogs),
       m_log(log), m_programFolder(std::move(programFolder)), m_hooks(std::move(hooks)) {
     m_relay = std::make_shared<AsfRelay>(
         this, [this](quint64 generation, const QByteArray &bytes) { onBytes(generation, bytes); },
         [this](quint64 generation) { onEnd(generation); });
-    connect(&m_server, &MmshServer::logLine, this, [this](const QString &line) { m_log.add(line); });
+    connect(&m_server, &MmshServer::logLine, this,
+            [this](const QString &line) { m_log.add(line); });
 }
 
 Broadcaster::~Broadcaster() {
@@ -82,17 +84,18 @@ void Broadcaster::VideoOnDemandClick() {
         options.previewAudioSink = m_graph.createAudioSink();
     }
     QString error;
-    GstObjectPtr<GstElement> pipeline = buildFileBroadcast(
-        QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(), std::move(options),
-        &error);
+    GstObjectPtr<GstElement> pipeline =
+        buildFileBroadcast(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(),
+                           std::move(options), &error);
     if (!pipeline) {
         failFile(error);
         return;
     }
     m_log.add(QStringLiteral("broadcasting from file ") + QFileInfo(file).fileName());
     const QString name = QFileInfo(file).fileName();
-    m_graph.adoptPipeline(std::move(pipeline), this,
-                          [this, name](const OpenResult &result) { opened(Kind::File, name, result); });
+    m_graph.adoptPipeline(std::move(pipeline), this, [this, name](const OpenResult &result) {
+        opened(Kind::File, name, result);
+    });
 }
 
 void Broadcaster::FromDesktop1Click() {
@@ -146,8 +149,8 @@ bool Broadcaster::prepare(Kind kind, const BroadcastSettings &settings, Prepared
     if (!portOk || port < 0 || port > 0xFFFF)
         return fail(QStringLiteral("the broadcast port \"%1\" is not a port").arg(settings.port));
     if (!usersOk)
-        return fail(QStringLiteral("the maximum users \"%1\" is not a number")
-                        .arg(settings.maxUsers));
+        return fail(
+            QStringLiteral("the maximum users \"%1\" is not a number").arg(settings.maxUsers));
 
     StreamProfileRequest request;
     request.saveCopy = settings.saveCopy;
@@ -185,8 +188,8 @@ bool Broadcaster::prepare(Kind kind, const BroadcastSettings &settings, Prepared
         QFile probe(temp);
         if (final.isEmpty() || !probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             // The broadcast goes on without its copy.
-            const QString why = final.isEmpty() ? QStringLiteral("no file is named")
-                                                : probe.errorString();
+            const QString why =
+                final.isEmpty() ? QStringLiteral("no file is named") : probe.errorString();
             m_log.add(QStringLiteral("broadcast copy cannot be written: ") + why);
             m_dialogs.showMessage(
                 QStringLiteral("The copy of the broadcast cannot be written to \"%1\": %2")
@@ -206,7 +209,8 @@ bool Broadcaster::prepare(Kind kind, const BroadcastSettings &settings, Prepared
     m_server.setMaxUsers(maxUsers);
     QString error;
     if (!m_server.listen(m_listenAddress, quint16(port), &error)) {
-        return fail(QStringLiteral("the broadcast port %1 cannot be used: %2").arg(port).arg(error));
+        return fail(
+            QStringLiteral("the broadcast port %1 cannot be used: %2").arg(port).arg(error));
     }
     return true;
 }

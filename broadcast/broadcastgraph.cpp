@@ -46,9 +46,9 @@ GstFlowReturn onNewSample(GstAppSink *sink, gpointer data) {
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        context->relay->post(context->generation,
-                             QByteArray(reinterpret_cast<const char *>(map.data),
-                                        qsizetype(map.size)));
+        context->relay->post(
+            context->generation,
+            QByteArray(reinterpret_cast<const char *>(map.data), qsizetype(map.size)));
         gst_buffer_unmap(buffer, &map);
     }
     gst_sample_unref(sample);
@@ -68,8 +68,9 @@ QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &vid
                            const QByteArray &audioInput) {
     QByteArray d;
     if (o.config.video) {
-        d += videoInput + " ! queue max-size-time=2000000000 ! videoconvert ! videoscale "
-                          "add-borders=true ! videorate ! " +
+        d += videoInput +
+             " ! queue max-size-time=2000000000 ! videoconvert ! videoscale "
+             "add-borders=true ! videorate ! " +
              videoEncoderDescription(*o.config.video, o.fps) +
              " ! queue max-size-time=2000000000 ! mux.video_%u ";
     }
@@ -87,9 +88,8 @@ QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &vid
 
 GstObjectPtr<GstElement> parse(const QByteArray &description, QString *error) {
     GError *rawError = nullptr;
-    GstElement *pipeline =
-        gst_parse_launch_full(description.constData(), nullptr, GST_PARSE_FLAG_FATAL_ERRORS,
-                              &rawError);
+    GstElement *pipeline = gst_parse_launch_full(description.constData(), nullptr,
+                                                 GST_PARSE_FLAG_FATAL_ERRORS, &rawError);
     const GErrorPtr parseError(rawError);
     if (!pipeline || parseError) {
         if (pipeline)
@@ -190,8 +190,7 @@ void onNoMorePads(GstElement *decoder, gpointer data) {
         return;
     GError *error = g_error_new(GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE,
                                 "the file has no %s stream for the broadcast", lacking);
-    gst_element_post_message(decoder,
-                             gst_message_new_error(GST_OBJECT(decoder), error, nullptr));
+    gst_element_post_message(decoder, gst_message_new_error(GST_OBJECT(decoder), error, nullptr));
     g_error_free(error);
 }
 
@@ -202,8 +201,8 @@ QByteArray videoEncoderDescription(const VideoStreamConfig &video, int fps) {
     const qint64 spacing = video.keyFrameSpacing_100ns > 0 ? video.keyFrameSpacing_100ns : 30000000;
     const qint64 gop = std::max<qint64>(1, spacing * rate / 10000000);
     return "capsfilter caps=video/x-raw,format=I420,width=" + QByteArray::number(video.width) +
-           ",height=" + QByteArray::number(video.height) + ",framerate=" +
-           QByteArray::number(rate) + "/1,pixel-aspect-ratio=1/1 ! " +
+           ",height=" + QByteArray::number(video.height) +
+           ",framerate=" + QByteArray::number(rate) + "/1,pixel-aspect-ratio=1/1 ! " +
            videoEncoderFactory(video.fourcc, nullptr) +
            " bitrate=" + QByteArray::number(video.bitrate) + " gop-size=" + QByteArray::number(gop);
 }
@@ -230,23 +229,25 @@ GstObjectPtr<GstElement> buildFileBroadcast(const QString &uri, BroadcastGraphOp
     GstObjectPtr<GstElement> pipeline = parse(d, error);
     if (!pipeline || !finish(pipeline.get(), o, error))
         return {};
-    if (o.previewVideoSink && !addAndLink(pipeline.get(), child(pipeline.get(), "previewvideo").get(),
-                                          std::move(o.previewVideoSink))) {
+    if (o.previewVideoSink &&
+        !addAndLink(pipeline.get(), child(pipeline.get(), "previewvideo").get(),
+                    std::move(o.previewVideoSink))) {
         *error = QStringLiteral("the preview's video output cannot be linked");
         return {};
     }
-    if (o.previewAudioSink && !addAndLink(pipeline.get(), child(pipeline.get(), "previewaudio").get(),
-                                          std::move(o.previewAudioSink))) {
+    if (o.previewAudioSink &&
+        !addAndLink(pipeline.get(), child(pipeline.get(), "previewaudio").get(),
+                    std::move(o.previewAudioSink))) {
         *error = QStringLiteral("the preview's sound output cannot be linked");
         return {};
     }
     const GstObjectPtr<GstElement> source = child(pipeline.get(), "src");
     g_object_set(source.get(), "uri", uri.toUtf8().constData(), nullptr);
-    auto *links = new FileLinks{pipeline.get(), o.config.video.has_value(),
-                                o.config.audio.has_value()};
-    g_signal_connect_data(source.get(), "pad-added", G_CALLBACK(onDecodedPad), links,
-                          [](gpointer data, GClosure *) { delete static_cast<FileLinks *>(data); },
-                          GConnectFlags(0));
+    auto *links =
+        new FileLinks{pipeline.get(), o.config.video.has_value(), o.config.audio.has_value()};
+    g_signal_connect_data(
+        source.get(), "pad-added", G_CALLBACK(onDecodedPad), links,
+        [](gpointer data, GClosure *) { delete static_cast<FileLinks *>(data); }, GConnectFlags(0));
     g_signal_connect(source.get(), "no-more-pads", G_CALLBACK(onNoMorePads), links);
     return pipeline;
 }

@@ -157,8 +157,8 @@ void MmshServer::onReadyRead(Client *client) {
 }
 
 void MmshServer::handleRequest(Client *client) {
-    const QList<QByteArray> lines = client->request.left(client->request.indexOf("\r\n\r\n"))
-                                        .split('\n');
+    const QList<QByteArray> lines =
+        client->request.left(client->request.indexOf("\r\n\r\n")).split('\n');
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
     if (requestLine.size() != 3 || requestLine.at(0) != "GET" ||
         !requestLine.at(2).startsWith("HTTP/1.")) {
@@ -239,8 +239,7 @@ void MmshServer::send(Client *client, const QByteArray &bytes) {
         drop(client, QStringLiteral("too slow"));
 }
 
-void MmshServer::refuse(Client *client, int status, const QByteArray &reason,
-                        const QString &text) {
+void MmshServer::refuse(Client *client, int status, const QByteArray &reason, const QString &text) {
     client->requestTimer->stop();
     client->state = Client::State::Closing;
     const QByteArray body = text.toUtf8() + "\r\n";

@@ -7,14 +7,18 @@
 #include <array>
 #include <cstring>
 
+// The resources live in the static core library, whose initialiser the linker would drop.
+static void initProfileResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace zuv {
 
 namespace {
 
-constexpr std::array<const char *, 7> kPrefixes{"av_v9_standard", "av_v8_standard",
-                                                "av_v7_standard", "av_v1_standard",
-                                                "av_v9_screen",   "v_v9_screen",
-                                                "a_v9_standard"};
+constexpr std::array<const char *, 7> kPrefixes{
+    "av_v9_standard", "av_v8_standard", "av_v7_standard", "av_v1_standard",
+    "av_v9_screen",   "v_v9_screen",    "a_v9_standard"};
 constexpr int kVideoScreenOnly = 5;
 
 const QByteArray kBom("\xFF\xFE", 2);
@@ -92,8 +96,8 @@ public:
         const qint64 value = m_attributes.value(QLatin1String(name)).toLongLong(&ok);
         if (!ok && m_ok) {
             m_ok = false;
-            fail(m_error, QStringLiteral("the profile's %1 is not a number")
-                              .arg(QLatin1String(name)));
+            fail(m_error,
+                 QStringLiteral("the profile's %1 is not a number").arg(QLatin1String(name)));
         }
         return value;
     }
@@ -131,6 +135,11 @@ QString DetermineProfile(int codec, qint32 audioKbps) {
 QByteArray baseProfileText(const QString &profileName) {
     if (profileName.isEmpty())
         return {};
+    static const bool initialised = [] {
+        initProfileResources();
+        return true;
+    }();
+    (void)initialised;
     QFile file(QStringLiteral(":/profiles/") + profileName.toUpper() + QStringLiteral(".prx"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -224,9 +233,9 @@ std::optional<EncoderConfig> parseProfileText(const QByteArray &utf16, QString *
         fail(error, QStringLiteral("the profile's audio stream is incomplete"));
         return std::nullopt;
     }
-    if (config.video && (config.video->bitrate <= 0 || config.video->width <= 0 ||
-                         config.video->height <= 0 || config.video->frameTime_100ns <= 0 ||
-                         config.video->fourcc.isEmpty())) {
+    if (config.video &&
+        (config.video->bitrate <= 0 || config.video->width <= 0 || config.video->height <= 0 ||
+         config.video->frameTime_100ns <= 0 || config.video->fourcc.isEmpty())) {
         fail(error, QStringLiteral("the profile's video stream is incomplete"));
         return std::nullopt;
     }
@@ -243,16 +252,15 @@ std::optional<EncoderConfig> ApplyStreamProfile(const QString &programFolder,
     };
     const QByteArray base = baseProfileText(request.profileName);
     if (base.isEmpty())
-        return failWith(false, QStringLiteral("no stream profile is named \"%1\"")
-                                   .arg(request.profileName));
+        return failWith(
+            false, QStringLiteral("no stream profile is named \"%1\"").arg(request.profileName));
 
-    const QString path =
-        QDir(programFolder).filePath(request.profileName + QStringLiteral(".prx"));
+    const QString path = QDir(programFolder).filePath(request.profileName + QStringLiteral(".prx"));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return failWith(false, QStringLiteral("cannot create %1: %2")
-                                       .arg(path, file.errorString()));
+            return failWith(false,
+                            QStringLiteral("cannot create %1: %2").arg(path, file.errorString()));
         const bool written = file.write(base) == base.size();
         file.close();
         if (!written) {

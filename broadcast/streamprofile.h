@@ -38,7 +38,7 @@ struct AudioStreamConfig {
 
 struct VideoStreamConfig {
     int streamNumber = 0;
-    int bitrate = 0; // bit/s
+    int bitrate = 0;   // bit/s
     QByteArray fourcc; // as the profile names it
     int width = 0;     // the encoded picture: the input size after the re-typing
     int height = 0;

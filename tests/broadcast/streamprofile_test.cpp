@@ -25,14 +25,22 @@ TEST(DetermineProfile, AudioBitrateEdgesAndCodecRows) {
         qint32 kbps;
         const char *name;
     } cases[] = {
-        {0, 63, "av_v9_standard_22kbits"},   {0, 64, "av_v9_standard_64kbits"},
-        {0, 127, "av_v9_standard_64kbits"},  {0, 128, "av_v9_standard_128kbits"},
-        {0, 319, "av_v9_standard_128kbits"}, {0, 320, "av_v9_standard_320kbits"},
-        {0, -1, "av_v9_standard_320kbits"},  {1, 150, "av_v8_standard_128kbits"},
-        {2, 0, "av_v7_standard_22kbits"},    {3, 64, "av_v1_standard_64kbits"},
-        {4, 500, "av_v9_screen_320kbits"},   {5, 150, "v_v9_screen"},
-        {5, -7, "v_v9_screen"},              {6, 22, "a_v9_standard_22kbits"},
-        {7, 150, "_128kbits"},               {-1, 10, "_22kbits"},
+        {0, 63, "av_v9_standard_22kbits"},
+        {0, 64, "av_v9_standard_64kbits"},
+        {0, 127, "av_v9_standard_64kbits"},
+        {0, 128, "av_v9_standard_128kbits"},
+        {0, 319, "av_v9_standard_128kbits"},
+        {0, 320, "av_v9_standard_320kbits"},
+        {0, -1, "av_v9_standard_320kbits"},
+        {1, 150, "av_v8_standard_128kbits"},
+        {2, 0, "av_v7_standard_22kbits"},
+        {3, 64, "av_v1_standard_64kbits"},
+        {4, 500, "av_v9_screen_320kbits"},
+        {5, 150, "v_v9_screen"},
+        {5, -7, "v_v9_screen"},
+        {6, 22, "a_v9_standard_22kbits"},
+        {7, 150, "_128kbits"},
+        {-1, 10, "_22kbits"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DetermineProfile(c.codec, c.kbps), QLatin1String(c.name))
@@ -68,19 +76,22 @@ TEST(PatchProfile, SlotsByteForByte) {
     } cases[] = {
         // 320 kbit/s audio, 650 kbit/s video: six digits move the quote in.
         {{384, 288, 650, 320},
-         QStringLiteral(R"(<a bitrate="320000"/><s bitrate="650000" /><r right="384" bottom="288"/>)"
-                        R"(<t right="384" bottom="288"/><v dwbitrate="650000" />)"
-                        R"(<b biwidth="384" biheight="288"/>)")},
+         QStringLiteral(
+             R"(<a bitrate="320000"/><s bitrate="650000" /><r right="384" bottom="288"/>)"
+             R"(<t right="384" bottom="288"/><v dwbitrate="650000" />)"
+             R"(<b biwidth="384" biheight="288"/>)")},
         // Five-digit audio, seven-digit video, another size.
         {{640, 480, 1200, 64},
-         QStringLiteral(R"(<a bitrate="64000" /><s bitrate="1200000"/><r right="640" bottom="480"/>)"
-                        R"(<t right="640" bottom="480"/><v dwbitrate="1200000"/>)"
-                        R"(<b biwidth="640" biheight="480"/>)")},
+         QStringLiteral(
+             R"(<a bitrate="64000" /><s bitrate="1200000"/><r right="640" bottom="480"/>)"
+             R"(<t right="640" bottom="480"/><v dwbitrate="1200000"/>)"
+             R"(<b biwidth="640" biheight="480"/>)")},
         // 50 kbit/s video and 1000 kbit/s audio do not fit; negatives never reach the text.
         {{160, 120, 50, 1000},
-         QStringLiteral(R"(<a bitrate="320032"/><s bitrate="4799000"/><r right="160" bottom="120"/>)"
-                        R"(<t right="160" bottom="120"/><v dwbitrate="4799000"/>)"
-                        R"(<b biwidth="160" biheight="120"/>)")},
+         QStringLiteral(
+             R"(<a bitrate="320032"/><s bitrate="4799000"/><r right="160" bottom="120"/>)"
+             R"(<t right="160" bottom="120"/><v dwbitrate="4799000"/>)"
+             R"(<b biwidth="160" biheight="120"/>)")},
         {{384, 288, -100, -50}, base},
     };
     for (const auto &c : cases) {
@@ -151,8 +162,8 @@ TEST(ApplyStreamProfile, Failures) {
 
     // A folder that cannot take the file.
     request.profileName = DetermineProfile(0, 150);
-    EXPECT_FALSE(ApplyStreamProfile(folder.filePath(QStringLiteral("missing/deeper")), request,
-                                    &failure));
+    EXPECT_FALSE(
+        ApplyStreamProfile(folder.filePath(QStringLiteral("missing/deeper")), request, &failure));
     EXPECT_FALSE(failure.diskMessage);
     EXPECT_FALSE(failure.detail.isEmpty());
 }
