@@ -64,8 +64,9 @@ void freeContext(gpointer data) {
     delete static_cast<SinkContext *>(data);
 }
 
+// `live`: the sources keep the pace themselves; a file is paced by the output's clock.
 QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &videoInput,
-                           const QByteArray &audioInput) {
+                           const QByteArray &audioInput, bool live) {
     QByteArray d;
     if (o.config.video) {
         d += videoInput +
@@ -80,7 +81,8 @@ QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &vid
              " ! queue max-size-time=2000000000 ! mux.audio_%u ";
     }
     d += "asfmux name=mux streamable=true packet-size=" + QByteArray::number(kBroadcastPacketSize) +
-         " ! tee name=out ! queue ! appsink name=asfout sync=true max-buffers=0 ";
+         " ! tee name=out ! queue ! appsink name=asfout max-buffers=0 sync=" +
+         (live ? "false " : "true ");
     if (!o.copyPath.isEmpty())
         d += "out. ! queue ! filesink name=copy async=false ";
     return d;
@@ -216,7 +218,7 @@ QByteArray audioEncoderDescription(const AudioStreamConfig &audio) {
 GstObjectPtr<GstElement> buildFileBroadcast(const QString &uri, BroadcastGraphOptions o,
                                             QString *error) {
     QByteArray d = "uridecodebin name=src tee name=vt tee name=at ";
-    d += mainDescription(o, "vt.", "at.");
+    d += mainDescription(o, "vt.", "at.", false);
     if (!o.config.video)
         d += "vt. ! queue ! fakesink sync=false async=false ";
     if (!o.config.audio)
@@ -258,7 +260,7 @@ GstObjectPtr<GstElement> buildDesktopBroadcast(GstObjectPtr<GstElement> audioSou
     const QByteArray screen = "ximagesrc name=screen use-damage=false show-pointer=true ! "
                               "video/x-raw,framerate=" +
                               QByteArray::number(fps) + "/1";
-    QByteArray d = mainDescription(o, screen, "queue name=soundin");
+    QByteArray d = mainDescription(o, screen, "queue name=soundin", true);
     GstObjectPtr<GstElement> pipeline = parse(d, error);
     if (!pipeline || !finish(pipeline.get(), o, error))
         return {};

@@ -115,6 +115,9 @@ void MmshServer::forget(QTcpSocket *socket) {
 
 void MmshServer::onConnection() {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        // A small kernel buffer keeps the unsent data where the queue bound sees it.
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption,
+                                m_limits.socketSendBuffer);
         auto *client = new Client;
         client->socket = socket;
         client->requestTimer = new QTimer(socket);

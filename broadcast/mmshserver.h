@@ -28,6 +28,7 @@ public:
         int requestTimeout_ms = 10000;
         int maxRequestHead = 16 * 1024;
         int maxBacklogPackets = 8192; // packets kept since the latest key frame
+        int socketSendBuffer = 64 * 1024;
     };
 
     explicit MmshServer(QObject *parent = nullptr);

@@ -112,6 +112,9 @@ protected:
         };
         hooks.showLogoWithoutPreview = [this] { ++logos; };
         graph.setOpenTimeout_ms(20000);
+        // What preparing the broadcast modes does to the graph.
+        graph.setMode(GraphMode::Capture);
+        graph.setActive(true);
         broadcaster = std::make_unique<Broadcaster>(state, graph, modes, dialogs, log,
                                                     folder.path(), std::move(hooks));
         broadcaster->setListenAddress(QHostAddress::LocalHost);
@@ -150,12 +153,14 @@ protected:
     }
 
     static int decodedFrames(const QString &input, int seconds, QByteArray *out) {
-        const bool ok = run(QStringLiteral("ffmpeg"),
-                            {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
-                             QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-i"),
-                             input, QStringLiteral("-map"), QStringLiteral("0:v"),
-                             QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")},
-                            out);
+        const bool ok =
+            run(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-v"),
+                 QStringLiteral("verbose"), QStringLiteral("-t"), QString::number(seconds),
+                 QStringLiteral("-i"), input, QStringLiteral("-map"), QStringLiteral("0:v"),
+                 QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"),
+                 QStringLiteral("framemd5"), QStringLiteral("-")},
+                out);
         if (!ok)
             return -1;
         int frames = 0;
@@ -247,7 +252,8 @@ TEST_F(BroadcastTest, MaxUsersRefusesInWordsAndAStalledViewerIsDropped) {
     settings.maxUsers = QStringLiteral("2");
     ASSERT_TRUE(startFile(test::clip(test::ClipKind::VideoWithAudio)));
     MmshServer::Limits limits;
-    limits.maxQueuedBytes = 128 * 1024;
+    limits.maxQueuedBytes = 8 * 1024;
+    limits.socketSendBuffer = 4096;
     broadcaster->server().setLimits(limits);
 
     Viewer reader(port());
