@@ -42,7 +42,11 @@ public:
 
 class FileBroadcastMode final : public SourceModeHandler {
 public:
+    explicit FileBroadcastMode(std::function<void()> stopNetwork)
+        : m_stopNetwork(std::move(stopNetwork)) {}
     void leave(const ModeContext &c) override {
+        if (m_stopNetwork)
+            m_stopNetwork();
         c.stopGraph();
         c.graph.setActive(false);
         c.graph.clearGraph();
@@ -57,12 +61,19 @@ public:
         c.attach(c.filters.FileSource);
         c.host.TVComponents(false);
     }
+
+private:
+    std::function<void()> m_stopNetwork;
 };
 
 class DesktopBroadcastMode final : public SourceModeHandler {
 public:
+    explicit DesktopBroadcastMode(std::function<void()> stopNetwork)
+        : m_stopNetwork(std::move(stopNetwork)) {}
     void leave(const ModeContext &c) override {
         const ModeFilters &f = c.filters;
+        if (m_stopNetwork)
+            m_stopNetwork();
         c.stopGraph();
         c.graph.setActive(false);
         c.graph.clearGraph();
@@ -83,6 +94,9 @@ public:
         c.attach(f.AudioFilter);
         c.host.TVComponents(false);
     }
+
+private:
+    std::function<void()> m_stopNetwork;
 };
 
 } // namespace
@@ -91,12 +105,13 @@ std::unique_ptr<SourceModeHandler> makeTvBroadcastModeHandler() {
     return std::make_unique<TvBroadcastMode>();
 }
 
-std::unique_ptr<SourceModeHandler> makeFileBroadcastModeHandler() {
-    return std::make_unique<FileBroadcastMode>();
+std::unique_ptr<SourceModeHandler> makeFileBroadcastModeHandler(std::function<void()> stopNetwork) {
+    return std::make_unique<FileBroadcastMode>(std::move(stopNetwork));
 }
 
-std::unique_ptr<SourceModeHandler> makeDesktopBroadcastModeHandler() {
-    return std::make_unique<DesktopBroadcastMode>();
+std::unique_ptr<SourceModeHandler>
+makeDesktopBroadcastModeHandler(std::function<void()> stopNetwork) {
+    return std::make_unique<DesktopBroadcastMode>(std::move(stopNetwork));
 }
 
 } // namespace zuv

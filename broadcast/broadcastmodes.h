@@ -2,15 +2,19 @@
 
 #include "model/modehandler.h"
 
+#include <functional>
 #include <memory>
 
 namespace zuv {
 
 // "bcast/prev" and "bcast/noprev": broadcasting live TV, with or without preview.
 std::unique_ptr<SourceModeHandler> makeTvBroadcastModeHandler();
-// "fromfile": broadcasting a media file.
-std::unique_ptr<SourceModeHandler> makeFileBroadcastModeHandler();
+// "fromfile": broadcasting a media file. `stopNetwork` ends the server and the copy file when the
+// mode is left.
+std::unique_ptr<SourceModeHandler>
+makeFileBroadcastModeHandler(std::function<void()> stopNetwork = {});
 // "fromdesktop": broadcasting the desktop.
-std::unique_ptr<SourceModeHandler> makeDesktopBroadcastModeHandler();
+std::unique_ptr<SourceModeHandler>
+makeDesktopBroadcastModeHandler(std::function<void()> stopNetwork = {});
 
 } // namespace zuv

@@ -1,5 +1,6 @@
 #include "core/playercore.h"
 
+#include "broadcast/broadcaster.h"
 #include "broadcast/broadcastmodes.h"
 #include "capture/cardmodes.h"
 #include "core/modecleanup.h"
@@ -75,8 +76,12 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     m_cleanup->setHandler(SourceMode::Fm, makeFmModeHandler());
     m_cleanup->setHandler(SourceMode::BcastPrev, makeTvBroadcastModeHandler());
     m_cleanup->setHandler(SourceMode::BcastNoPrev, makeTvBroadcastModeHandler());
-    m_cleanup->setHandler(SourceMode::FromFile, makeFileBroadcastModeHandler());
-    m_cleanup->setHandler(SourceMode::FromDesktop, makeDesktopBroadcastModeHandler());
+    const auto stopBroadcast = [this] {
+        if (m_broadcaster)
+            m_broadcaster->stop();
+    };
+    m_cleanup->setHandler(SourceMode::FromFile, makeFileBroadcastModeHandler(stopBroadcast));
+    m_cleanup->setHandler(SourceMode::FromDesktop, makeDesktopBroadcastModeHandler(stopBroadcast));
 
     m_transport = std::make_unique<Transport>(m_source, *m_graph, transportHost);
     m_filePlayback =
@@ -98,6 +103,49 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     };
     m_dvdPlayback = std::make_unique<DvdPlayback>(m_source, *m_graph, *m_cleanup,
                                                   *m_services.dialogs, std::move(dvd));
+    Broadcaster::Hooks broadcast;
+    broadcast.settings = [this] {
+        BroadcastSettings b;
+        const Settings &s = m_settings;
+        b.codec = s.broadcastCodec;
+        b.audioKbps = s.broadcastAudioKbps;
+        b.videoKbps = s.broadcastVideoKbps;
+        b.inputWidth = s.broadcastInputWidth;
+        b.inputHeight = s.broadcastInputHeight;
+        b.outputWidth = s.broadcastOutputWidth;
+        b.outputHeight = s.broadcastOutputHeight;
+        b.fps = s.broadcastFps;
+        b.preview = s.broadcastPreview;
+        b.saveCopy = s.broadcastSaveCopy;
+        b.copyFile = s.broadcastLocalFile;
+        b.port = s.broadcastPort;
+        b.maxUsers = s.maxUsers;
+        return b;
+    };
+    broadcast.setStatus = [this](const QString &text) { setStatusPanel(0, text); };
+    broadcast.leaveTvLayout = [this] { emit layoutRequested(false); };
+    broadcast.showLogoWithoutPreview = [this] {
+        if (m_commands.isChecked(QStringLiteral("fs")))
+            emit logoRequested();
+    };
+    broadcast.dialogOwner = [this]() -> QWidget * { return m_dialogOwner; };
+    broadcast.askMediaFile = [this] {
+        FileDialogOptions options;
+        options.filter = mediaFileFilter();
+        return m_services.dialogs->getOpenFileName(m_dialogOwner, options);
+    };
+    broadcast.audioCaptureElement = [this] {
+        QString error;
+        GstObjectPtr<GstElement> element;
+        if (m_filters.AudioFilter && m_filters.AudioFilter->isBound())
+            element = m_graph->createFilterElement(*m_filters.AudioFilter, &error);
+        if (!error.isEmpty())
+            m_log.add(QStringLiteral("audio capture device: ") + error);
+        return element;
+    };
+    m_broadcaster =
+        std::make_unique<Broadcaster>(m_source, *m_graph, *m_cleanup, *m_services.dialogs, m_log,
+                                      m_services.paths.programFolder(), std::move(broadcast));
 
     connect(m_graph.get(), &FilterGraph::graphComplete, this,
             &PlayerCore::FilterGraph1GraphComplete);
@@ -125,6 +173,7 @@ void PlayerCore::bindCommands() {
     c.bind(QStringLiteral("Radio1"), [this] { Radio1Click(); });
     c.bind(QStringLiteral("Broadcast1"), [this] { Broadcast1Click(); });
     c.bind(QStringLiteral("FromDesktop1"), [this] { FromDesktop1Click(); });
+    c.bind(QStringLiteral("VideoOnDemand"), [this] { m_broadcaster->VideoOnDemandClick(); });
     c.bind(QStringLiteral("Add1"), [this] { Add1Click(); });
     c.bind(QStringLiteral("Clear1"), [this] { Clear1Click(); });
     c.bind(QStringLiteral("SpeedButton6"), [this] { SpeedButton6Click(); });
@@ -432,6 +481,9 @@ void PlayerCore::SpeedButton7Click() {
 }
 
 void PlayerCore::FilterGraph1GraphComplete() {
+    // A broadcast's end reaches its viewers through the stream; it opens no local file.
+    if (m_source.mode() == SourceMode::FromFile || m_source.mode() == SourceMode::FromDesktop)
+        return;
     m_graph->detachFilter(m_filters.vobsubfilter);
     const int last = m_playlist.lastIndex();
     if (CurrentIndex < last) {
@@ -761,7 +813,15 @@ void PlayerCore::Broadcast1Click() {
 }
 
 void PlayerCore::FromDesktop1Click() {
-    m_log.add(QStringLiteral("desktop broadcast: not available"));
+    m_broadcaster->FromDesktop1Click();
+}
+
+void PlayerCore::bindChosenAudioCaptureDevice() {
+    if (!m_filters.AudioFilter || m_audioDeviceIndex < 0 ||
+        m_audioDeviceIndex >= m_audioDevices.size())
+        return;
+    const CaptureDevice &device = m_audioDevices.at(m_audioDeviceIndex);
+    m_filters.AudioFilter->bind(device.description, device.name);
 }
 
 void PlayerCore::MuteForSwitch(bool) {}
@@ -891,8 +951,7 @@ QString PlayerCore::trayHint() {
     const SourceMode mode = m_source.mode();
     if (mode == SourceMode::BcastPrev || mode == SourceMode::BcastNoPrev ||
         mode == SourceMode::FromFile || mode == SourceMode::FromDesktop) {
-        // The viewer count comes from the network writer once broadcasting lands.
-        setStatusPanel(2, QStringLiteral("Cons: 0"));
+        setStatusPanel(2, QStringLiteral("Cons: ") + m_broadcaster->ConnectedClientCount());
         hint += QStringLiteral(" - ") + statusPanel(2);
     }
     return hint;

@@ -24,6 +24,7 @@
 
 namespace zuv {
 
+class Broadcaster;
 class DvdPlayback;
 class FilterGraph;
 struct OpenResult;
@@ -55,6 +56,7 @@ public:
     FilePlayback &filePlayback() { return *m_filePlayback; }
     UrlPlayback &urlPlayback() { return *m_urlPlayback; }
     DvdPlayback &dvdPlayback() { return *m_dvdPlayback; }
+    Broadcaster &broadcaster() { return *m_broadcaster; }
     const ModeFilters &filters() const { return m_filters; }
     DebugLog &log() { return m_log; }
     Settings &settings() { return m_settings; }
@@ -262,7 +264,7 @@ private:
     int deinterlaceMode() const override { return m_settings.deinterlaceMode; }
     bool broadcastDeinterlace() const override { return m_settings.broadcastDeinterlace; }
     void bindChosenAudioRenderer() override;
-    void bindChosenAudioCaptureDevice() override {}
+    void bindChosenAudioCaptureDevice() override;
 
     // TransportHost
     int playlistCount() const override { return m_playlist.count(); }
@@ -310,6 +312,7 @@ private:
     std::unique_ptr<FilePlayback> m_filePlayback;
     std::unique_ptr<UrlPlayback> m_urlPlayback;
     std::unique_ptr<DvdPlayback> m_dvdPlayback;
+    std::unique_ptr<Broadcaster> m_broadcaster;
     QPointer<QWidget> m_dialogOwner;
     ResumeQuestion m_resumeQuestion;
 

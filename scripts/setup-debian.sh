@@ -25,6 +25,8 @@ packages=(
     openbox xdotool
     # benchmarks: gst-play-1.0, the reference player of bench/playback.sh
     gstreamer1.0-plugins-base-apps
+    # tests: ffprobe and ffmpeg, an independent mmsh:// client for the broadcast server
+    ffmpeg
 )
 
 missing=()

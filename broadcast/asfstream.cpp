@@ -1,0 +1,218 @@
+#include "broadcast/asfstream.h"
+
+#include <QtEndian>
+
+#include <array>
+
+namespace zuv::asf {
+
+namespace {
+
+using Guid = std::array<quint8, 16>;
+
+constexpr Guid guid(quint32 a, quint16 b, quint16 c, std::array<quint8, 8> d) {
+    return {quint8(a),
+            quint8(a >> 8),
+            quint8(a >> 16),
+            quint8(a >> 24),
+            quint8(b),
+            quint8(b >> 8),
+            quint8(c),
+            quint8(c >> 8),
+            d[0],
+            d[1],
+            d[2],
+            d[3],
+            d[4],
+            d[5],
+            d[6],
+            d[7]};
+}
+
+constexpr Guid kHeaderObject =
+    guid(0x75B22630, 0x668E, 0x11CF, {0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C});
+constexpr Guid kFileProperties =
+    guid(0x8CABDCA1, 0xA947, 0x11CF, {0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65});
+constexpr Guid kStreamProperties =
+    guid(0xB7DC0791, 0xA9B7, 0x11CF, {0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65});
+constexpr Guid kVideoMedia =
+    guid(0xBC19EFC0, 0x5B4D, 0x11CF, {0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0xE1, 0x2B});
+
+constexpr int kObjectHeader = 24;
+constexpr int kHeaderObjectFixed = 30;
+constexpr quint32 kMaxPacket = 0xFFFF - 8; // what one $D chunk carries
+constexpr qint64 kMaxHeader = 0xFFFF - 8;  // one $H chunk
+
+bool isGuid(const QByteArray &data, qsizetype offset, const Guid &g) {
+    if (offset < 0 || offset + 16 > data.size())
+        return false;
+    for (int i = 0; i < 16; ++i)
+        if (quint8(data.at(offset + i)) != g[size_t(i)])
+            return false;
+    return true;
+}
+
+template <typename T> T le(const QByteArray &data, qsizetype offset) {
+    return qFromLittleEndian<T>(data.constData() + offset);
+}
+
+bool fail(QString *error, const QString &text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Reads a field of the size a two-bit length type gives (0, 1, 2 or 4 bytes).
+class PacketReader {
+public:
+    explicit PacketReader(const QByteArray &packet) : m_data(packet) {}
+    bool field(int type, quint32 *value) {
+        static constexpr int kSizes[] = {0, 1, 2, 4};
+        const int size = kSizes[type & 3];
+        if (m_at + size > m_data.size())
+            return false;
+        *value = size == 0   ? 0
+                 : size == 1 ? quint8(m_data.at(m_at))
+                 : size == 2 ? le<quint16>(m_data, m_at)
+                             : le<quint32>(m_data, m_at);
+        m_at += size;
+        return true;
+    }
+    bool skip(qsizetype n) {
+        if (n < 0 || m_at + n > m_data.size())
+            return false;
+        m_at += n;
+        return true;
+    }
+    qsizetype at() const { return m_at; }
+    qsizetype size() const { return m_data.size(); }
+
+private:
+    const QByteArray &m_data;
+    qsizetype m_at = 0;
+};
+
+} // namespace
+
+std::optional<HeaderInfo> parseHeader(const QByteArray &header, QString *error) {
+    if (header.size() < kObjectHeader || !isGuid(header, 0, kHeaderObject)) {
+        fail(error, QStringLiteral("the encoder's output is not ASF"));
+        return std::nullopt;
+    }
+    const quint64 size = le<quint64>(header, 16);
+    if (size < quint64(kHeaderObjectFixed) || size + kDataObjectStart > quint64(kMaxHeader) ||
+        qint64(size) + kDataObjectStart > header.size()) {
+        fail(error, QStringLiteral("the ASF header has a size that cannot be sent (%1)").arg(size));
+        return std::nullopt;
+    }
+    HeaderInfo info;
+    qsizetype offset = kHeaderObjectFixed;
+    while (offset + kObjectHeader <= qsizetype(size)) {
+        const quint64 objectSize = le<quint64>(header, offset + 16);
+        if (objectSize < quint64(kObjectHeader) || objectSize > quint64(qsizetype(size) - offset)) {
+            fail(error, QStringLiteral("an object of the ASF header has a bad size"));
+            return std::nullopt;
+        }
+        if (isGuid(header, offset, kFileProperties) && objectSize >= 104) {
+            const quint32 minimum = le<quint32>(header, offset + 92);
+            const quint32 maximum = le<quint32>(header, offset + 96);
+            if (minimum != maximum || minimum == 0 || minimum > kMaxPacket) {
+                fail(error, QStringLiteral("the ASF packet size cannot be streamed"));
+                return std::nullopt;
+            }
+            info.packetSize = minimum;
+        } else if (isGuid(header, offset, kStreamProperties) && objectSize >= 74) {
+            const int number = le<quint16>(header, offset + 72) & 0x7F;
+            info.streams.append(number);
+            if (isGuid(header, offset + 24, kVideoMedia) && info.videoStream == 0)
+                info.videoStream = number;
+        }
+        offset += qsizetype(objectSize);
+    }
+    if (info.packetSize == 0 || info.streams.isEmpty()) {
+        fail(error, QStringLiteral("the ASF header lacks its file or stream properties"));
+        return std::nullopt;
+    }
+    return info;
+}
+
+bool startsKeyFrame(const QByteArray &packet, int videoStream) {
+    PacketReader r(packet);
+    if (packet.isEmpty())
+        return false;
+    if (quint8(packet.at(0)) & 0x80) { // error correction data
+        if (!r.skip(1 + (quint8(packet.at(0)) & 0x0F)))
+            return false;
+    }
+    quint32 lengthFlags = 0, propertyFlags = 0, ignored = 0;
+    if (!r.field(1, &lengthFlags) || !r.field(1, &propertyFlags))
+        return false;
+    if (!r.field(int(lengthFlags >> 5), &ignored) || !r.field(int(lengthFlags >> 1), &ignored) ||
+        !r.field(int(lengthFlags >> 3), &ignored) || !r.skip(6))
+        return false;
+    const bool multiple = lengthFlags & 1;
+    quint32 count = 1;
+    int payloadLengthType = 0;
+    if (multiple) {
+        quint32 payloadFlags = 0;
+        if (!r.field(1, &payloadFlags))
+            return false;
+        count = payloadFlags & 0x3F;
+        payloadLengthType = int(payloadFlags >> 6);
+    }
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 stream = 0, object = 0, offset = 0, replicated = 0, length = 0;
+        if (!r.field(1, &stream) || !r.field(int(propertyFlags >> 4), &object) ||
+            !r.field(int(propertyFlags >> 2), &offset) ||
+            !r.field(int(propertyFlags), &replicated) || !r.skip(replicated))
+            return false;
+        const int number = int(stream & 0x7F);
+        const bool key = stream & 0x80;
+        // A replicated length of 1 marks compressed payloads: whole objects, offset is a time.
+        const bool objectStart = offset == 0 || replicated == 1;
+        if (key && objectStart && (videoStream == 0 || number == videoStream))
+            return true;
+        if (!multiple)
+            return false;
+        if (!r.field(payloadLengthType, &length) || !r.skip(length))
+            return false;
+    }
+    return false;
+}
+
+StreamSplitter::Result StreamSplitter::next(QByteArray *out, QString *error) {
+    const qsizetype available = m_buffer.size() - m_offset;
+    if (!m_haveHeader) {
+        if (available < kObjectHeader)
+            return Result::NeedMore;
+        const quint64 size = le<quint64>(m_buffer, m_offset + 16);
+        if (!isGuid(m_buffer, m_offset, kHeaderObject) ||
+            size + kDataObjectStart > quint64(kMaxHeader)) {
+            fail(error, QStringLiteral("the encoder's output does not start with an ASF header "
+                                       "that can be sent"));
+            return Result::Error;
+        }
+        const qsizetype length = qsizetype(size) + kDataObjectStart;
+        if (available < length)
+            return Result::NeedMore;
+        *out = m_buffer.mid(m_offset, length);
+        const std::optional<HeaderInfo> info = parseHeader(*out, error);
+        if (!info)
+            return Result::Error;
+        m_info = *info;
+        m_haveHeader = true;
+        m_offset += length;
+        return Result::Header;
+    }
+    if (available < qsizetype(m_info.packetSize))
+        return Result::NeedMore;
+    *out = m_buffer.mid(m_offset, m_info.packetSize);
+    m_offset += m_info.packetSize;
+    if (m_offset > 256 * 1024) {
+        m_buffer.remove(0, m_offset);
+        m_offset = 0;
+    }
+    return Result::Packet;
+}
+
+} // namespace zuv::asf

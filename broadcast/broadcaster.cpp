@@ -1,0 +1,320 @@
+#include "broadcast/broadcaster.h"
+
+#include "broadcast/broadcastgraph.h"
+#include "model/debuglog.h"
+#include "model/modeswitch.h"
+#include "model/sourcemode.h"
+#include "platform/dialogs.h"
+#include "platform/filtergraph.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace zuv {
+
+namespace {
+
+const QString kFileFailed =
+    QStringLiteral("An error occured while trying to broadcast from file...");
+const QString kDesktopFailed =
+    QStringLiteral("An error occured while trying to broadcast from desktop...");
+const QString kRenderFailed =
+    QStringLiteral("An error occured while trying to render. If the Desktop filter is not "
+                   "installed then install it from ZUV Components.");
+const QString kDiskProblem =
+    QStringLiteral("Problem occured while trying to write data to the disk...");
+
+QString expandHome(const QString &path) {
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+} // namespace
+
+Broadcaster::Broadcaster(SourceState &state, FilterGraph &graph, ModeSwitch &modes,
+                         DialogService &dialogs, DebugLog &log, QString programFolder, Hooks hooks,
+                         QObject *parent)
+    : QObject(parent), m_state(state), m_graph(graph), m_modes(modes), m_dialogs(dialogs),
+      m_log(log), m_programFolder(std::move(programFolder)), m_hooks(std::move(hooks)) {
+    m_relay = std::make_shared<AsfRelay>(
+        this, [this](quint64 generation, const QByteArray &bytes) { onBytes(generation, bytes); },
+        [this](quint64 generation) { onEnd(generation); });
+    connect(&m_server, &MmshServer::logLine, this,
+            [this](const QString &line) { m_log.add(line); });
+}
+
+Broadcaster::~Broadcaster() {
+    m_relay->detach();
+    stop();
+}
+
+QString Broadcaster::ConnectedClientCount() const {
+    return QString::number(m_server.ConnectedClientCount());
+}
+
+void Broadcaster::VideoOnDemandClick() {
+    QString file;
+    if (!ScheduledBroadcastFile.isEmpty())
+        file = std::exchange(ScheduledBroadcastFile, QString());
+    else if (m_hooks.askMediaFile)
+        file = m_hooks.askMediaFile();
+    if (file.isEmpty())
+        return;
+
+    if (m_hooks.leaveTvLayout)
+        m_hooks.leaveTvLayout();
+    m_modes.FilterCleanup(SourceMode::FromFile);
+    m_state.setMode(SourceMode::FromFile);
+
+    const BroadcastSettings settings = m_hooks.settings();
+    Prepared prepared;
+    if (!prepare(Kind::File, settings, &prepared))
+        return;
+    BroadcastGraphOptions options;
+    options.config = prepared.config;
+    options.fps = settings.fps;
+    options.copyPath = prepared.copyPath;
+    options.relay = m_relay;
+    options.generation = m_generation;
+    if (settings.preview) {
+        options.previewVideoSink = m_graph.createVideoSink();
+        options.previewAudioSink = m_graph.createAudioSink();
+    }
+    QString error;
+    GstObjectPtr<GstElement> pipeline =
+        buildFileBroadcast(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(),
+                           std::move(options), &error);
+    if (!pipeline) {
+        failFile(error);
+        return;
+    }
+    m_log.add(QStringLiteral("broadcasting from file ") + QFileInfo(file).fileName());
+    const QString name = QFileInfo(file).fileName();
+    m_graph.adoptPipeline(std::move(pipeline), this, [this, name](const OpenResult &result) {
+        opened(Kind::File, name, result);
+    });
+}
+
+void Broadcaster::FromDesktop1Click() {
+    if (m_hooks.leaveTvLayout)
+        m_hooks.leaveTvLayout();
+    m_modes.FilterCleanup(SourceMode::FromDesktop);
+    m_state.setMode(SourceMode::FromDesktop);
+
+    const BroadcastSettings settings = m_hooks.settings();
+    Prepared prepared;
+    if (!prepare(Kind::Desktop, settings, &prepared))
+        return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        failDesktop(QStringLiteral("no X11 display to capture"), true);
+        return;
+    }
+    GstObjectPtr<GstElement> audio;
+    if (prepared.config.audio && m_hooks.audioCaptureElement)
+        audio = m_hooks.audioCaptureElement();
+    BroadcastGraphOptions options;
+    options.config = prepared.config;
+    options.fps = settings.fps;
+    options.copyPath = prepared.copyPath;
+    options.relay = m_relay;
+    options.generation = m_generation;
+    QString error;
+    GstObjectPtr<GstElement> pipeline =
+        buildDesktopBroadcast(std::move(audio), std::move(options), &error);
+    if (!pipeline) {
+        failDesktop(error, true);
+        return;
+    }
+    m_log.add(QStringLiteral("broadcasting the desktop"));
+    m_graph.adoptPipeline(std::move(pipeline), this, [this](const OpenResult &result) {
+        opened(Kind::Desktop, QString(), result);
+    });
+}
+
+bool Broadcaster::prepare(Kind kind, const BroadcastSettings &settings, Prepared *prepared) {
+    const auto fail = [this, kind](const QString &why) {
+        if (kind == Kind::File)
+            failFile(why);
+        else
+            failDesktop(why, false);
+        return false;
+    };
+    bool portOk = false;
+    bool usersOk = false;
+    const int port = settings.port.trimmed().toInt(&portOk);
+    const int maxUsers = settings.maxUsers.trimmed().toInt(&usersOk);
+    if (!portOk || port < 0 || port > 0xFFFF)
+        return fail(QStringLiteral("the broadcast port \"%1\" is not a port").arg(settings.port));
+    if (!usersOk)
+        return fail(
+            QStringLiteral("the maximum users \"%1\" is not a number").arg(settings.maxUsers));
+
+    StreamProfileRequest request;
+    request.saveCopy = settings.saveCopy;
+    request.inputWidth = settings.inputWidth;
+    request.inputHeight = settings.inputHeight;
+    request.outputWidth = settings.outputWidth;
+    request.outputHeight = settings.outputHeight;
+    request.videoKbps = settings.videoKbps;
+    request.audioKbps = settings.audioKbps;
+    request.profileName = DetermineProfile(settings.codec, settings.audioKbps);
+    ProfileFailure failure;
+    std::optional<EncoderConfig> config = ApplyStreamProfile(m_programFolder, request, &failure);
+    if (!config) {
+        if (failure.diskMessage)
+            m_dialogs.showMessage(kDiskProblem, DialogService::Icon::Error, m_hooks.dialogOwner());
+        return fail(QStringLiteral("stream profile ") + request.profileName + QStringLiteral(": ") +
+                    failure.detail);
+    }
+    if (config->video && !m_substituteLogged) {
+        QString substitute;
+        videoEncoderFactory(config->video->fourcc, &substitute);
+        if (!substitute.isEmpty()) {
+            m_log.add(substitute);
+            m_substituteLogged = true;
+        }
+    }
+    if (config->audio && config->audio->bitrate < kMinimumWma2Bitrate)
+        m_log.add(QStringLiteral("wma2 is sent at 24 kbit/s, its encoder's least"));
+    prepared->config = *config;
+
+    finishCopy();
+    if (config->saveCopy) {
+        const QString final = expandHome(settings.copyFile);
+        const QString temp = final + QStringLiteral(".part");
+        QFile probe(temp);
+        if (final.isEmpty() || !probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            // The broadcast goes on without its copy.
+            const QString why =
+                final.isEmpty() ? QStringLiteral("no file is named") : probe.errorString();
+            m_log.add(QStringLiteral("broadcast copy cannot be written: ") + why);
+            m_dialogs.showMessage(
+                QStringLiteral("The copy of the broadcast cannot be written to \"%1\": %2")
+                    .arg(final, why),
+                DialogService::Icon::Warning, m_hooks.dialogOwner());
+        } else {
+            probe.close();
+            m_copyTemp = temp;
+            m_copyFinal = final;
+            prepared->copyPath = temp;
+        }
+    }
+
+    ++m_generation;
+    m_splitter = asf::StreamSplitter();
+    m_streamBroken = false;
+    m_server.setMaxUsers(maxUsers);
+    QString error;
+    if (!m_server.listen(m_listenAddress, quint16(port), &error)) {
+        return fail(
+            QStringLiteral("the broadcast port %1 cannot be used: %2").arg(port).arg(error));
+    }
+    return true;
+}
+
+void Broadcaster::opened(Kind kind, const QString &name, const OpenResult &result) {
+    if (!result.opened()) {
+        if (kind == Kind::File)
+            failFile(result.error);
+        else
+            failDesktop(result.error, true);
+        return;
+    }
+    if (!m_graph.run()) {
+        if (kind == Kind::File)
+            failFile(QStringLiteral("the broadcast graph does not run"));
+        else
+            failDesktop(QStringLiteral("the broadcast graph does not run"), true);
+        return;
+    }
+    m_state.setPlayState(PlayState::Playing);
+    const BroadcastSettings settings = m_hooks.settings();
+    if (kind == Kind::File) {
+        if (!settings.preview && m_hooks.showLogoWithoutPreview)
+            m_hooks.showLogoWithoutPreview();
+        m_hooks.setStatus(QStringLiteral("Broadcasting ") + name);
+    } else {
+        m_hooks.setStatus(QStringLiteral("Broadcasting desktop"));
+    }
+    m_log.add(QStringLiteral("broadcasting on port ") + QString::number(m_server.port()));
+}
+
+void Broadcaster::onBytes(quint64 generation, const QByteArray &bytes) {
+    if (generation != m_generation || m_streamBroken)
+        return;
+    m_splitter.append(bytes);
+    for (;;) {
+        QByteArray piece;
+        QString error;
+        switch (m_splitter.next(&piece, &error)) {
+        case asf::StreamSplitter::Result::NeedMore:
+            return;
+        case asf::StreamSplitter::Result::Header:
+            if (!m_server.setHeader(piece, &error)) {
+                m_log.add(QStringLiteral("broadcast stream unusable: ") + error);
+                m_streamBroken = true;
+                return;
+            }
+            break;
+        case asf::StreamSplitter::Result::Packet:
+            m_server.addPacket(piece);
+            break;
+        case asf::StreamSplitter::Result::Error:
+            m_log.add(QStringLiteral("broadcast stream unusable: ") + error);
+            m_streamBroken = true;
+            return;
+        }
+    }
+}
+
+void Broadcaster::onEnd(quint64 generation) {
+    if (generation != m_generation)
+        return;
+    m_log.add(QStringLiteral("broadcast stream ended"));
+    m_server.endStream();
+}
+
+void Broadcaster::discardCopy() {
+    if (!m_copyTemp.isEmpty())
+        QFile::remove(m_copyTemp);
+    m_copyTemp.clear();
+    m_copyFinal.clear();
+}
+
+void Broadcaster::failFile(const QString &why) {
+    m_log.add(QStringLiteral("file broadcast failed: ") + why);
+    discardCopy();
+    stop();
+    m_dialogs.showMessage(kFileFailed, DialogService::Icon::Error, m_hooks.dialogOwner());
+}
+
+void Broadcaster::failDesktop(const QString &why, bool render) {
+    m_log.add(QStringLiteral("desktop broadcast failed: ") + why);
+    discardCopy();
+    stop();
+    m_dialogs.showMessage(render ? kRenderFailed : kDesktopFailed, DialogService::Icon::Error,
+                          m_hooks.dialogOwner());
+}
+
+void Broadcaster::stop() {
+    ++m_generation; // bytes still on their way belong to no broadcast
+    m_server.close();
+    finishCopy();
+}
+
+void Broadcaster::finishCopy() {
+    if (m_copyTemp.isEmpty())
+        return;
+    const QString temp = std::exchange(m_copyTemp, QString());
+    const QString final = std::exchange(m_copyFinal, QString());
+    // The writer may still be closing the file; the name moves with it.
+    if (QFile::exists(final) && !QFile::remove(final))
+        m_log.add(QStringLiteral("broadcast copy: cannot replace ") + final);
+    else if (!QFile::rename(temp, final))
+        m_log.add(QStringLiteral("broadcast copy: cannot rename ") + temp);
+}
+
+} // namespace zuv

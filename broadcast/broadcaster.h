@@ -1,0 +1,119 @@
+#pragma once
+
+#include "broadcast/asfstream.h"
+#include "broadcast/mmshserver.h"
+#include "broadcast/streamprofile.h"
+#include "platform/gstptr.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <gst/gst.h>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace zuv {
+
+class AsfRelay;
+class DebugLog;
+class DialogService;
+class FilterGraph;
+class ModeSwitch;
+class SourceState;
+struct ModeFilters;
+struct OpenResult;
+
+// The broadcast settings as the options hold them; the numbers typed as text stay text until a
+// broadcast converts them.
+struct BroadcastSettings {
+    int codec = 0;
+    qint32 audioKbps = 150;
+    qint32 videoKbps = 650;
+    int inputWidth = 384;
+    int inputHeight = 288;
+    int outputWidth = 384;
+    int outputHeight = 288;
+    int fps = 25;
+    bool preview = true;
+    bool saveCopy = false;
+    QString copyFile;
+    QString port = QStringLiteral("2032");
+    QString maxUsers = QStringLiteral("32");
+};
+
+// The file and desktop broadcasts: the mode change, the stream profile, the encoding graph, the
+// server the viewers connect to and the copy file.
+class Broadcaster : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<BroadcastSettings()> settings;
+        std::function<void(const QString &)> setStatus; // status panel 0
+        std::function<void()> leaveTvLayout;
+        // Without preview and with the logo option: the logo in place of the video windows.
+        std::function<void()> showLogoWithoutPreview;
+        std::function<QWidget *()> dialogOwner;
+        // The media open dialog's answer; empty when cancelled.
+        std::function<QString()> askMediaFile;
+        // The audio capture device's element; null when none is chosen.
+        std::function<GstObjectPtr<GstElement>()> audioCaptureElement;
+    };
+
+    Broadcaster(SourceState &state, FilterGraph &graph, ModeSwitch &modes, DialogService &dialogs,
+                DebugLog &log, QString programFolder, Hooks hooks, QObject *parent = nullptr);
+    ~Broadcaster() override;
+
+    // Broadcast > "From File": asks for the file, or takes the scheduled one when set.
+    void VideoOnDemandClick();
+    void setScheduledBroadcastFile(const QString &path) { ScheduledBroadcastFile = path; }
+    // Broadcast > "From Desktop".
+    void FromDesktop1Click();
+
+    // Ends the network side and completes the copy file (leaving a broadcast mode).
+    void stop();
+    // Viewers receiving the stream, as decimal text.
+    QString ConnectedClientCount() const;
+    MmshServer &server() { return m_server; }
+    // Where the server listens; every interface unless a test narrows it.
+    void setListenAddress(const QHostAddress &address) { m_listenAddress = address; }
+
+private:
+    enum class Kind { File, Desktop };
+    struct Prepared {
+        EncoderConfig config;
+        QString copyPath;
+    };
+    // The port, the maximum users, the copy file and the profile; false after reporting.
+    bool prepare(Kind kind, const BroadcastSettings &settings, Prepared *prepared);
+    void opened(Kind kind, const QString &name, const OpenResult &result);
+    void onBytes(quint64 generation, const QByteArray &bytes);
+    void onEnd(quint64 generation);
+    void failFile(const QString &why);
+    void failDesktop(const QString &why, bool render);
+    void finishCopy();
+    void discardCopy();
+
+    SourceState &m_state;
+    FilterGraph &m_graph;
+    ModeSwitch &m_modes;
+    DialogService &m_dialogs;
+    DebugLog &m_log;
+    QString m_programFolder;
+    Hooks m_hooks;
+    MmshServer m_server;
+    std::shared_ptr<AsfRelay> m_relay;
+    quint64 m_generation = 0;
+    asf::StreamSplitter m_splitter;
+    bool m_streamBroken = false;
+    QString m_copyTemp;
+    QString m_copyFinal;
+    QString ScheduledBroadcastFile;
+    QHostAddress m_listenAddress = QHostAddress::Any;
+    bool m_substituteLogged = false;
+};
+
+} // namespace zuv

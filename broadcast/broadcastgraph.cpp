@@ -1,0 +1,285 @@
+#include "broadcast/broadcastgraph.h"
+
+#include <QMetaObject>
+
+#include <gst/app/gstappsink.h>
+
+#include <algorithm>
+
+namespace zuv {
+
+void AsfRelay::post(quint64 generation, QByteArray bytes) {
+    const std::lock_guard lock(m_mutex);
+    if (!m_receiver)
+        return;
+    QMetaObject::invokeMethod(
+        m_receiver,
+        [bytesFn = m_bytes, generation, bytes = std::move(bytes)] { bytesFn(generation, bytes); },
+        Qt::QueuedConnection);
+}
+
+void AsfRelay::postEnd(quint64 generation) {
+    const std::lock_guard lock(m_mutex);
+    if (!m_receiver)
+        return;
+    QMetaObject::invokeMethod(
+        m_receiver, [endFn = m_end, generation] { endFn(generation); }, Qt::QueuedConnection);
+}
+
+void AsfRelay::detach() {
+    const std::lock_guard lock(m_mutex);
+    m_receiver = nullptr;
+}
+
+namespace {
+
+struct SinkContext {
+    std::shared_ptr<AsfRelay> relay;
+    quint64 generation = 0;
+};
+
+GstFlowReturn onNewSample(GstAppSink *sink, gpointer data) {
+    auto *context = static_cast<SinkContext *>(data);
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_EOS;
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstMapInfo map;
+    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        context->relay->post(
+            context->generation,
+            QByteArray(reinterpret_cast<const char *>(map.data), qsizetype(map.size)));
+        gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+void onEos(GstAppSink *, gpointer data) {
+    auto *context = static_cast<SinkContext *>(data);
+    context->relay->postEnd(context->generation);
+}
+
+void freeContext(gpointer data) {
+    delete static_cast<SinkContext *>(data);
+}
+
+// `live`: the sources keep the pace themselves; a file is paced by the output's clock.
+QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &videoInput,
+                           const QByteArray &audioInput, bool live) {
+    QByteArray d;
+    if (o.config.video) {
+        d += videoInput +
+             " ! queue max-size-time=2000000000 ! videoconvert ! videoscale "
+             "add-borders=true ! videorate ! " +
+             videoEncoderDescription(*o.config.video, o.fps) +
+             " ! queue max-size-time=2000000000 ! mux.video_%u ";
+    }
+    if (o.config.audio) {
+        d += audioInput + " ! queue max-size-time=2000000000 ! audioconvert ! audioresample ! " +
+             audioEncoderDescription(*o.config.audio) +
+             " ! queue max-size-time=2000000000 ! mux.audio_%u ";
+    }
+    d += "asfmux name=mux streamable=true packet-size=" + QByteArray::number(kBroadcastPacketSize) +
+         " ! tee name=out ! queue ! appsink name=asfout max-buffers=0 sync=" +
+         (live ? "false " : "true ");
+    if (!o.copyPath.isEmpty())
+        d += "out. ! queue ! filesink name=copy async=false ";
+    return d;
+}
+
+GstObjectPtr<GstElement> parse(const QByteArray &description, QString *error) {
+    GError *rawError = nullptr;
+    GstElement *pipeline = gst_parse_launch_full(description.constData(), nullptr,
+                                                 GST_PARSE_FLAG_FATAL_ERRORS, &rawError);
+    const GErrorPtr parseError(rawError);
+    if (!pipeline || parseError) {
+        if (pipeline)
+            gst_object_unref(pipeline);
+        *error = QStringLiteral("the broadcast graph cannot be built: %1")
+                     .arg(QString::fromUtf8(parseError ? parseError->message : "unknown error"));
+        return {};
+    }
+    return adoptGstObject(pipeline);
+}
+
+GstObjectPtr<GstElement> child(GstElement *pipeline, const char *name) {
+    return adoptGstObject(gst_bin_get_by_name(GST_BIN(pipeline), name));
+}
+
+bool finish(GstElement *pipeline, const BroadcastGraphOptions &o, QString *error) {
+    const GstObjectPtr<GstElement> sink = child(pipeline, "asfout");
+    if (!sink) {
+        *error = QStringLiteral("the broadcast graph has no output");
+        return false;
+    }
+    GstAppSinkCallbacks callbacks{};
+    callbacks.eos = onEos;
+    callbacks.new_sample = onNewSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks,
+                               new SinkContext{o.relay, o.generation}, freeContext);
+    if (!o.copyPath.isEmpty()) {
+        const GstObjectPtr<GstElement> copy = child(pipeline, "copy");
+        g_object_set(copy.get(), "location", o.copyPath.toLocal8Bit().constData(), nullptr);
+    }
+    return true;
+}
+
+// Links `from` to a new element (the sink given, or a fakesink) inside `bin`.
+bool addAndLink(GstElement *bin, GstElement *from, GstObjectPtr<GstElement> sink) {
+    if (!sink)
+        sink = adoptGstObject(gst_element_factory_make("fakesink", nullptr));
+    // The bin takes a reference of its own.
+    if (!sink || !from || !gst_bin_add(GST_BIN(bin), sink.get()))
+        return false;
+    return gst_element_link(from, sink.get()) != 0;
+}
+
+struct FileLinks {
+    GstElement *pipeline; // borrowed: the pipeline owns the decoder, which owns this
+    bool wantVideo;
+    bool wantAudio;
+};
+
+GstPad *teeSink(GstElement *pipeline, const char *name) {
+    const GstObjectPtr<GstElement> tee = child(pipeline, name);
+    return tee ? gst_element_get_static_pad(tee.get(), "sink") : nullptr;
+}
+
+void onDecodedPad(GstElement *, GstPad *pad, gpointer data) {
+    auto *links = static_cast<FileLinks *>(data);
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    const gchar *media = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    const char *tee = g_str_has_prefix(media, "video/")   ? "vt"
+                      : g_str_has_prefix(media, "audio/") ? "at"
+                                                          : nullptr;
+    gst_caps_unref(caps);
+    if (tee) {
+        GstPad *sink = teeSink(links->pipeline, tee);
+        const bool linked =
+            sink && !gst_pad_is_linked(sink) && gst_pad_link(pad, sink) == GST_PAD_LINK_OK;
+        if (sink)
+            gst_object_unref(sink);
+        if (linked)
+            return;
+    }
+    // A further stream (a second soundtrack, subtitles) goes nowhere.
+    GstElement *fake = gst_element_factory_make("fakesink", nullptr);
+    if (!fake || !gst_bin_add(GST_BIN(links->pipeline), fake))
+        return;
+    g_object_set(fake, "async", FALSE, "sync", FALSE, nullptr);
+    GstPad *fakePad = gst_element_get_static_pad(fake, "sink");
+    gst_pad_link(pad, fakePad);
+    gst_object_unref(fakePad);
+    gst_element_sync_state_with_parent(fake);
+}
+
+void onNoMorePads(GstElement *decoder, gpointer data) {
+    auto *links = static_cast<FileLinks *>(data);
+    const auto missing = [links](const char *tee) {
+        GstPad *sink = teeSink(links->pipeline, tee);
+        const bool unlinked = sink && !gst_pad_is_linked(sink);
+        if (sink)
+            gst_object_unref(sink);
+        return unlinked;
+    };
+    const char *lacking = links->wantVideo && missing("vt")   ? "video"
+                          : links->wantAudio && missing("at") ? "audio"
+                                                              : nullptr;
+    if (!lacking)
+        return;
+    GError *error = g_error_new(GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE,
+                                "the file has no %s stream for the broadcast", lacking);
+    gst_element_post_message(decoder, gst_message_new_error(GST_OBJECT(decoder), error, nullptr));
+    g_error_free(error);
+}
+
+} // namespace
+
+QByteArray videoEncoderDescription(const VideoStreamConfig &video, int fps) {
+    const int rate = std::max(1, fps);
+    const qint64 spacing = video.keyFrameSpacing_100ns > 0 ? video.keyFrameSpacing_100ns : 30000000;
+    const qint64 gop = std::max<qint64>(1, spacing * rate / 10000000);
+    return "capsfilter caps=video/x-raw,format=I420,width=" + QByteArray::number(video.width) +
+           ",height=" + QByteArray::number(video.height) +
+           ",framerate=" + QByteArray::number(rate) + "/1,pixel-aspect-ratio=1/1 ! " +
+           videoEncoderFactory(video.fourcc, nullptr) +
+           " bitrate=" + QByteArray::number(video.bitrate) + " gop-size=" + QByteArray::number(gop);
+}
+
+QByteArray audioEncoderDescription(const AudioStreamConfig &audio) {
+    return "capsfilter caps=audio/x-raw,rate=" + QByteArray::number(audio.sampleRate) +
+           ",channels=" + QByteArray::number(audio.channels) + " ! " + kAudioEncoderFactory +
+           " bitrate=" + QByteArray::number(std::max(audio.bitrate, kMinimumWma2Bitrate));
+}
+
+GstObjectPtr<GstElement> buildFileBroadcast(const QString &uri, BroadcastGraphOptions o,
+                                            QString *error) {
+    QByteArray d = "uridecodebin name=src tee name=vt tee name=at ";
+    d += mainDescription(o, "vt.", "at.", false);
+    if (!o.config.video)
+        d += "vt. ! queue ! fakesink sync=false async=false ";
+    if (!o.config.audio)
+        d += "at. ! queue ! fakesink sync=false async=false ";
+    if (o.previewVideoSink)
+        d += "vt. ! queue max-size-time=2000000000 ! videoconvert name=previewvideo ";
+    if (o.previewAudioSink)
+        d += "at. ! queue max-size-time=2000000000 ! audioconvert ! audioresample "
+             "name=previewaudio ";
+    GstObjectPtr<GstElement> pipeline = parse(d, error);
+    if (!pipeline || !finish(pipeline.get(), o, error))
+        return {};
+    if (o.previewVideoSink &&
+        !addAndLink(pipeline.get(), child(pipeline.get(), "previewvideo").get(),
+                    std::move(o.previewVideoSink))) {
+        *error = QStringLiteral("the preview's video output cannot be linked");
+        return {};
+    }
+    if (o.previewAudioSink &&
+        !addAndLink(pipeline.get(), child(pipeline.get(), "previewaudio").get(),
+                    std::move(o.previewAudioSink))) {
+        *error = QStringLiteral("the preview's sound output cannot be linked");
+        return {};
+    }
+    const GstObjectPtr<GstElement> source = child(pipeline.get(), "src");
+    g_object_set(source.get(), "uri", uri.toUtf8().constData(), nullptr);
+    auto *links =
+        new FileLinks{pipeline.get(), o.config.video.has_value(), o.config.audio.has_value()};
+    g_signal_connect_data(
+        source.get(), "pad-added", G_CALLBACK(onDecodedPad), links,
+        [](gpointer data, GClosure *) { delete static_cast<FileLinks *>(data); }, GConnectFlags(0));
+    g_signal_connect(source.get(), "no-more-pads", G_CALLBACK(onNoMorePads), links);
+    return pipeline;
+}
+
+GstObjectPtr<GstElement> buildDesktopBroadcast(GstObjectPtr<GstElement> audioSource,
+                                               BroadcastGraphOptions o, QString *error) {
+    const int fps = std::max(1, o.fps);
+    const QByteArray screen = "ximagesrc name=screen use-damage=false show-pointer=true ! "
+                              "video/x-raw,framerate=" +
+                              QByteArray::number(fps) + "/1";
+    QByteArray d = mainDescription(o, screen, "queue name=soundin", true);
+    GstObjectPtr<GstElement> pipeline = parse(d, error);
+    if (!pipeline || !finish(pipeline.get(), o, error))
+        return {};
+    if (o.config.audio) {
+        if (!audioSource) {
+            *error = QStringLiteral("no audio capture device is chosen");
+            return {};
+        }
+        const GstObjectPtr<GstElement> soundIn = child(pipeline.get(), "soundin");
+        if (!gst_bin_add(GST_BIN(pipeline.get()), audioSource.get())) {
+            *error = QStringLiteral("the audio capture device cannot join the graph");
+            return {};
+        }
+        if (!gst_element_link(audioSource.get(), soundIn.get())) {
+            *error = QStringLiteral("the audio capture device cannot be linked");
+            return {};
+        }
+    }
+    return pipeline;
+}
+
+} // namespace zuv

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "broadcast/streamprofile.h"
+#include "platform/gstptr.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <gst/gst.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace zuv {
+
+// The muxer's output reaches its receiver on the receiver's thread: the appsink's streaming
+// thread only posts. Once the receiver lets go (detach), nothing more is posted, so a pipeline
+// that is still being torn down in the background cannot reach a destroyed receiver.
+class AsfRelay {
+public:
+    using Bytes = std::function<void(quint64 generation, const QByteArray &bytes)>;
+    using End = std::function<void(quint64 generation)>;
+
+    AsfRelay(QObject *receiver, Bytes bytes, End end)
+        : m_receiver(receiver), m_bytes(std::move(bytes)), m_end(std::move(end)) {}
+    void post(quint64 generation, QByteArray bytes);
+    void postEnd(quint64 generation);
+    void detach();
+
+private:
+    std::mutex m_mutex;
+    QObject *m_receiver;
+    Bytes m_bytes;
+    End m_end;
+};
+
+struct BroadcastGraphOptions {
+    EncoderConfig config;
+    int fps = 25;
+    QString copyPath; // empty: no copy
+    std::shared_ptr<AsfRelay> relay;
+    quint64 generation = 0;
+    // Local preview of a file broadcast; null: none.
+    GstObjectPtr<GstElement> previewVideoSink;
+    GstObjectPtr<GstElement> previewAudioSink;
+};
+
+// The packet size of the stream; one $D packet each.
+inline constexpr unsigned kBroadcastPacketSize = 3200;
+// The WMA2 encoder takes no less than this; the 22 kbit/s profiles are sent at it.
+inline constexpr int kMinimumWma2Bitrate = 24000;
+
+// A file decoded, re-encoded with the profile and muxed into ASF; its decoded picture and sound
+// also go to the preview sinks. A file that lacks a stream the profile needs fails with an error.
+GstObjectPtr<GstElement> buildFileBroadcast(const QString &uri, BroadcastGraphOptions options,
+                                            QString *error);
+// The X11 screen and, when the profile has audio, `audioSource`'s sound.
+GstObjectPtr<GstElement> buildDesktopBroadcast(GstObjectPtr<GstElement> audioSource,
+                                               BroadcastGraphOptions options, QString *error);
+
+// The encoders' settings, as the pipelines use them.
+QByteArray videoEncoderDescription(const VideoStreamConfig &video, int fps);
+QByteArray audioEncoderDescription(const AudioStreamConfig &audio);
+
+} // namespace zuv

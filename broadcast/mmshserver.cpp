@@ -1,0 +1,317 @@
+#include "broadcast/mmshserver.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
+
+namespace zuv {
+
+namespace {
+
+QByteArray le16(quint16 value) {
+    QByteArray out(2, '\0');
+    qToLittleEndian(value, out.data());
+    return out;
+}
+
+QByteArray le32(quint32 value) {
+    QByteArray out(4, '\0');
+    qToLittleEndian(value, out.data());
+    return out;
+}
+
+// $H and $D: location, incarnation, flags and the packet's length before the packet itself.
+QByteArray dataChunk(char type, quint32 location, const QByteArray &payload) {
+    const QByteArray body =
+        le32(location) + QByteArray(2, '\0') + le16(quint16(8 + payload.size())) + payload;
+    return QByteArray("$") + type + le16(quint16(body.size())) + body;
+}
+
+QByteArray endChunk() {
+    return QByteArray("$E") + le16(4) + le32(0);
+}
+
+const QByteArray kServerHeader = "Server: ZUV Player\r\n";
+
+} // namespace
+
+struct MmshServer::Client {
+    QTcpSocket *socket = nullptr;
+    QByteArray request;
+    enum class State { Reading, Waiting, Streaming, Closing } state = State::Reading;
+    bool framed = false; // a Windows Media player
+    bool play = false;
+    QTimer *requestTimer = nullptr;
+};
+
+MmshServer::MmshServer(QObject *parent) : QObject(parent) {
+    m_server = new QTcpServer(this);
+    connect(m_server, &QTcpServer::newConnection, this, &MmshServer::onConnection);
+}
+
+MmshServer::~MmshServer() {
+    close();
+}
+
+bool MmshServer::listen(const QHostAddress &address, quint16 port, QString *error) {
+    close();
+    m_header.clear();
+    m_info = {};
+    m_backlog.clear();
+    m_backlogFirst = m_nextLocation = 0;
+    m_backlogValid = false;
+    m_ended = false;
+    if (m_server->listen(address, port))
+        return true;
+    if (error)
+        *error = m_server->errorString();
+    return false;
+}
+
+void MmshServer::close() {
+    m_server->close();
+    const QList<Client *> clients = m_clients;
+    for (Client *client : clients) {
+        client->socket->abort();
+        forget(client->socket);
+    }
+}
+
+bool MmshServer::isListening() const {
+    return m_server->isListening();
+}
+
+quint16 MmshServer::port() const {
+    return m_server->serverPort();
+}
+
+int MmshServer::ConnectedClientCount() const {
+    int count = 0;
+    for (const Client *client : m_clients)
+        count += client->state == Client::State::Streaming;
+    return count;
+}
+
+MmshServer::Client *MmshServer::find(QTcpSocket *socket) const {
+    for (Client *client : m_clients)
+        if (client->socket == socket)
+            return client;
+    return nullptr;
+}
+
+void MmshServer::forget(QTcpSocket *socket) {
+    Client *client = find(socket);
+    if (!client)
+        return;
+    const bool counted = client->state == Client::State::Streaming;
+    m_clients.removeOne(client);
+    delete client;
+    socket->disconnect(this);
+    socket->deleteLater();
+    if (counted)
+        emit clientCountChanged(ConnectedClientCount());
+}
+
+void MmshServer::onConnection() {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        // A small kernel buffer keeps the unsent data where the queue bound sees it.
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption,
+                                m_limits.socketSendBuffer);
+        auto *client = new Client;
+        client->socket = socket;
+        client->requestTimer = new QTimer(socket);
+        client->requestTimer->setSingleShot(true);
+        m_clients.append(client);
+        connect(client->requestTimer, &QTimer::timeout, this, [this, socket] {
+            if (Client *c = find(socket); c && c->state == Client::State::Reading)
+                drop(c, QStringLiteral("no request in time"));
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (Client *c = find(socket))
+                onReadyRead(c);
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
+            if (Client *c = find(socket); c && c->state != Client::State::Closing)
+                forget(socket);
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+            Client *c = find(socket);
+            if (c && c->state == Client::State::Closing && socket->bytesToWrite() == 0)
+                socket->disconnectFromHost();
+        });
+        client->requestTimer->start(m_limits.requestTimeout_ms);
+    }
+}
+
+void MmshServer::onReadyRead(Client *client) {
+    const QByteArray bytes = client->socket->readAll();
+    if (client->state != Client::State::Reading)
+        return; // nothing a client sends later changes its stream
+    client->request.append(bytes);
+    if (!client->request.contains("\r\n\r\n")) {
+        if (client->request.size() > m_limits.maxRequestHead)
+            refuse(client, 400, "Bad Request", QStringLiteral("The request is too long."));
+        return;
+    }
+    client->requestTimer->stop();
+    handleRequest(client);
+}
+
+void MmshServer::handleRequest(Client *client) {
+    const QList<QByteArray> lines =
+        client->request.left(client->request.indexOf("\r\n\r\n")).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3 || requestLine.at(0) != "GET" ||
+        !requestLine.at(2).startsWith("HTTP/1.")) {
+        refuse(client, 400, "Bad Request",
+               QStringLiteral("This is a Windows Media broadcast; ask for it with GET."));
+        emit logLine(QStringLiteral("broadcast: a viewer sent no http request"));
+        return;
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1);
+        if (name == "user-agent" && value.contains("NSPlayer"))
+            client->framed = true;
+        if (name == "pragma" && value.contains("xPlayStrm=1"))
+            client->play = true;
+    }
+    if (!client->framed)
+        client->play = true; // a plain HTTP client wants the stream itself
+    if (m_ended) {
+        refuse(client, 503, "Service Unavailable", QStringLiteral("The broadcast has ended."));
+        return;
+    }
+    if (ConnectedClientCount() >= m_maxUsers) {
+        refuse(client, 503, "Service Unavailable",
+               QStringLiteral("The broadcast has reached its maximum of %1 viewers; try again "
+                              "later.")
+                   .arg(m_maxUsers));
+        emit logLine(QStringLiteral("broadcast: viewer refused, maximum users reached"));
+        return;
+    }
+    if (m_header.isEmpty()) {
+        client->state = Client::State::Waiting;
+        return;
+    }
+    startStreaming(client);
+}
+
+void MmshServer::startStreaming(Client *client) {
+    QByteArray head = "HTTP/1.0 200 OK\r\n" + kServerHeader;
+    if (client->framed && !client->play)
+        head += "Content-Type: application/vnd.ms.wms-hdr.asfv1\r\n";
+    else if (client->framed)
+        head += "Content-Type: application/x-mms-framed\r\n";
+    else
+        head += "Content-Type: video/x-ms-asf\r\n";
+    head += "Cache-Control: no-cache\r\nPragma: no-cache\r\n";
+    if (client->framed)
+        head += "Pragma: features=\"broadcast\"\r\n";
+    head += "Connection: close\r\n\r\n";
+
+    QByteArray out = head;
+    out += client->framed ? dataChunk('H', 0, m_header) : m_header;
+    if (!client->play) {
+        client->state = Client::State::Closing;
+        send(client, out);
+        return;
+    }
+    client->state = Client::State::Streaming;
+    for (qsizetype i = 0; i < m_backlog.size(); ++i)
+        out += packetFor(client, m_backlog.at(i), m_backlogFirst + quint32(i));
+    emit clientCountChanged(ConnectedClientCount());
+    emit logLine(QStringLiteral("broadcast: viewer connected"));
+    send(client, out);
+}
+
+QByteArray MmshServer::packetFor(const Client *client, const QByteArray &packet,
+                                 quint32 location) const {
+    return client->framed ? dataChunk('D', location, packet) : packet;
+}
+
+void MmshServer::send(Client *client, const QByteArray &bytes) {
+    client->socket->write(bytes);
+    if (client->socket->bytesToWrite() > m_limits.maxQueuedBytes)
+        drop(client, QStringLiteral("too slow"));
+}
+
+void MmshServer::refuse(Client *client, int status, const QByteArray &reason, const QString &text) {
+    client->requestTimer->stop();
+    client->state = Client::State::Closing;
+    const QByteArray body = text.toUtf8() + "\r\n";
+    client->socket->write("HTTP/1.0 " + QByteArray::number(status) + ' ' + reason + "\r\n" +
+                          kServerHeader + "Content-Type: text/plain; charset=utf-8\r\n" +
+                          "Content-Length: " + QByteArray::number(body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + body);
+}
+
+void MmshServer::drop(Client *client, const QString &why) {
+    emit logLine(QStringLiteral("broadcast: viewer dropped, ") + why);
+    QTcpSocket *socket = client->socket;
+    socket->abort();
+    forget(socket);
+}
+
+bool MmshServer::setHeader(const QByteArray &header, QString *error) {
+    const std::optional<asf::HeaderInfo> info = asf::parseHeader(header, error);
+    if (!info)
+        return false;
+    m_header = header;
+    m_info = *info;
+    const QList<Client *> clients = m_clients;
+    for (Client *client : clients)
+        if (client->state == Client::State::Waiting)
+            startStreaming(client);
+    return true;
+}
+
+void MmshServer::addPacket(const QByteArray &packet) {
+    if (m_header.isEmpty() || m_ended)
+        return;
+    const quint32 location = m_nextLocation++;
+    if (asf::startsKeyFrame(packet, m_info.videoStream)) {
+        m_backlog.clear();
+        m_backlogFirst = location;
+        m_backlogValid = true;
+    }
+    if (m_backlogValid) {
+        m_backlog.append(packet);
+        if (m_backlog.size() > m_limits.maxBacklogPackets) {
+            // No key frame for too long: late viewers start live and wait for the next one.
+            m_backlog.clear();
+            m_backlogValid = false;
+        }
+    }
+    const QList<Client *> clients = m_clients;
+    for (Client *client : clients)
+        if (client->state == Client::State::Streaming)
+            send(client, packetFor(client, packet, location));
+}
+
+void MmshServer::endStream() {
+    m_ended = true;
+    const QList<Client *> clients = m_clients;
+    for (Client *client : clients) {
+        if (client->state == Client::State::Waiting || client->state == Client::State::Reading) {
+            refuse(client, 503, "Service Unavailable", QStringLiteral("The broadcast has ended."));
+            continue;
+        }
+        if (client->state != Client::State::Streaming)
+            continue;
+        client->state = Client::State::Closing;
+        if (client->framed)
+            client->socket->write(endChunk());
+        if (client->socket->bytesToWrite() == 0)
+            client->socket->disconnectFromHost();
+    }
+    emit clientCountChanged(ConnectedClientCount());
+}
+
+} // namespace zuv

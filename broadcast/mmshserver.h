@@ -1,0 +1,83 @@
+#pragma once
+
+#include "broadcast/asfstream.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace zuv {
+
+// The broadcast's network side: Windows Media HTTP streaming on the broadcast port, on the UI
+// thread's event loop with non-blocking sockets. A Windows Media player (an "NSPlayer" user agent)
+// asking to describe gets the ASF header in one $H packet; asking to play (Pragma xPlayStrm=1) it
+// gets the header, then $D packets from the latest key frame on, then $E when the broadcast ends.
+// Any other client gets the plain ASF stream over HTTP. Viewers past "max users" get a refusal in
+// words; a viewer whose unsent data passes the queue bound is dropped, so a slow one holds up
+// neither the encoder nor the others.
+class MmshServer : public QObject {
+    Q_OBJECT
+public:
+    struct Limits {
+        qint64 maxQueuedBytes = 4 * 1024 * 1024;
+        int requestTimeout_ms = 10000;
+        int maxRequestHead = 16 * 1024;
+        int maxBacklogPackets = 8192; // packets kept since the latest key frame
+        int socketSendBuffer = 64 * 1024;
+    };
+
+    explicit MmshServer(QObject *parent = nullptr);
+    ~MmshServer() override;
+
+    // Stops a previous broadcast first. False with *error when the port cannot be taken.
+    bool listen(const QHostAddress &address, quint16 port, QString *error);
+    void close();
+    bool isListening() const;
+    quint16 port() const;
+    void setMaxUsers(int maxUsers) { m_maxUsers = maxUsers; }
+    void setLimits(const Limits &limits) { m_limits = limits; }
+
+    // The stream: its header once, then its packets, then its end.
+    bool setHeader(const QByteArray &header, QString *error);
+    void addPacket(const QByteArray &packet);
+    void endStream();
+
+    // Viewers receiving the stream now.
+    int ConnectedClientCount() const;
+
+signals:
+    void logLine(const QString &line);
+    void clientCountChanged(int count);
+
+private:
+    struct Client;
+    void onConnection();
+    void onReadyRead(Client *client);
+    void handleRequest(Client *client);
+    void startStreaming(Client *client);
+    void send(Client *client, const QByteArray &bytes);
+    void refuse(Client *client, int status, const QByteArray &reason, const QString &text);
+    void drop(Client *client, const QString &why);
+    void forget(QTcpSocket *socket);
+    Client *find(QTcpSocket *socket) const;
+    QByteArray packetFor(const Client *client, const QByteArray &packet, quint32 location) const;
+
+    QTcpServer *m_server = nullptr;
+    QList<Client *> m_clients;
+    Limits m_limits;
+    int m_maxUsers = 32;
+    QByteArray m_header;
+    asf::HeaderInfo m_info;
+    QList<QByteArray> m_backlog; // from the latest key frame
+    quint32 m_backlogFirst = 0;  // location of m_backlog's first packet
+    quint32 m_nextLocation = 0;
+    bool m_backlogValid = false;
+    bool m_ended = false;
+};
+
+} // namespace zuv

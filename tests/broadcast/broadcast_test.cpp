@@ -1,0 +1,402 @@
+// File broadcasts served on loopback and read by ffmpeg, by raw sockets and by our own client.
+#include "broadcast/asfstream.h"
+#include "broadcast/broadcaster.h"
+#include "model/debuglog.h"
+#include "model/modeswitch.h"
+#include "model/sourcemode.h"
+#include "platform/gstfiltergraph.h"
+#include "playback/mmshsource.h"
+#include "support/clips.h"
+#include "support/graphwait.h"
+#include "support/scripteddialogservice.h"
+#include "support/xvfb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+namespace zuv {
+namespace {
+
+class NoModeChange : public ModeSwitch {
+public:
+    bool FilterCleanup(SourceMode) override { return true; }
+};
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QByteArray playRequest(quint16 port, bool nsplayer = true) {
+    QByteArray r =
+        "GET / HTTP/1.0\r\nAccept: */*\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+    if (nsplayer)
+        r += "User-Agent: NSPlayer/7.10.0.3059\r\nPragma: xPlayStrm=1\r\n";
+    else
+        r += "User-Agent: curl/8\r\n";
+    return r + "\r\n";
+}
+
+// A viewer on a raw socket; `bufferBytes` keeps its receive window small when it never reads.
+struct Viewer {
+    explicit Viewer(quint16 port, bool nsplayer = true, bool reading = true) : reads(reading) {
+        if (!reads) {
+            socket.setReadBufferSize(1024);
+            QObject::connect(&socket, &QTcpSocket::connected, [this] {
+                const int size = 2048;
+                ::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size,
+                             sizeof size);
+            });
+        }
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.write(playRequest(port, nsplayer));
+        if (reads)
+            QObject::connect(&socket, &QTcpSocket::readyRead,
+                             [this] { received += socket.readAll(); });
+    }
+    qsizetype bodyStart() const {
+        const qsizetype end = received.indexOf("\r\n\r\n");
+        return end < 0 ? -1 : end + 4;
+    }
+    QTcpSocket socket;
+    QByteArray received;
+    bool reads;
+};
+
+// The framed chunks of a response body: type and payload (after the 8-byte data header).
+QList<QPair<char, QByteArray>> chunks(const QByteArray &body) {
+    QList<QPair<char, QByteArray>> out;
+    qsizetype at = 0;
+    while (at + 4 <= body.size() && body.at(at) == '$') {
+        const char type = body.at(at + 1);
+        const quint16 length = qFromLittleEndian<quint16>(body.constData() + at + 2);
+        if (at + 4 + length > body.size())
+            break;
+        const int skip = (type == 'H' || type == 'D') ? 8 : 4;
+        out.append({type, body.mid(at + 4 + skip, length - skip)});
+        at += 4 + length;
+    }
+    return out;
+}
+
+class BroadcastTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            GTEST_SKIP() << "ffmpeg is not installed (scripts/setup-debian.sh installs it)";
+        settings.preview = false;
+        settings.port = QString::number(freePort());
+        Broadcaster::Hooks hooks;
+        hooks.settings = [this] { return settings; };
+        hooks.setStatus = [this](const QString &text) { status = text; };
+        hooks.dialogOwner = [] { return nullptr; };
+        hooks.askMediaFile = [this] {
+            return dialogs.getOpenFileName(nullptr, FileDialogOptions{});
+        };
+        hooks.showLogoWithoutPreview = [this] { ++logos; };
+        graph.setOpenTimeout_ms(20000);
+        // What preparing the broadcast modes does to the graph.
+        graph.setMode(GraphMode::Capture);
+        graph.setActive(true);
+        broadcaster = std::make_unique<Broadcaster>(state, graph, modes, dialogs, log,
+                                                    folder.path(), std::move(hooks));
+        broadcaster->setListenAddress(QHostAddress::LocalHost);
+    }
+    void TearDown() override {
+        if (broadcaster)
+            broadcaster->stop();
+        graph.clearGraph();
+    }
+
+    quint16 port() const { return quint16(settings.port.toUInt()); }
+    QString url(const char *scheme = "mmsh") const {
+        return QStringLiteral("%1://127.0.0.1:%2/").arg(QLatin1String(scheme)).arg(port());
+    }
+
+    // Broadcasts the file and waits until the stream's header is out.
+    bool startFile(const QString &path) {
+        dialogs.queueFileAnswer(path);
+        broadcaster->VideoOnDemandClick();
+        return QTest::qWaitFor([this] { return state.playState() == PlayState::Playing; }, 20000);
+    }
+
+    // Runs a program to its end without blocking the event loop.
+    static bool run(const QString &program, const QStringList &arguments, QByteArray *out,
+                    int timeout_ms = 30000) {
+        QProcess process;
+        process.start(program, arguments);
+        const bool ended = QTest::qWaitFor(
+            [&process] { return process.state() == QProcess::NotRunning; }, timeout_ms);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished(2000);
+        }
+        *out = process.readAllStandardOutput() + process.readAllStandardError();
+        return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    static int decodedFrames(const QString &input, int seconds, QByteArray *out) {
+        const bool ok =
+            run(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-v"),
+                 QStringLiteral("verbose"), QStringLiteral("-t"), QString::number(seconds),
+                 QStringLiteral("-i"), input, QStringLiteral("-map"), QStringLiteral("0:v"),
+                 QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"),
+                 QStringLiteral("framemd5"), QStringLiteral("-")},
+                out);
+        if (!ok)
+            return -1;
+        int frames = 0;
+        for (const QByteArray &line : out->split('\n'))
+            frames += !line.startsWith('#') && line.count(',') >= 5;
+        return frames;
+    }
+
+    QTemporaryDir folder;
+    BroadcastSettings settings;
+    SourceState state;
+    GstFilterGraph graph;
+    NoModeChange modes;
+    ScriptedDialogService dialogs;
+    DebugLog log;
+    std::unique_ptr<Broadcaster> broadcaster;
+    QString status;
+    int logos = 0;
+};
+
+TEST_F(BroadcastTest, FfprobeSeesBothStreamsAtTheProfileSize) {
+    settings.preview = true; // the local preview plays beside the broadcast
+    settings.codec = 1;      // WMV2
+    ASSERT_TRUE(startFile(test::clip(test::ClipKind::VideoWithAudio)));
+    EXPECT_EQ(status, QStringLiteral("Broadcasting ") +
+                          QFileInfo(test::clip(test::ClipKind::VideoWithAudio)).fileName());
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty())
+        << dialogs.messageTexts().join(u'|').toStdString();
+
+    QByteArray out;
+    ASSERT_TRUE(run(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
+                     QStringLiteral("-of"), QStringLiteral("json"), url()},
+                    &out))
+        << out.toStdString();
+    const QJsonArray streams = QJsonDocument::fromJson(out.mid(out.indexOf('{')))
+                                   .object()
+                                   .value(QLatin1String("streams"))
+                                   .toArray();
+    ASSERT_EQ(streams.size(), 2) << out.toStdString();
+    QStringList codecs;
+    for (const QJsonValue &stream : streams) {
+        const QJsonObject s = stream.toObject();
+        codecs << s.value(QLatin1String("codec_name")).toString();
+        if (s.value(QLatin1String("codec_type")).toString() == QLatin1String("video")) {
+            EXPECT_EQ(s.value(QLatin1String("width")).toInt(), 384);
+            EXPECT_EQ(s.value(QLatin1String("height")).toInt(), 288);
+        }
+    }
+    codecs.sort();
+    EXPECT_EQ(codecs, (QStringList{QStringLiteral("wmav2"), QStringLiteral("wmv2")}));
+}
+
+TEST_F(BroadcastTest, TwoViewersAtOnceAndALateOneStartsAtAKeyFrame) {
+    ASSERT_TRUE(startFile(test::clip(test::ClipKind::VideoWithAudio)));
+    Viewer first(port());
+    Viewer second(port(), false); // plain HTTP: the ASF stream itself
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return broadcaster->ConnectedClientCount() == QLatin1String("2"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.received.size() > 20000; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.received.size() > 20000; }, 10000));
+    EXPECT_TRUE(first.received.contains("application/x-mms-framed"));
+    const QByteArray plain = second.received.mid(second.bodyStart());
+    const std::optional<asf::HeaderInfo> info = asf::parseHeader(plain, nullptr);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->streams.size(), 2);
+
+    // After a key-frame interval (3 s) has passed, a new viewer's first packet starts one.
+    QTest::qWait(3500);
+    Viewer late(port());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return chunks(late.received.mid(late.bodyStart())).size() > 2; }, 5000));
+    const auto parts = chunks(late.received.mid(late.bodyStart()));
+    ASSERT_EQ(parts.at(0).first, 'H');
+    const std::optional<asf::HeaderInfo> lateInfo = asf::parseHeader(parts.at(0).second, nullptr);
+    ASSERT_TRUE(lateInfo);
+    ASSERT_EQ(parts.at(1).first, 'D');
+    EXPECT_TRUE(asf::startsKeyFrame(parts.at(1).second, lateInfo->videoStream));
+    EXPECT_GT(qFromLittleEndian<quint32>(late.received.constData() + late.bodyStart() + 4 +
+                                         parts.at(0).second.size() + 8 + 4),
+              0u); // not the stream's first packet
+
+    // ffmpeg, also late, decodes frames from there without waiting for another key frame.
+    QByteArray out;
+    EXPECT_GE(decodedFrames(url(), 1, &out), 10) << out.toStdString();
+}
+
+TEST_F(BroadcastTest, MaxUsersRefusesInWordsAndAStalledViewerIsDropped) {
+    settings.maxUsers = QStringLiteral("2");
+    ASSERT_TRUE(startFile(test::clip(test::ClipKind::VideoWithAudio)));
+    MmshServer::Limits limits;
+    limits.maxQueuedBytes = 8 * 1024;
+    limits.socketSendBuffer = 4096;
+    broadcaster->server().setLimits(limits);
+
+    Viewer reader(port());
+    Viewer stalled(port(), true, false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return broadcaster->ConnectedClientCount() == QLatin1String("2"); }, 5000));
+    Viewer third(port());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return third.received.contains("\r\n\r\n") &&
+                   third.socket.state() != QAbstractSocket::ConnectedState;
+        },
+        5000));
+    EXPECT_TRUE(third.received.startsWith("HTTP/1.0 503")) << third.received.toStdString();
+    EXPECT_TRUE(third.received.contains("maximum of 2 viewers"));
+
+    // Garbage is answered and closed; the broadcast goes on.
+    QTcpSocket garbage;
+    garbage.connectToHost(QHostAddress::LocalHost, port());
+    garbage.write(QByteArray(300, '\x01') + "\r\n\r\n");
+    QByteArray garbageAnswer;
+    QObject::connect(&garbage, &QTcpSocket::readyRead, [&] { garbageAnswer += garbage.readAll(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return garbageAnswer.startsWith("HTTP/1.0 400"); }, 5000));
+
+    // The viewer that never reads is dropped; the reader keeps receiving.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return broadcaster->ConnectedClientCount() == QLatin1String("1"); }, 20000));
+    EXPECT_TRUE(log.lines().join(u'\n').contains(QStringLiteral("viewer dropped, too slow")));
+    const qsizetype before = reader.received.size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader.received.size() > before + 20000; }, 5000));
+}
+
+TEST_F(BroadcastTest, CopyFilePlaysAndOurOwnClientPlaysTheBroadcast) {
+    settings.saveCopy = true;
+    settings.copyFile = folder.filePath(QStringLiteral("copy.asf"));
+    ASSERT_TRUE(startFile(test::clip(test::ClipKind::VideoWithAudio)));
+    EXPECT_TRUE(QFile::exists(settings.copyFile + QStringLiteral(".part")));
+
+    ASSERT_TRUE(registerMmshSource());
+    GstFilterGraph viewer;
+    viewer.setActive(true);
+    QString error;
+    EXPECT_TRUE(test::renderAndWait(viewer, url("mms"), &error)) << error.toStdString();
+    viewer.clearGraph();
+
+    QTest::qWait(3000);
+    broadcaster->stop();
+    graph.clearGraph();
+    EXPECT_FALSE(QFile::exists(settings.copyFile + QStringLiteral(".part")));
+    ASSERT_TRUE(QFile::exists(settings.copyFile));
+    QByteArray out;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return decodedFrames(settings.copyFile, 10, &out) > 20; }, 10000))
+        << out.toStdString();
+    // No profile file is left in the program folder.
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.prx")}).isEmpty());
+}
+
+TEST_F(BroadcastTest, FaultsAreReportedAndLeaveNothingServing) {
+    const QString failed =
+        QStringLiteral("An error occured while trying to broadcast from file...");
+    // A port that is taken.
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    settings.port = QString::number(taken.serverPort());
+    dialogs.queueFileAnswer(test::clip(test::ClipKind::VideoWithAudio));
+    broadcaster->VideoOnDemandClick();
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{failed});
+    EXPECT_FALSE(broadcaster->server().isListening());
+
+    // A file that cannot be decoded.
+    dialogs.clear();
+    settings.port = QString::number(freePort());
+    dialogs.queueFileAnswer(test::clip(test::ClipKind::NotMedia));
+    broadcaster->VideoOnDemandClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messageTexts().isEmpty(); }, 20000));
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{failed});
+    EXPECT_FALSE(broadcaster->server().isListening());
+
+    // A copy file that cannot be written: said, and the broadcast goes on without it.
+    dialogs.clear();
+    settings.saveCopy = true;
+    settings.copyFile = folder.filePath(QStringLiteral("no/such/folder/copy.asf"));
+    ASSERT_TRUE(startFile(test::clip(test::ClipKind::VideoWithAudio)));
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.messageTexts().first().startsWith(
+        QStringLiteral("The copy of the broadcast cannot be written")));
+    EXPECT_TRUE(broadcaster->server().isListening());
+
+    // A port that is not a number.
+    broadcaster->stop();
+    dialogs.clear();
+    settings.saveCopy = false;
+    settings.port = QStringLiteral("20x");
+    dialogs.queueFileAnswer(test::clip(test::ClipKind::VideoWithAudio));
+    broadcaster->VideoOnDemandClick();
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{failed});
+
+    // A cancelled dialog changes nothing.
+    dialogs.clear();
+    state.setMode(SourceMode::Normal);
+    dialogs.queueFileAnswer(QString());
+    broadcaster->VideoOnDemandClick();
+    EXPECT_EQ(state.mode(), SourceMode::Normal);
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+}
+
+TEST_F(BroadcastTest, DesktopIsBroadcastFromTheXScreenOrTheRenderMessageIsShown) {
+    const QString render = QStringLiteral(
+        "An error occured while trying to render. If the Desktop filter is not installed then "
+        "install it from ZUV Components.");
+    const QByteArray display = qgetenv("DISPLAY");
+    // The profile without sound needs no audio capture device.
+    settings.codec = 5;
+    test::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.isRunning());
+    qputenv("DISPLAY", xvfb.display().toLatin1());
+    broadcaster->FromDesktop1Click();
+    EXPECT_EQ(state.mode(), SourceMode::FromDesktop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.playState() == PlayState::Playing; }, 20000))
+        << dialogs.messageTexts().join(u'|').toStdString();
+    EXPECT_EQ(status, QStringLiteral("Broadcasting desktop"));
+    QByteArray out;
+    EXPECT_GE(decodedFrames(url(), 1, &out), 5) << out.toStdString();
+    broadcaster->stop();
+    graph.clearGraph();
+
+    // With sound in the profile and no audio capture device, the render step fails.
+    settings.codec = 0;
+    settings.port = QString::number(freePort());
+    broadcaster->FromDesktop1Click();
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{render});
+    EXPECT_FALSE(broadcaster->server().isListening());
+
+    // Without an X display.
+    dialogs.clear();
+    settings.codec = 5;
+    qunsetenv("DISPLAY");
+    broadcaster->FromDesktop1Click();
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{render});
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+}
+
+} // namespace
+} // namespace zuv
