@@ -25,8 +25,13 @@ void bindCommandActions(CommandTable &commands, QWidget *root) {
         // Exclusive groups and the window's own layouts change actions directly.
         QObject::connect(action, &QAction::toggled, &commands,
                          [&commands, id](bool on) { commands.setChecked(id, on); });
+        // Qt disables a hidden action by itself; that is no choice of the command's, and taking it
+        // over would leave a mode's items disabled once the mode hides and shows them again.
         QObject::connect(action, &QAction::enabledChanged, &commands,
-                         [&commands, id](bool on) { commands.setEnabled(id, on); });
+                         [&commands, action, id](bool on) {
+                             if (action->isVisible())
+                                 commands.setEnabled(id, on);
+                         });
         QObject::connect(action, &QAction::visibleChanged, &commands,
                          [&commands, action, id] { commands.setVisible(id, action->isVisible()); });
         QObject::connect(&commands, &CommandTable::checkedChanged, action,

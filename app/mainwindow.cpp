@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/capturecommands.h"
 #include "app/commandbinding.h"
 #include "app/toolcommands.h"
 #include "app/urldialog.h"
@@ -70,6 +71,7 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     // An import ends the run like "Terminate": the settings in memory must not overwrite it.
     m_tools = new ToolCommands(ui, *this, *m_core, [this] { erminate1Click(); });
     m_display = new VideoDisplay(ui, *this, *m_core, m_tools->languageTexts());
+    m_captureCommands = new CaptureCommands(*this, *m_core, m_tools->languageTexts());
     observeCore();
     wirePlayback();
     bindCommands();
@@ -77,6 +79,7 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
 
 TForm1::~TForm1() {
     // The window's units work on the core: they go before it does.
+    delete m_captureCommands;
     delete m_display;
     delete m_tools;
 }

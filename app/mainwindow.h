@@ -30,6 +30,7 @@ class TColorControlForm;
 class VideoRenderer;
 class SleepTimer;
 class ToolCommands;
+class CaptureCommands;
 class VideoDisplay;
 
 // The main window: the widgets, menus and dialogs of the player core it observes. Commands run
@@ -84,6 +85,8 @@ public:
     VideoDisplay &display() { return *m_display; }
     // The tools, help and language commands.
     ToolCommands &tools() { return *m_tools; }
+    // Capture View Options, Advanced Settings and the capture property pages.
+    CaptureCommands &captureCommands() { return *m_captureCommands; }
     QString languageName() const { return m_core->settings().language; }
     void displayChanged();
 
@@ -156,9 +159,10 @@ private:
     bool m_startupFinished = false;
     SourceMode LastSourceMode = SourceMode::None;
     bool m_windowGeometryKnown = false;
-    ToolCommands *m_tools = nullptr;    // owned by the window
-    SleepTimer *m_sleepTimer = nullptr; // owned by the window
-    VideoDisplay *m_display = nullptr;  // owned by the window
+    ToolCommands *m_tools = nullptr;              // owned by the window
+    SleepTimer *m_sleepTimer = nullptr;           // owned by the window
+    VideoDisplay *m_display = nullptr;            // owned by the window
+    CaptureCommands *m_captureCommands = nullptr; // owned by the window
 };
 
 } // namespace zuv

@@ -1,5 +1,7 @@
 #include "app/secondarywindows.h"
 
+#include "app/mainwindow.h"
+
 #include <QAction>
 
 using namespace Qt::StringLiterals;
@@ -31,10 +33,6 @@ TForm14::TForm14(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm14"_s, u"Audio Setup"_s);
 }
 
-TForm6::TForm6(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm6"_s, u"Capture View Options"_s);
-}
-
 TForm8::TForm8(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm8"_s, u"Broadcasting Options"_s);
 }
@@ -45,10 +43,6 @@ TForm9::TForm9(QWidget *parent) : QDialog(parent) {
 
 TForm12::TForm12(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm12"_s, u"FM Station"_s);
-}
-
-TForm15::TForm15(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm15"_s, u"Advanced Settings"_s);
 }
 
 TForm17::TForm17(QWidget *parent) : QDialog(parent) {
@@ -90,6 +84,9 @@ SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {
     make(windows.Form11);
     make(windows.Form12);
     make(windows.Form15);
+    // It starts from the capture settings, which the main window has read by now.
+    if (auto *form1 = qobject_cast<TForm1 *>(mainWindow))
+        windows.Form15->FormCreate(form1->settings(), *form1->core().services().dialogs);
     make(windows.Form16);
     make(windows.Form17);
     make(windows.Form18);

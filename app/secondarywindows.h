@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/advancedsettings.h"
+#include "app/captureviewoptions.h"
 #include "app/urldialog.h"
 #include "playback/autoresumedialog.h"
 #include "playback/playlisteditor.h"
@@ -79,13 +81,6 @@ public:
     explicit TForm14(QWidget *parent = nullptr);
 };
 
-// Capture View Options.
-class TForm6 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm6(QWidget *parent = nullptr);
-};
-
 // Broadcasting Options and presets.
 class TForm8 : public QDialog {
     Q_OBJECT
@@ -105,13 +100,6 @@ class TForm12 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm12(QWidget *parent = nullptr);
-};
-
-// Advanced capture settings.
-class TForm15 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm15(QWidget *parent = nullptr);
 };
 
 // Scheduler.

@@ -159,6 +159,22 @@ public:
     // Set by a channel selection that starts TV mode: that start keeps the window layout.
     void setChannelStartPending(bool pending) { ChannelStartPending = pending; }
 
+    // --- Capture format, TV standard and property pages ---
+    // Records the card's routing and standard, sets the chosen format and starts TV mode again
+    // (the Capture View Options OK); only in the card modes, or always with WebcamMode.
+    void ReapplyCaptureSettings();
+    // The decoder's standard (0 without a decoder), and setting one (nothing without a decoder).
+    qint32 GetFormatTv();
+    void PutFormatTv(qint32 standard);
+    qint32 lastResult() const { return LastResult; }
+    // A live capture graph is up: the property pages have something to act on.
+    bool liveCaptureEngaged() const;
+    // A new set of the chosen video device's interfaces, for pages that outlive a TV restart;
+    // nullopt with *error when no device is chosen or it cannot be opened.
+    std::optional<CaptureDeviceInterfaces> openChosenVideoDevice(QString *error) const;
+    // The menu caption of the chosen video device; empty when none.
+    QString chosenVideoDeviceName() const;
+
     // --- Card and broadcast modes (filled in by the capture and broadcast work) ---
     // Builds and runs live TV from the chosen video device; the graph opens asynchronously and
     // the procedure ends in the open's continuation.
@@ -247,6 +263,8 @@ private:
     // Re-tunes the last channel after a TV start; the channel list and ChangeChannel come with
     // the channel work, so until then no list entry is selected and nothing is tuned.
     void restoreChannelAfterTvStart();
+    // The running card's interfaces, or a temporary set in `temporary`; null when neither.
+    CaptureDeviceInterfaces *cardInterfaces(std::optional<CaptureDeviceInterfaces> &temporary);
     void applyFirstFile(const QString &path, bool custom);
     void afterSilence(bool silence, const std::function<void()> &next);
     void stepTrack(int step);
