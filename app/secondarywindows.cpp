@@ -1,5 +1,7 @@
 #include "app/secondarywindows.h"
 
+#include "app/schedulecommands.h"
+
 #include <QAction>
 
 using namespace Qt::StringLiterals;
@@ -51,10 +53,6 @@ TForm15::TForm15(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm15"_s, u"Advanced Settings"_s);
 }
 
-TForm17::TForm17(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm17"_s, u"ZUV Player Scheduler"_s);
-}
-
 TForm19::TForm19(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm19"_s, u"How to set bass/treble"_s);
 }
@@ -92,6 +90,9 @@ SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {
     make(windows.Form15);
     make(windows.Form16);
     make(windows.Form17);
+    // It lists the stored tasks as it is created.
+    if (auto *schedule = mainWindow->findChild<ScheduleCommands *>())
+        schedule->attach(windows.Form17);
     make(windows.Form18);
     make(windows.Form20);
     make(windows.Form19);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/schedulerdialog.h"
 #include "app/urldialog.h"
 #include "playback/autoresumedialog.h"
 #include "playback/playlisteditor.h"
@@ -112,13 +113,6 @@ class TForm15 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm15(QWidget *parent = nullptr);
-};
-
-// Scheduler.
-class TForm17 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm17(QWidget *parent = nullptr);
 };
 
 // Bass and treble levels.
