@@ -2,6 +2,7 @@
 
 #include "app/capturecommands.h"
 #include "app/commandbinding.h"
+#include "app/schedulecommands.h"
 #include "app/toolcommands.h"
 #include "app/urldialog.h"
 #include "app/videodisplay.h"
@@ -72,6 +73,7 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     m_tools = new ToolCommands(ui, *this, *m_core, [this] { erminate1Click(); });
     m_display = new VideoDisplay(ui, *this, *m_core, m_tools->languageTexts());
     m_captureCommands = new CaptureCommands(*this, *m_core, m_tools->languageTexts());
+    m_schedule = new ScheduleCommands(ui, *this, *m_core, m_tools->languageTexts());
     observeCore();
     wirePlayback();
     bindCommands();
@@ -80,8 +82,13 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
 TForm1::~TForm1() {
     // The window's units work on the core: they go before it does.
     delete m_captureCommands;
+    delete m_schedule;
     delete m_display;
     delete m_tools;
+}
+
+SleepTimer &TForm1::sleepTimer() {
+    return m_schedule->sleepTimer();
 }
 
 std::unique_ptr<TForm1> TForm1::create(Services &services, const QStringList &arguments) {
@@ -170,8 +177,6 @@ void TForm1::observeCore() {
         if (TForm4 *dialog = m_tools->urlDialog())
             PlayUrl(dialog->Edit1->text());
     });
-    connect(&core, &PlayerCore::shutdownWarningRequested, this,
-            [this] { m_sleepTimer->ShutdownWarning(); });
     connect(&core, &PlayerCore::fullScreenRequested, this, &QWidget::showFullScreen);
     connect(&core, &PlayerCore::fileVolumeChanged, ui.SoundLevel, &QSlider::setValue);
     connect(ui.SoundLevel, &QSlider::valueChanged, &core, &PlayerCore::setFileVolume);

@@ -28,6 +28,7 @@ class FilterPlaceholder;
 class GlobalHotKeys;
 class TColorControlForm;
 class VideoRenderer;
+class ScheduleCommands;
 class SleepTimer;
 class ToolCommands;
 class CaptureCommands;
@@ -100,8 +101,9 @@ public:
     FilePlayback &filePlayback() { return m_core->filePlayback(); }
     int currentPlaylistIndex() const { return m_core->currentPlaylistIndex(); }
     void setScheduledFile(const QString &path) { m_core->setScheduledFile(path); }
-    // The sleep timer and the shutdown warning.
-    SleepTimer &sleepTimer() { return *m_sleepTimer; }
+    // The sleep timer, the shutdown warning and the scheduler.
+    ScheduleCommands &schedule() { return *m_schedule; }
+    SleepTimer &sleepTimer();
     void PlaylistEditor1Click();
     void DSTrackBar1Timer();
     void imeline1Click();
@@ -159,9 +161,9 @@ private:
     bool m_startupFinished = false;
     SourceMode LastSourceMode = SourceMode::None;
     bool m_windowGeometryKnown = false;
-    ToolCommands *m_tools = nullptr;              // owned by the window
-    SleepTimer *m_sleepTimer = nullptr;           // owned by the window
-    VideoDisplay *m_display = nullptr;            // owned by the window
+    ToolCommands *m_tools = nullptr;        // owned by the window
+    ScheduleCommands *m_schedule = nullptr; // owned by the window
+    VideoDisplay *m_display = nullptr;      // owned by the window
     CaptureCommands *m_captureCommands = nullptr; // owned by the window
 };
 

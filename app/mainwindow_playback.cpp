@@ -6,7 +6,6 @@
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 #include "platform/filterplaceholder.h"
-#include "platform/power.h"
 #include "platform/processes.h"
 #include "playback/autoresumedialog.h"
 #include "playback/playlisteditor.h"
@@ -14,7 +13,6 @@
 #include "playback/resumelist.h"
 #include "playback/timedisplay.h"
 #include "playback/timelinewindow.h"
-#include "schedule/sleeptimer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -44,19 +42,9 @@ void TForm1::wirePlayback() {
     m_positionBar = std::make_unique<PositionBar>(ui.DSTrackBar1, graph());
     connect(m_positionBar.get(), &PositionBar::ticked, this, [this] { DSTrackBar1Timer(); });
 
-    m_sleepTimer = new SleepTimer(
-        *ui.Timer4, *ui.Timer1, *m_services.dialogs, *m_services.power, log(),
-        [this] { return commands().isChecked(QStringLiteral("AutoShutdown1")); },
-        [this] { commands().setChecked(QStringLiteral("AutoShutdown1"), true); }, this);
-    const char *delays[] = {"In15mins1", "In30mins1", "In1hour1", "In2hours1"};
-    for (int i = 0; i < 4; ++i)
-        commands().bind(QString::fromLatin1(delays[i]),
-                        [this, i] { m_sleepTimer->chooseDelay(SleepTimer::kDelays_ms[i]); });
-    // The check boxes and their menu items mirror each other.
+    // "Repeat" and its menu item mirror each other.
     connect(ui.CheckBox1, &QCheckBox::clicked, ui.Repeat1, &QAction::setChecked);
     connect(ui.Repeat1, &QAction::toggled, ui.CheckBox1, &QCheckBox::setChecked);
-    connect(ui.CheckBox2, &QCheckBox::clicked, ui.AutoShutdown1, &QAction::setChecked);
-    connect(ui.AutoShutdown1, &QAction::toggled, ui.CheckBox2, &QCheckBox::setChecked);
 
     connect(ui.PopupMenu2, &QMenu::aboutToShow, this,
             [this] { ui.Clear1->setEnabled(!m_core->playlist().isEmpty()); });

@@ -1,6 +1,7 @@
 #include "app/secondarywindows.h"
 
 #include "app/mainwindow.h"
+#include "app/schedulecommands.h"
 
 #include <QAction>
 
@@ -45,8 +46,6 @@ TForm12::TForm12(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm12"_s, u"FM Station"_s);
 }
 
-TForm17::TForm17(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm17"_s, u"ZUV Player Scheduler"_s);
 }
 
 TForm19::TForm19(QWidget *parent) : QDialog(parent) {
@@ -89,6 +88,9 @@ SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {
         windows.Form15->FormCreate(form1->settings(), *form1->core().services().dialogs);
     make(windows.Form16);
     make(windows.Form17);
+    // It lists the stored tasks as it is created.
+    if (auto *schedule = mainWindow->findChild<ScheduleCommands *>())
+        schedule->attach(windows.Form17);
     make(windows.Form18);
     make(windows.Form20);
     make(windows.Form19);

@@ -2,6 +2,7 @@
 
 #include "app/advancedsettings.h"
 #include "app/captureviewoptions.h"
+#include "app/schedulerdialog.h"
 #include "app/urldialog.h"
 #include "playback/autoresumedialog.h"
 #include "playback/playlisteditor.h"
@@ -102,11 +103,6 @@ public:
     explicit TForm12(QWidget *parent = nullptr);
 };
 
-// Scheduler.
-class TForm17 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm17(QWidget *parent = nullptr);
 };
 
 // Bass and treble levels.

@@ -497,26 +497,39 @@ void PlayerCore::FilterGraph1GraphComplete() {
                 PlayFile(path);
             CurrentIndex = m_playlist.selectedIndex();
         }
+    } else if (m_shutdownWarning && m_commands.isChecked(QStringLiteral("AutoShutdown1"))) {
+        // The file is rewound once the warning has gone (OK in time, or a refused power-off).
+        m_shutdownWarning([this] {
+            // Timers run under the warning: a scheduled task may have left the file meanwhile.
+            const SourceMode mode = m_source.mode();
+            if (mode != SourceMode::Normal && mode != SourceMode::Custom)
+                return;
+            rewindLastEntry();
+            setTrackButtonsForCurrent();
+        });
+        return;
     } else {
-        if (m_commands.isChecked(QStringLiteral("AutoShutdown1")))
-            emit shutdownWarningRequested();
-        // A stream that cannot rewind is left as it ended: run again, it would end again at
-        // once, for ever.
-        const bool rewound = m_graph->seek(0);
-        if (rewound)
-            m_graph->stop();
-        m_source.setPlayState(PlayState::Stopped);
-        resetPositionBar();
-        if (rewound) {
-            m_graph->run();
-            m_source.setPlayState(PlayState::Playing);
-            if (!m_commands.isChecked(QStringLiteral("Repeat1"))) {
-                m_graph->pause();
-                m_source.setPlayState(PlayState::Paused);
-            }
-        }
+        rewindLastEntry();
     }
     setTrackButtonsForCurrent();
+}
+
+void PlayerCore::rewindLastEntry() {
+    // A stream that cannot rewind is left as it ended: run again, it would end again at once,
+    // for ever.
+    const bool rewound = m_graph->seek(0);
+    if (rewound)
+        m_graph->stop();
+    m_source.setPlayState(PlayState::Stopped);
+    resetPositionBar();
+    if (rewound) {
+        m_graph->run();
+        m_source.setPlayState(PlayState::Playing);
+        if (!m_commands.isChecked(QStringLiteral("Repeat1"))) {
+            m_graph->pause();
+            m_source.setPlayState(PlayState::Paused);
+        }
+    }
 }
 
 // --- Transport, position and rate ---------------------------------------------------------------

@@ -95,6 +95,10 @@ public:
     bool startWithFile() const { return StartWithFile; }
     void setStartWithFile(const QString &path);
     void setScheduledFile(const QString &path) { ScheduledFile = path; }
+    // The file a scheduled "Start File Broadcasting" task hands to the file broadcast, which
+    // takes it when it starts without a user.
+    QString scheduledBroadcastFile() const { return ScheduledBroadcastFile; }
+    void setScheduledBroadcastFile(const QString &path) { ScheduledBroadcastFile = path; }
     // Browse (custom: the hand-built graph) or, at start, the file of the command line.
     void Open1Click(bool custom = false);
     void Expert1Click();
@@ -191,6 +195,10 @@ public:
     using ResumeQuestion =
         std::function<void(std::function<void(FilePlaybackHost::ResumeAnswer)> answered)>;
     void setResumeQuestion(ResumeQuestion question) { m_resumeQuestion = std::move(question); }
+    // Shows the 30-second shutdown warning and runs `closed` once it has gone; without a window
+    // nothing is shown and the end of the playlist goes on at once.
+    using ShutdownWarning = std::function<void(std::function<void()> closed)>;
+    void setShutdownWarning(ShutdownWarning warning) { m_shutdownWarning = std::move(warning); }
 
     // The options that are check marks of commands: into the table after the settings were read,
     // back into the settings (with the source mode, volume and channel) before they are written.
@@ -236,8 +244,6 @@ signals:
     void urlReplayRequested();
     // autorun.inf asks for the full screen at start.
     void fullScreenRequested();
-    // The last file ended with Auto Shutdown on.
-    void shutdownWarningRequested();
     // DVD: the DVD items, the title-time slider.
     void dvdItemsRequested();
     void dvdSliderChanged(int maximum, int value);
@@ -270,6 +276,7 @@ private:
     void stepTrack(int step);
     void setPlaybackRate(double rate);
     void setTrackButtonsForCurrent();
+    void rewindLastEntry();
 
     // ModeHost
     void TVComponents(bool tv) override;
@@ -333,6 +340,7 @@ private:
     std::unique_ptr<Broadcaster> m_broadcaster;
     QPointer<QWidget> m_dialogOwner;
     ResumeQuestion m_resumeQuestion;
+    ShutdownWarning m_shutdownWarning;
 
     std::array<QString, 4> m_statusPanels;
     VideoRendererKind m_renderer = VideoRendererKind::Overlay;
@@ -346,6 +354,7 @@ private:
     int CurrentIndex = 0;
     QString LastFile;
     QString ScheduledFile;
+    QString ScheduledBroadcastFile;
     bool StartWithFile = false;
     QString StartFile;
     bool m_subtitleRetryRunning = false;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace zuv {
@@ -30,6 +32,19 @@ public:
     // A Yes/No box; true for Yes.
     virtual bool askYesNo(const QString &text, Icon icon = Icon::Information,
                           QWidget *owner = nullptr, const QString &caption = {}) = 0;
+
+    // A box with one OK button that does not wait: the call returns at once and `closed` runs
+    // once the box has gone, closed by the user or by closeMessage. Timers and sockets go on
+    // while it is open. Returns the box's number for closeMessage.
+    virtual int openMessage(const QString &text, std::function<void()> closed = {},
+                            Icon icon = Icon::None, QWidget *owner = nullptr,
+                            const QString &caption = {}) = 0;
+    // Closes an open box as OK would; a box already closed is left alone.
+    virtual void closeMessage(int box) = 0;
+    // An open-file dialog that does not wait: `chosen` runs with the file, or with an empty name
+    // when the user cancels.
+    virtual void openFileName(QWidget *owner, const FileDialogOptions &options,
+                              std::function<void(const QString &)> chosen) = 0;
 
     // Empty result (or list) when the user cancels.
     virtual QString getOpenFileName(QWidget *owner, const FileDialogOptions &options) = 0;

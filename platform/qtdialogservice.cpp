@@ -42,10 +42,9 @@ QString maskToQt(const QString &mask) {
     return trimmed == u"*.*"_s ? QStringLiteral("*") : trimmed;
 }
 
-// Runs one file dialog; returns the chosen files, empty on cancel.
-QStringList runFileDialog(QWidget *owner, const FileDialogOptions &options,
-                          QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode) {
-    QFileDialog dialog(owner, options.title);
+void configureFileDialog(QFileDialog &dialog, const FileDialogOptions &options,
+                         QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode) {
+    dialog.setWindowTitle(options.title);
     dialog.setAcceptMode(acceptMode);
     dialog.setFileMode(fileMode);
 
@@ -73,7 +72,13 @@ QStringList runFileDialog(QWidget *owner, const FileDialogOptions &options,
         if (!options.fileName.isEmpty())
             dialog.selectFile(options.fileName);
     }
+}
 
+// Runs one file dialog; returns the chosen files, empty on cancel.
+QStringList runFileDialog(QWidget *owner, const FileDialogOptions &options,
+                          QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode) {
+    QFileDialog dialog(owner);
+    configureFileDialog(dialog, options, acceptMode, fileMode);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -119,6 +124,43 @@ bool QtDialogService::askYesNo(const QString &text, Icon icon, QWidget *owner,
                                const QString &caption) {
     return runBox(text, icon, owner, captionOr(caption), QMessageBox::Yes | QMessageBox::No,
                   QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+int QtDialogService::openMessage(const QString &text, std::function<void()> closed, Icon icon,
+                                 QWidget *owner, const QString &caption) {
+    auto *box = new QMessageBox(toQtIcon(icon), captionOr(caption), text, QMessageBox::Ok, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Modal as the blocking boxes are, but shown without an event loop of its own.
+    box->setWindowModality(Qt::ApplicationModal);
+    const int number = ++m_lastBox;
+    m_openBoxes.insert(number, box);
+    QObject::connect(box, &QDialog::finished, box, [this, number, closed = std::move(closed)] {
+        m_openBoxes.remove(number);
+        if (closed)
+            closed();
+    });
+    box->show();
+    return number;
+}
+
+void QtDialogService::closeMessage(int box) {
+    if (const QPointer<QMessageBox> open = m_openBoxes.value(box))
+        open->done(QMessageBox::Ok);
+}
+
+void QtDialogService::openFileName(QWidget *owner, const FileDialogOptions &options,
+                                   std::function<void(const QString &)> chosen) {
+    auto *dialog = new QFileDialog(owner);
+    configureFileDialog(*dialog, options, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(
+        dialog, &QDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
+            const QString file =
+                result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+            if (chosen)
+                chosen(file);
+        });
+    dialog->open();
 }
 
 QString QtDialogService::getOpenFileName(QWidget *owner, const FileDialogOptions &options) {

@@ -2,6 +2,11 @@
 
 #include "platform/dialogs.h"
 
+#include <QHash>
+#include <QPointer>
+
+class QMessageBox;
+
 namespace zuv {
 
 // Converts a filter written as "Desc (*.ext)|*.ext|Other|*.a;*.b" into QFileDialog name filters,
@@ -18,9 +23,19 @@ public:
     bool askYesNo(const QString &text, Icon icon = Icon::Information, QWidget *owner = nullptr,
                   const QString &caption = {}) override;
 
+    int openMessage(const QString &text, std::function<void()> closed = {}, Icon icon = Icon::None,
+                    QWidget *owner = nullptr, const QString &caption = {}) override;
+    void closeMessage(int box) override;
+    void openFileName(QWidget *owner, const FileDialogOptions &options,
+                      std::function<void(const QString &)> chosen) override;
+
     QString getOpenFileName(QWidget *owner, const FileDialogOptions &options) override;
     QStringList getOpenFileNames(QWidget *owner, const FileDialogOptions &options) override;
     QString getSaveFileName(QWidget *owner, const FileDialogOptions &options) override;
+
+private:
+    QHash<int, QPointer<QMessageBox>> m_openBoxes;
+    int m_lastBox = 0;
 };
 
 } // namespace zuv

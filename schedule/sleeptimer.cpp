@@ -7,6 +7,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcSchedule, "zuv.schedule")
 
 namespace zuv {
@@ -34,11 +36,20 @@ void SleepTimer::Timer4Timer() {
         ShutdownWarning();
 }
 
-void SleepTimer::ShutdownWarning() {
+void SleepTimer::ShutdownWarning(std::function<void()> closed) {
+    if (closed)
+        m_afterWarning.append(std::move(closed));
+    if (m_warning)
+        return;
     m_shutdownTimer.start();
-    m_dialogs.showMessage(
-        QStringLiteral("System is shutting down in 30 seconds. Press OK to abort!"));
-    m_shutdownTimer.stop();
+    m_warning = m_dialogs.openMessage(
+        QStringLiteral("System is shutting down in 30 seconds. Press OK to abort!"), [this] {
+            m_warning = 0;
+            m_shutdownTimer.stop();
+            const QList<std::function<void()>> after = std::exchange(m_afterWarning, {});
+            for (const std::function<void()> &next : after)
+                next();
+        });
 }
 
 void SleepTimer::Timer1Timer() {
@@ -46,6 +57,9 @@ void SleepTimer::Timer1Timer() {
     m_log.add(QStringLiteral("powering off"));
     if (!m_power.powerOff(true))
         qCWarning(lcSchedule) << "the power-off request was refused";
+    // Refused, the program goes on without the warning.
+    if (m_warning)
+        m_dialogs.closeMessage(m_warning);
 }
 
 } // namespace zuv

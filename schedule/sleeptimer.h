@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 #include <functional>
@@ -31,9 +32,12 @@ public:
     void chooseDelay(int delay_ms);
     // The sleep timer ran out: the warning when the flag is still set, else nothing.
     void Timer4Timer();
-    // The shutdown timer counts while the warning is open; OK stops it.
-    void ShutdownWarning();
-    // The 30 seconds passed with the warning open.
+    // The shutdown timer counts while the warning is open; closing the warning (OK) stops it
+    // and then runs `closed`. The box does not wait: the call returns at once. A warning asked
+    // for while one is open joins it.
+    void ShutdownWarning(std::function<void()> closed = {});
+    bool warningOpen() const { return m_warning != 0; }
+    // The 30 seconds passed with the warning open: forced power-off, and the warning goes.
     void Timer1Timer();
 
 private:
@@ -44,6 +48,8 @@ private:
     DebugLog &m_log;
     std::function<bool()> m_autoShutdown;
     std::function<void()> m_enableAutoShutdown;
+    int m_warning = 0; // the open box's number
+    QList<std::function<void()>> m_afterWarning;
 };
 
 } // namespace zuv

@@ -318,20 +318,20 @@ TEST(EndOfFile, AutoShutdownWarning) {
         ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
         form->ui.CheckBox2->click();
         EXPECT_TRUE(form->ui.AutoShutdown1->isChecked());
-        bool countingWhileOpen = false;
-        app.dialogs.setMessageHook([&](const QString &text) {
-            if (text != kShutdownWarning)
-                return;
-            countingWhileOpen = form->ui.Timer1->isActive();
-            if (!cancelled)
-                form->sleepTimer().Timer1Timer(); // the 30 s pass before anyone presses OK
-        });
         form->core().FilterGraph1GraphComplete();
-        EXPECT_TRUE(countingWhileOpen);
-        EXPECT_EQ(app.dialogs.messageTexts(), QStringList{kShutdownWarning});
+        // The warning counts down without holding the window up; the file waits at its end.
+        EXPECT_EQ(app.dialogs.openMessageTexts(), QStringList{kShutdownWarning});
+        EXPECT_TRUE(form->ui.Timer1->isActive());
+        EXPECT_EQ(form->source().playState(), PlayState::Playing);
+        if (cancelled) {
+            EXPECT_TRUE(app.dialogs.pressOk());
+        } else {
+            form->sleepTimer().Timer1Timer(); // the 30 s pass before anyone presses OK
+        }
+        EXPECT_TRUE(app.dialogs.openMessageTexts().isEmpty());
         EXPECT_FALSE(form->ui.Timer1->isActive());
         EXPECT_EQ(app.power.calls(), cancelled ? QList<bool>{} : QList<bool>{true});
-        // Either way the file is rewound as usual.
+        // Either way the file is then rewound as usual.
         EXPECT_EQ(form->source().playState(), PlayState::Paused);
     }
 }

@@ -12,6 +12,45 @@ QStringList ScriptedDialogService::messageTexts() const {
     return texts;
 }
 
+QStringList ScriptedDialogService::openMessageTexts() const {
+    QStringList texts;
+    for (const OpenBox &box : m_openBoxes)
+        texts.append(box.text);
+    return texts;
+}
+
+bool ScriptedDialogService::pressOk() {
+    if (m_openBoxes.isEmpty())
+        return false;
+    closeMessage(m_openBoxes.first().number);
+    return true;
+}
+
+int ScriptedDialogService::openMessage(const QString &text, std::function<void()> closed, Icon icon,
+                                       QWidget *owner, const QString &caption) {
+    record(Kind::Message, text, icon, owner, caption);
+    m_openBoxes.append({++m_lastBox, text, std::move(closed)});
+    return m_lastBox;
+}
+
+void ScriptedDialogService::closeMessage(int box) {
+    for (qsizetype i = 0; i < m_openBoxes.size(); ++i) {
+        if (m_openBoxes.at(i).number != box)
+            continue;
+        const std::function<void()> closed = m_openBoxes.takeAt(i).closed;
+        if (closed)
+            closed();
+        return;
+    }
+}
+
+void ScriptedDialogService::openFileName(QWidget *owner, const FileDialogOptions &options,
+                                         std::function<void(const QString &)> chosen) {
+    const QString file = nextFileAnswer(Kind::OpenFile, owner, options).value(0);
+    if (chosen)
+        chosen(file);
+}
+
 void ScriptedDialogService::clear() {
     m_messages.clear();
     m_fileDialogs.clear();

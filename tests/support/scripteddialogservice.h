@@ -43,6 +43,11 @@ public:
         m_messageHook = std::move(hook);
     }
 
+    // Boxes opened with openMessage stay open until the test presses OK or the code closes them.
+    QStringList openMessageTexts() const;
+    // Presses OK on the oldest open box; false when none is open.
+    bool pressOk();
+
     const QList<ShownMessage> &messages() const { return m_messages; }
     QStringList messageTexts() const;
     const QList<ShownFileDialog> &fileDialogs() const { return m_fileDialogs; }
@@ -53,6 +58,13 @@ public:
                      const QString &caption = {}) override;
     bool askYesNo(const QString &text, Icon icon = Icon::Information, QWidget *owner = nullptr,
                   const QString &caption = {}) override;
+
+    int openMessage(const QString &text, std::function<void()> closed = {}, Icon icon = Icon::None,
+                    QWidget *owner = nullptr, const QString &caption = {}) override;
+    void closeMessage(int box) override;
+    // Answers at once from the file answers.
+    void openFileName(QWidget *owner, const FileDialogOptions &options,
+                      std::function<void(const QString &)> chosen) override;
 
     QString getOpenFileName(QWidget *owner, const FileDialogOptions &options) override;
     QStringList getOpenFileNames(QWidget *owner, const FileDialogOptions &options) override;
@@ -68,6 +80,13 @@ private:
     QQueue<QStringList> m_fileAnswers;
     bool m_defaultAnswer = false;
     std::function<void(const QString &)> m_messageHook;
+    struct OpenBox {
+        int number = 0;
+        QString text;
+        std::function<void()> closed;
+    };
+    QList<OpenBox> m_openBoxes;
+    int m_lastBox = 0;
 };
 
 } // namespace zuv
