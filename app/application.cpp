@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <gst/gst.h>
 
@@ -102,41 +103,61 @@ int runApplication(int argc, char **argv) {
 
     ScreenSaverInhibitor screenSaver(QDBusConnection::sessionBus());
 
-    std::unique_ptr<TForm1> form = TForm1::create(services, arguments);
-    if (!form)
-        return 0; // the user chose to quit while the settings were read
-    SecondaryWindows windows = SecondaryWindows::create(form.get());
-    Q_UNUSED(windows);
-    form->tools().applyDialogLanguage();
-    // Desktop media keys and tools such as playerctl; without a session bus the player runs on.
-    MediaKeys mediaKeys(form->core(), form->mediaWindowHooks(), QDBusConnection::sessionBus());
-
+    // What lives from the window's creation to the end of the event loop.
+    struct Running {
+        std::unique_ptr<TForm1> form;
+        SecondaryWindows windows;
+        std::unique_ptr<MediaKeys> mediaKeys;
+    };
+    std::unique_ptr<Running> running;
     UnixSignals signalHandler;
-    QObject::connect(&signalHandler, &UnixSignals::terminationRequested, form.get(),
-                     [&form](int number) {
-                         qCInfo(lcApp) << "signal" << number << "- closing";
-                         form->close();
-                     });
+    QObject::connect(&signalHandler, &UnixSignals::terminationRequested, [&running](int number) {
+        qCInfo(lcApp) << "signal" << number << "- closing";
+        if (running)
+            running->form->close();
+        else
+            QCoreApplication::quit();
+    });
 
-    // For the playback benchmark: end at once when the opened file's first frame is on the sink,
-    // saving nothing. The graph takes a file only once it has prerolled, and a video sink shows
-    // the preroll frame, so that is the moment the file becomes the source.
-    if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_FRAME"))
-        QObject::connect(&form->source(), &SourceState::modeChanged, [](SourceMode mode) {
-            if (mode != SourceMode::Normal && mode != SourceMode::Custom)
-                return;
-            std::fflush(nullptr);
-            std::_Exit(0);
-        });
-    // For the start-up benchmark: end at once after the first paint, saving nothing.
-    if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_PAINT"))
-        QObject::connect(form.get(), &TForm1::firstPainted, [] {
-            std::fflush(nullptr);
-            std::_Exit(0);
-        });
-    form->show();
-    // Everything above goes in reverse order: the media keys and signals before the window.
-    return QApplication::exec();
+    TForm1::create(services, arguments, [&running](std::unique_ptr<TForm1> form) {
+        if (!form) {
+            // The user chose to quit while the settings were read; the event loop may not run
+            // yet.
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return;
+        }
+        running = std::make_unique<Running>();
+        running->form = std::move(form);
+        TForm1 *window = running->form.get();
+        running->windows = SecondaryWindows::create(window);
+        window->tools().applyDialogLanguage();
+        // Desktop media keys and tools such as playerctl; without a session bus the player runs
+        // on.
+        running->mediaKeys = std::make_unique<MediaKeys>(window->core(), window->mediaWindowHooks(),
+                                                         QDBusConnection::sessionBus());
+
+        // For the playback benchmark: end at once when the opened file's first frame is on the
+        // sink, saving nothing. The graph takes a file only once it has prerolled, and a video
+        // sink shows the preroll frame, so that is the moment the file becomes the source.
+        if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_FRAME"))
+            QObject::connect(&window->source(), &SourceState::modeChanged, [](SourceMode mode) {
+                if (mode != SourceMode::Normal && mode != SourceMode::Custom)
+                    return;
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        // For the start-up benchmark: end at once after the first paint, saving nothing.
+        if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_PAINT"))
+            QObject::connect(window, &TForm1::firstPainted, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        window->show();
+    });
+    const int result = QApplication::exec();
+    // The media keys go before the window, the signals after it.
+    running.reset();
+    return result;
 }
 
 } // namespace zuv
