@@ -24,6 +24,7 @@
 #include <QDBusConnection>
 #include <QIcon>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <gst/gst.h>
 
@@ -43,6 +44,25 @@ bool wantsTerminalHelp(int argc, char **argv) {
         if (qstrcmp(argv[i], "--help") == 0)
             return true;
     return false;
+}
+
+// Ends the process when the next frame leaves the TV preview's converter.
+void exitAtTvFirstFrame(GstElement *pipeline) {
+    GstElement *convert =
+        pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), "previewconvert") : nullptr;
+    if (!convert)
+        return;
+    GstPad *out = gst_element_get_static_pad(convert, "src");
+    gst_pad_add_probe(
+        out, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *, GstPadProbeInfo *, gpointer) {
+            std::fflush(nullptr);
+            std::_Exit(0);
+            return GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
+    gst_object_unref(out);
+    gst_object_unref(convert);
 }
 
 } // namespace
@@ -121,79 +141,72 @@ int runApplication(int argc, char **argv) {
 
     ScreenSaverInhibitor screenSaver(QDBusConnection::sessionBus());
 
-    std::unique_ptr<TForm1> form = TForm1::create(services, arguments);
-    if (!form)
-        return 0; // the user chose to quit while the settings were read
-    SecondaryWindows windows = SecondaryWindows::create(form.get());
-    Q_UNUSED(windows);
-    form->tools().applyDialogLanguage();
-    // Desktop media keys and tools such as playerctl; without a session bus the player runs on.
-    MediaKeys mediaKeys(form->core(), form->mediaWindowHooks(), QDBusConnection::sessionBus());
-
-    // A message box left open (one that the signal interrupted, say) keeps a window of its own
-    // and a nested event loop: the last-window rule alone would never end the process.
-    QObject::connect(form.get(), &TForm1::closed, qApp, [] { QCoreApplication::exit(0); });
-
+    // What lives from the window's creation to the end of the event loop.
+    struct Running {
+        std::unique_ptr<TForm1> form;
+        SecondaryWindows windows;
+        std::unique_ptr<MediaKeys> mediaKeys;
+    };
+    std::unique_ptr<Running> running;
     UnixSignals signalHandler;
-    QObject::connect(&signalHandler, &UnixSignals::terminationRequested, form.get(),
-                     [&form](int number) {
-                         qCInfo(lcApp) << "signal" << number << "- closing";
-                         form->close();
-                     });
+    QObject::connect(&signalHandler, &UnixSignals::terminationRequested, [&running](int number) {
+        qCInfo(lcApp) << "signal" << number << "- closing";
+        if (running)
+            running->form->close();
+        else
+            QCoreApplication::quit();
+    });
 
-    // For the playback benchmark: end at once when the opened file's first frame is on the sink,
-    // saving nothing. The graph takes a file only once it has prerolled, and a video sink shows
-    // the preroll frame, so that is the moment the file becomes the source.
-    if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_FRAME"))
-        QObject::connect(&form->source(), &SourceState::modeChanged, [](SourceMode mode) {
-            if (mode != SourceMode::Normal && mode != SourceMode::Custom)
-                return;
-            std::fflush(nullptr);
-            std::_Exit(0);
-        });
-    // For the TV benchmark: end at once when live TV's first frame reaches the video sink, and
-    // say how long after the TV start that was.
-    static std::chrono::steady_clock::time_point tvStart;
-    if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_FRAME")) {
-        QObject::connect(&form->source(), &SourceState::modeChanged, [](SourceMode mode) {
-            if (mode == SourceMode::Tv)
-                tvStart = std::chrono::steady_clock::now();
-        });
-        QObject::connect(&form->source(), &SourceState::playStateChanged, [&form](PlayState state) {
-            if (state != PlayState::Playing || form->source().mode() != SourceMode::Tv)
-                return;
-            GstElement *pipeline = form->core().graph().pipeline();
-            GstElement *convert =
-                pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), "previewconvert") : nullptr;
-            if (!convert)
-                return;
-            GstPad *out = gst_element_get_static_pad(convert, "src");
-            gst_pad_add_probe(
-                out, GST_PAD_PROBE_TYPE_BUFFER,
-                [](GstPad *, GstPadProbeInfo *, gpointer) {
-                    const auto elapsed = std::chrono::steady_clock::now() - tvStart;
-                    std::fprintf(stderr, "first tv frame after %lld ms\n",
-                                 static_cast<long long>(
-                                     std::chrono::duration_cast<std::chrono::milliseconds>(elapsed)
-                                         .count()));
-                    std::fflush(nullptr);
-                    std::_Exit(0);
-                    return GST_PAD_PROBE_OK;
-                },
-                nullptr, nullptr);
-            gst_object_unref(out);
-            gst_object_unref(convert);
-        });
-    }
-    // For the start-up benchmark: end at once after the first paint, saving nothing.
-    if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_PAINT"))
-        QObject::connect(form.get(), &TForm1::firstPainted, [] {
-            std::fflush(nullptr);
-            std::_Exit(0);
-        });
-    form->show();
-    // Everything above goes in reverse order: the media keys and signals before the window.
-    return QApplication::exec();
+    TForm1::create(services, arguments, [&running](std::unique_ptr<TForm1> form) {
+        if (!form) {
+            // The user chose to quit while the settings were read; the event loop may not run
+            // yet.
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return;
+        }
+        running = std::make_unique<Running>();
+        running->form = std::move(form);
+        TForm1 *window = running->form.get();
+        running->windows = SecondaryWindows::create(window);
+        window->tools().applyDialogLanguage();
+        // Desktop media keys and tools such as playerctl; without a session bus the player runs
+        // on.
+        running->mediaKeys = std::make_unique<MediaKeys>(window->core(), window->mediaWindowHooks(),
+                                                         QDBusConnection::sessionBus());
+        // A message box left open (one that the signal interrupted, say) keeps a window of its
+        // own and a nested event loop: the last-window rule alone would never end the process.
+        QObject::connect(window, &TForm1::closed, qApp, [] { QCoreApplication::exit(0); });
+
+        // For the playback benchmark: end at once when the opened file's first frame is on the
+        // sink, saving nothing. The graph takes a file only once it has prerolled, and a video
+        // sink shows the preroll frame, so that is the moment the file becomes the source.
+        if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_FRAME"))
+            QObject::connect(&window->source(), &SourceState::modeChanged, [](SourceMode mode) {
+                if (mode != SourceMode::Normal && mode != SourceMode::Custom)
+                    return;
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        // For the TV benchmark: end at once when live TV's first frame reaches the video sink.
+        if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_FRAME"))
+            QObject::connect(&window->source(), &SourceState::playStateChanged,
+                             [window](PlayState state) {
+                                 if (state == PlayState::Playing &&
+                                     window->source().mode() == SourceMode::Tv)
+                                     exitAtTvFirstFrame(window->core().graph().pipeline());
+                             });
+        // For the start-up benchmark: end at once after the first paint, saving nothing.
+        if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_PAINT"))
+            QObject::connect(window, &TForm1::firstPainted, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        window->show();
+    });
+    const int result = QApplication::exec();
+    // The media keys go before the window, the signals after it.
+    running.reset();
+    return result;
 }
 
 } // namespace zuv

@@ -14,6 +14,7 @@ void bindCommandActions(CommandTable &commands, QWidget *root) {
         const CommandTable::Entry *entry = commands.entry(id);
         if (!entry)
             continue;
+        action->setText(entry->caption);
         action->setCheckable(entry->checkable);
         action->setChecked(entry->checked);
         action->setEnabled(entry->enabled);
@@ -43,6 +44,11 @@ void bindCommandActions(CommandTable &commands, QWidget *root) {
                          [action, id](const QString &changed, bool on) {
                              if (changed == id)
                                  action->setEnabled(on);
+                         });
+        QObject::connect(&commands, &CommandTable::captionChanged, action,
+                         [action, id](const QString &changed, const QString &caption) {
+                             if (changed == id)
+                                 action->setText(caption);
                          });
         QObject::connect(&commands, &CommandTable::visibleChanged, action,
                          [action, id](const QString &changed, bool on) {

@@ -3,43 +3,23 @@
 #include "app/capturecommands.h"
 #include "app/commandbinding.h"
 #include "app/schedulecommands.h"
+#include "app/secondarywindows.h"
 #include "app/toolcommands.h"
 #include "app/urldialog.h"
 #include "app/videodisplay.h"
-#include "playback/autoresumedialog.h"
-#include "playback/playlisteditor.h"
-#include "schedule/sleeptimer.h"
-
-#include "app/secondarywindows.h"
-#include "chat/remotechat.h"
-#include "platform/dialogs.h"
-#include "platform/filtergraph.h"
-#include "platform/filterplaceholder.h"
-#include "platform/globalhotkeys.h"
-#include "platform/processes.h"
 #include "platform/registry.h"
-#include "platform/videorenderer.h"
 #include "playback/dvdplayback.h"
-#include "playback/fileplayback.h"
 #include "playback/resumelist.h"
-#include "playback/urlplayback.h"
-#include "playback/windowlayout.h"
-#include "tools/framerate.h"
-#include "tools/updatecheck.h"
-#include "tools/websettings.h"
+#include "schedule/sleeptimer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLoggingCategory>
 #include <QMenu>
-#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSlider>
@@ -48,23 +28,12 @@
 #include <QTimer>
 #include <QToolButton>
 
-Q_DECLARE_LOGGING_CATEGORY(lcApp)
-
 namespace zuv {
 
-namespace {
-
-const QString kTitle = QStringLiteral("ZUV Player");
-// How long the exit waits for a settings database that another program holds.
-constexpr int kExitSaveWait_ms = 5000;
-
-} // namespace
-
 TForm1::TForm1(Services &services, const QStringList &arguments)
-    : m_services(services), m_arguments(arguments),
-      m_core(std::make_unique<PlayerCore>(services, arguments)) {
+    : m_services(services), m_core(std::make_unique<PlayerCore>(services, arguments)) {
     setObjectName(QStringLiteral("Form1"));
-    ui.setupUi(this);
+    ui.setupUi(this, commands());
     ui.Memo1->setPlainText(log().lines().join(QLatin1Char('\n')));
     connect(&log(), &DebugLog::lineAdded, ui.Memo1, &QPlainTextEdit::appendPlainText);
     m_core->setDialogOwner(this);
@@ -72,8 +41,7 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     // An import ends the run like "Terminate": the settings in memory must not overwrite it.
     m_tools = new ToolCommands(ui, *this, *m_core, [this] { erminate1Click(); });
     m_display = new VideoDisplay(ui, *this, *m_core, m_tools->languageTexts());
-    m_captureCommands = new CaptureCommands(*this, *m_core, m_tools->languageTexts());
-    m_schedule = new ScheduleCommands(ui, *this, *m_core, m_tools->languageTexts());
+    m_life = std::make_unique<Lifecycle>(*m_core, static_cast<LifecycleView &>(*this));
     observeCore();
     wirePlayback();
     bindCommands();
@@ -87,15 +55,14 @@ TForm1::~TForm1() {
     delete m_tools;
 }
 
-SleepTimer &TForm1::sleepTimer() {
-    return m_schedule->sleepTimer();
-}
-
-std::unique_ptr<TForm1> TForm1::create(Services &services, const QStringList &arguments) {
-    std::unique_ptr<TForm1> form(new TForm1(services, arguments));
-    if (!form->FormCreate())
-        return nullptr;
-    return form;
+void TForm1::create(Services &services, const QStringList &arguments, Created created) {
+    auto *form = new TForm1(services, arguments);
+    form->m_life->FormCreate([form, created = std::move(created)](bool ok) {
+        std::unique_ptr<TForm1> result(form);
+        if (!ok)
+            result.reset();
+        created(std::move(result));
+    });
 }
 
 CoreMediaControl::WindowHooks TForm1::mediaWindowHooks() {
@@ -184,8 +151,8 @@ void TForm1::observeCore() {
     connect(ui.SoundLevel2, &QSlider::valueChanged, &core, &PlayerCore::setTvVolume);
     connect(ui.ListBox2, &QListWidget::currentRowChanged, &core, &PlayerCore::setSelectedChannel);
     connect(&core, &PlayerCore::dvdItemsRequested, this, [this] {
-        ui.imeline1->setVisible(false);
-        ui.DVDControls1->menuAction()->setVisible(true);
+        commands().setVisible(QStringLiteral("imeline1"), false);
+        commands().setVisible(QStringLiteral("DVDControls1"), true);
         ui.Panel2->hide();
     });
     connect(&core, &PlayerCore::dvdSliderChanged, this, [this](int maximum, int value) {
@@ -217,81 +184,74 @@ void TForm1::observeCore() {
     connect(qApp, &QGuiApplication::screenRemoved, this, [this] { displayChanged(); });
 }
 
-// --- Creation -----------------------------------------------------------------------------
+// --- What the window's life asks of it --------------------------------------------------------
 
-bool TForm1::FormCreate() {
-    AnotherInstanceRunning = m_services.anotherInstanceRunning;            // C1
-    m_services.dialogs->setApplicationTitle(QStringLiteral("Loading...")); // C2
-    const QString updateInfo = m_services.paths.programFile(QStringLiteral("updateinfo.zuv"));
-    if (QFileInfo::exists(updateInfo)) { // C3
-        Delay(2000);
-        consumeUpdateInfo(updateInfo);
-    }
-    // C4: the screen saver is held off by the application for as long as it runs.
-    // C5: defaults.
-    settings() = Settings();
-    FirstRun = true;
-    ui.CompactMode1->setChecked(false);
-    ui.Remaining1->setChecked(true);
+void TForm1::hideOnScreenPanel() {
     ui.Panel2->hide();
+}
+
+void TForm1::stopShutdownTimers() {
     ui.Timer1->stop();
     ui.Timer2->stop();
-    m_display->Canale(false); // C6
+}
+
+void TForm1::applyFileLayout() {
+    m_display->Canale(false);
     update();
-    ui.CoolTrayIcon1->setToolTip(m_core->trayHintPrefix()); // C7
+}
 
-    const SettingsReadResult read = // C8
-        readSettings(*m_services.registry, *m_services.dialogs, m_services.protector, log(),
-                     settings());
-    if (read.outcome == SettingsReadResult::Outcome::Quit)
-        return false;
-    FirstRun = read.firstRun;
-    m_core->setFirstRun(FirstRun);
-    if (read.completed && !settings().checkUpdatesAtStartup)
-        ui.autodownload->setEnabled(false);
-    LastSourceMode = sourceModeFromText(settings().sourceMode);
-    m_core->setLastTvChannel(settings().lastTvChannel);
-    m_windowGeometryKnown =
-        !settings().smallWindowActive && settings().windowWidth > 0 && settings().windowHeight > 0;
-    applySettingsToWindow();
+void TForm1::setTrayHint(const QString &hint) {
+    ui.CoolTrayIcon1->setToolTip(hint);
+}
 
-    // C9: a remembered or small-window placement is applied when the window is shown.
-    if (!settings().smallWindowActive && !settings().rememberWindowPosition) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), size());
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+void TForm1::centreOnScreen() {
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
     }
-    m_tools->fillLanguageMenu(); // C10
-    ui.StayOnTop1->setChecked(settings().stayOnTop);
-    m_display->StayOnTop1Click();
-    m_tools->selectLanguage(settings().language);
-    buildCaptureDeviceMenus(); // C11: capture devices
-    buildAudioRendererMenu();  // C12: audio renderers
-    buildRecentFiles();        // C13
-    // C14: the global hot keys arrive with the keyboard work.
-    applyAspectItem(); // C15
-    ui.Panel2->hide();
-    if (settings().showLogo) {
-        ui.DSVideoWindowEx1->hide();
-        ui.videowindow->hide();
-        ui.Image1->show();
-    }
-    log().add(QStringLiteral("initialization complete, standing by")); // C16
+}
+
+void TForm1::fillLanguageMenu() {
+    m_tools->fillLanguageMenu();
+}
+
+void TForm1::selectLanguage(const QString &name) {
+    m_tools->selectLanguage(name);
+}
+
+void TForm1::showLogo() {
+    ui.DSVideoWindowEx1->hide();
+    ui.videowindow->hide();
+    ui.Image1->show();
+}
+
+void TForm1::startTrayHintTimer() {
     ui.Timer8->start();
-    return true;
 }
 
-void TForm1::applySettingsToWindow() {
-    m_core->applySettingsToCommands();
-    m_core->setFileVolume(settings().fileVolume);
-    m_core->setTvVolume(settings().tvVolume);
+bool TForm1::smallWindowActive() const {
+    return m_display->smallWindowActive();
 }
 
-void TForm1::collectSettingsFromWindow() {
-    m_core->collectSettingsFromCommands();
-    Settings &s = settings();
+void TForm1::checkForUpdatesAtStartup() {
+    m_tools->CheckNow1Click(true);
+}
+
+void TForm1::setImageSettings(int brightness, int contrast, int hue, int saturation) {
+    if (auto *colors = m_display->colorForm()) {
+        colors->TrackBar1->setValue(brightness);
+        colors->TrackBar2->setValue(contrast);
+        colors->TrackBar3->setValue(hue);
+        colors->TrackBar4->setValue(saturation);
+    }
+}
+
+bool TForm1::statusBarVisible() const {
+    return ui.StatusBar1->isVisible();
+}
+
+void TForm1::collectWindowSettings(Settings &s) {
     s.smallWindowActive = !ui.StatusBar1->isVisible() && isVisible();
     s.borderHidden = windowFlags().testFlag(Qt::FramelessWindowHint);
     s.windowTop = y();
@@ -306,7 +266,7 @@ void TForm1::collectSettingsFromWindow() {
     }
     if (TForm5 *form5 = m_tools->fileProperties())
         s.autoMovieLookup = form5->automaticQuery();
-    if (FirstRun) {
+    if (firstRun()) {
         if (TForm4 *dialog = m_tools->urlDialog())
             s.lastUrl = dialog->Edit1->text();
     }
@@ -329,104 +289,32 @@ void TForm1::buildRecentFiles() {
     m_core->setLastFile(resume.name(n));
 }
 
-void TForm1::applyAspectItem() {
-    // Letter box until the stored choice is replayed at the first paint.
-    ui.LetterBox1->setChecked(true);
-}
-
-// --- Show and first paint -------------------------------------------------------------------
+// --- Events -----------------------------------------------------------------------------------
 
 void TForm1::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
-    FormShow();
-}
-
-void TForm1::FormShow() {
-    const Settings &s = settings();
-    if (s.rememberWindowPosition) { // W1
-        if (m_windowGeometryKnown)
-            setGeometry(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
-    } else {
-        resize(647, 560);
-        if (isTvMode(LastSourceMode) && s.smallWindowActive) {
-            resize(width() + 145, height());
-            move(x() - 73, y());
-        }
-    }
-    if (!FirstPaintPending) // W2 only on the first show
-        return;
-    if (s.rendererOverlay) // W2.1
-        m_display->Overlay1Click();
-    if (s.rendererVmr9)
-        m_display->VMR1Click();
-    if (!s.rendererOverlay && !s.rendererVmr9)
-        m_display->Overlay1Click();
-    if (ui.CompactMode1->isChecked()) // W2.2
-        m_display->CompactMode1Click();
-    if (settings().smallWindowActive)
-        m_display->SpeedButton15Click();
-    if (s.rememberWindowPosition && m_windowGeometryKnown) // W2.3
-        setGeometry(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
-    if (ui.FadeInAtStart1->isChecked()) // W2.4
-        setWindowOpacity(0.0);
-    reselectCaptureDevices(); // W2.5
+    m_life->FormShow();
 }
 
 void TForm1::paintEvent(QPaintEvent *event) {
     QMainWindow::paintEvent(event);
-    if (FirstPaintPending && !m_firstPaintScheduled) {
-        m_firstPaintScheduled = true;
+    if (m_life->painted())
         emit firstPainted();
-        // Runs right after this paint: the start-up steps may open dialogs and play files.
-        QTimer::singleShot(0, this, [this] { FirstPaint(); });
-    }
 }
 
-void TForm1::FirstPaint() {
-    if (ui.FadeInAtStart1->isChecked()) { // P1
-        for (int alpha = 5; alpha <= 255; alpha += 5)
-            setWindowOpacity(alpha / 255.0);
-    }
-    setWindowOpacity(1.0);
-    m_services.dialogs->setApplicationTitle(kTitle); // P2
-    setWindowTitle(kTitle);
-    FirstPaintPending = false;
-    if (settings().borderHidden && m_display->smallWindowActive()) { // P3
-        settings().borderHidden = false;
-        m_display->HideBorder1Click();
-    }
-    if (ui.RetineModul1->isChecked()) { // P4
-        switch (LastSourceMode) {
-        case SourceMode::Tv:
-        case SourceMode::Fm:
-        case SourceMode::FromDesktop:
-        case SourceMode::BcastPrev:
-        case SourceMode::BcastNoPrev:
-            m_core->reenterMode(LastSourceMode);
-            break;
-        default:
-            break;
-        }
-    }
-    if (ui.lastart->isChecked()) // P5
-        m_tools->CheckNow1Click(true);
-    if (settings().aspectLetterBox) // P6
-        ui.LetterBox1->trigger();
-    if (settings().aspectCrop)
-        ui.Crop1->trigger();
-    if (settings().aspectStretched)
-        ui.Stretched1->trigger();
-    if (auto *colors = m_display->colorForm()) { // P7
-        colors->TrackBar1->setValue(settings().brightness);
-        colors->TrackBar2->setValue(settings().contrast);
-        colors->TrackBar3->setValue(settings().hue);
-        colors->TrackBar4->setValue(settings().saturation);
-    }
-    // P8: the mixer keeps the stored values until its work lands.
-    m_core->StartStuff([this] { m_startupFinished = true; }); // P9
+void TForm1::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    m_display->FormResize();
 }
 
-// --- Modes and transport ----------------------------------------------------------------------
+// The close sequence has waits of its own: the window stays until they have passed, then closes
+// for good.
+void TForm1::closeEvent(QCloseEvent *event) {
+    if (m_life->closeRequested())
+        event->accept();
+    else
+        event->ignore();
+}
 
 void TForm1::displayChanged() {
     log().add(QStringLiteral("display mode changed"));
@@ -444,76 +332,6 @@ void TForm1::displayChanged() {
 
 void TForm1::Timer8Timer() {
     ui.CoolTrayIcon1->setToolTip(m_core->trayHint());
-}
-
-// --- Shutdown -------------------------------------------------------------------------------
-
-void TForm1::resizeEvent(QResizeEvent *event) {
-    QMainWindow::resizeEvent(event);
-    m_display->FormResize();
-}
-
-void TForm1::erminate1Click() {
-    m_closing = true;
-    QCoreApplication::exit(0);
-}
-
-// The close sequence has waits of its own: the window stays until they have passed, then closes
-// for good.
-void TForm1::closeEvent(QCloseEvent *event) {
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    if (!m_closing) {
-        m_closing = true;
-        FormClose();
-    }
-}
-
-void TForm1::FormClose() {
-    setWindowTitle(QStringLiteral("ZUV Player is closing ...")); // S1
-    log().add(QStringLiteral("ZUV Player is shutting down..."));
-    if (!ui.StatusBar1->isVisible()) { // S2
-        settings().smallWidth = width();
-        settings().smallHeightPlus26 = height() + 26;
-        settings().smallTop = y();
-        settings().smallLeft = x();
-    }
-    collectSettingsFromWindow(); // S3, S4
-    // Another program holding the database is waited for with the window alive, for a while.
-    whenSettingsWritable(*m_services.registry, this, kExitSaveWait_ms, [this](bool writable) {
-        SettingsWriteContext context;
-        context.firstRun = FirstRun;
-        context.recordResumePosition = [this] { m_core->recordResumePosition(); };
-        if (!writable)
-            log().add(QStringLiteral("settings not saved: the settings database is locked by "
-                                     "another program"));
-        else if (!writeSettings(*m_services.registry, m_services.protector, log(), settings(),
-                                context))
-            qCWarning(lcApp) << "settings not saved";
-        finishSaving();
-    });
-}
-
-void TForm1::finishSaving() {
-    if (graph().mode() == GraphMode::Capture && ui.SilentChannelChange1->isChecked()) {
-        m_core->MuteForSwitch(true); // S5: the line falls quiet before the rest
-        QTimer::singleShot(100, this, [this] { finishClose(); });
-        return;
-    }
-    finishClose();
-}
-
-void TForm1::finishClose() {
-    m_core->endSession();                  // S6-S8
-    QTimer::singleShot(250, this, [this] { // S9
-        FilterCleanup(SourceMode::None);   // S10
-        m_closed = true;
-        close();
-        emit closed();
-    });
 }
 
 } // namespace zuv

@@ -1,46 +1,33 @@
 #pragma once
 
 #include "app/mainwindow_ui.h"
+#include "core/lifecycle.h"
 #include "core/mediacontrol.h"
 #include "core/playercore.h"
-#include "core/startup.h"
 #include "playback/positionbar.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace zuv {
 
-class FilePlayback;
-class TForm5;
-class TForm11;
-class TForm4;
-class UrlPlayback;
-class DvdPlayback;
-class RemoteChatLauncher;
-class UpdateCheck;
-class FilterGraph;
-class FilterPlaceholder;
-class GlobalHotKeys;
-class TColorControlForm;
-class VideoRenderer;
-class ScheduleCommands;
 class SleepTimer;
 class ToolCommands;
 class CaptureCommands;
+class ScheduleCommands;
 class VideoDisplay;
 
 // The main window: the widgets, menus and dialogs of the player core it observes. Commands run
-// through the core's command table; the window shows what the core's state says.
-class TForm1 : public QMainWindow {
+// through the core's command table; the window shows what the core's state says. Its life from
+// creation to close is the Lifecycle's; the window paints and shows what that asks.
+class TForm1 : public QMainWindow, private LifecycleView {
     Q_OBJECT
 public:
-    // Runs the creation steps; null when the user chose to quit while the settings were read.
-    static std::unique_ptr<TForm1> create(Services &services, const QStringList &arguments);
+    using Created = std::function<void(std::unique_ptr<TForm1> form)>;
+    // Runs the creation steps and hands the window over, possibly later (an update's hand-over
+    // waits first); null when the user chose to quit while the settings were read.
+    static void create(Services &services, const QStringList &arguments, Created created);
     ~TForm1() override;
 
     MainWindowUi ui;
@@ -56,10 +43,10 @@ public:
     ModeCleanup &cleanup() { return m_core->cleanup(); }
     DebugLog &log() { return m_core->log(); }
     Settings &settings() { return m_core->settings(); }
-    bool firstRun() const { return FirstRun; }
+    bool firstRun() const { return m_life->firstRun(); }
     // True once the deferred start-up, command line included, has run.
-    bool startupFinished() const { return m_startupFinished; }
-    bool anotherInstanceRunning() const { return AnotherInstanceRunning; }
+    bool startupFinished() const { return m_life->startupFinished(); }
+    bool anotherInstanceRunning() const { return m_life->anotherInstanceRunning(); }
     bool startWithFile() const { return m_core->startWithFile(); }
     QString startupChannelName() const { return m_core->startupChannelName(); }
     QString lastFile() const { return m_core->lastFile(); }
@@ -80,7 +67,7 @@ public:
         m_core->StartStuff(std::move(finished));
     }
     // "Terminate": ends the event loop without the close sequence.
-    void erminate1Click();
+    void erminate1Click() { m_life->terminate(); }
 
     // The video windows, display modes and window shapes.
     VideoDisplay &display() { return *m_display; }
@@ -122,49 +109,54 @@ protected:
 
 private:
     TForm1(Services &services, const QStringList &arguments);
-    bool FormCreate();
-    void FormShow();
-    void FirstPaint();
-    void FormClose();
-    void finishSaving();
-    void finishClose();
 
-    void applySettingsToWindow();
-    void collectSettingsFromWindow();
     void bindCommands();
     void observeCore();
     void wirePlayback();
-    void buildAudioRendererMenu();
-    void buildCaptureDeviceMenus();
-    void reselectCaptureDevices();
     void askResume(std::function<void(FilePlaybackHost::ResumeAnswer)> answered);
     void resumeOptionsAnswered(bool offerAutoResume, bool autoResume);
-    void buildRecentFiles();
     void openRecentFile(int entry);
     void setStatusPanel(int panel, const QString &text) { m_core->setStatusPanel(panel, text); }
-    void setStatusText(const QString &text) { setStatusPanel(0, text); }
     void Timer8Timer();
-    void applyAspectItem();
+
+    // What the life of the window asks of it.
+    void hideOnScreenPanel() override;
+    void stopShutdownTimers() override;
+    void applyFileLayout() override;
+    void setTrayHint(const QString &hint) override;
+    void centreOnScreen() override;
+    void fillLanguageMenu() override;
+    void selectLanguage(const QString &name) override;
+    void buildDeviceMenus() override;
+    void buildRecentFiles() override;
+    void showLogo() override;
+    void startTrayHintTimer() override;
+    QRect placement() const override { return {pos(), size()}; }
+    void resizeWindow(int width, int height) override { resize(width, height); }
+    void moveWindow(int left, int top) override { move(left, top); }
+    void setWindowGeometry(const QRect &geometry) override { setGeometry(geometry); }
+    void setOpacity(double opacity) override { setWindowOpacity(opacity); }
+    void reselectCaptureDevices() override;
+    void setWindowTitle(const QString &title) override { QMainWindow::setWindowTitle(title); }
+    bool smallWindowActive() const override;
+    void checkForUpdatesAtStartup() override;
+    void setImageSettings(int brightness, int contrast, int hue, int saturation) override;
+    bool statusBarVisible() const override;
+    void collectWindowSettings(Settings &settings) override;
+    void closeForGood() override {
+        close();
+        emit closed();
+    }
 
     Services &m_services;
-    QStringList m_arguments;
     std::unique_ptr<PlayerCore> m_core;
     std::unique_ptr<PositionBar> m_positionBar;
     bool m_timelineBound = false;
-
-    bool AnotherInstanceRunning = false;
-    bool FirstRun = true;
-    bool FirstPaintPending = true;
-    bool m_firstPaintScheduled = false;
-    bool m_closing = false;
-    bool m_closed = false; // the close sequence has run to its end
-    bool m_startupFinished = false;
-    SourceMode LastSourceMode = SourceMode::None;
-    bool m_windowGeometryKnown = false;
-    ToolCommands *m_tools = nullptr;        // owned by the window
-    ScheduleCommands *m_schedule = nullptr; // owned by the window
-    VideoDisplay *m_display = nullptr;      // owned by the window
+    ToolCommands *m_tools = nullptr;              // owned by the window
+    ScheduleCommands *m_schedule = nullptr;       // owned by the window
+    VideoDisplay *m_display = nullptr;            // owned by the window
     CaptureCommands *m_captureCommands = nullptr; // owned by the window
+    std::unique_ptr<Lifecycle> m_life;
 };
 
 } // namespace zuv

@@ -43,11 +43,14 @@ void TForm1::wirePlayback() {
     connect(m_positionBar.get(), &PositionBar::ticked, this, [this] { DSTrackBar1Timer(); });
 
     // "Repeat" and its menu item mirror each other.
-    connect(ui.CheckBox1, &QCheckBox::clicked, ui.Repeat1, &QAction::setChecked);
-    connect(ui.Repeat1, &QAction::toggled, ui.CheckBox1, &QCheckBox::setChecked);
+    connect(ui.CheckBox1, &QCheckBox::clicked, ui.action(QStringLiteral("Repeat1")),
+            &QAction::setChecked);
+    connect(ui.action(QStringLiteral("Repeat1")), &QAction::toggled, ui.CheckBox1,
+            &QCheckBox::setChecked);
 
-    connect(ui.PopupMenu2, &QMenu::aboutToShow, this,
-            [this] { ui.Clear1->setEnabled(!m_core->playlist().isEmpty()); });
+    connect(ui.PopupMenu2, &QMenu::aboutToShow, this, [this] {
+        ui.action(QStringLiteral("Clear1"))->setEnabled(!m_core->playlist().isEmpty());
+    });
     ui.ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui.ListBox1, &QListWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         ui.PopupMenu2->popup(ui.ListBox1->viewport()->mapToGlobal(at));
@@ -63,15 +66,16 @@ void TForm1::openRecentFile(int entry) {
 void TForm1::askResume(std::function<void(FilePlaybackHost::ResumeAnswer)> answered) {
     using Answer = FilePlaybackHost::ResumeAnswer;
     auto *form10 = findChild<TForm10 *>();
-    if (!ui.AutoResume2->isChecked() && form10) {
+    if (!ui.action(QStringLiteral("AutoResume2"))->isChecked() && form10) {
         connect(form10, &TForm10::answered, this, &TForm1::resumeOptionsAnswered,
                 Qt::UniqueConnection);
         // Closing the question unanswered abandons it.
-        form10->ask(ui.AutoResume1->isChecked(), [form10, answered = std::move(answered)](bool ok) {
-            if (!ok)
-                return answered(Answer::Abandoned);
-            answered(form10->resumeChosen() ? Answer::Resume : Answer::FromStart);
-        });
+        form10->ask(ui.action(QStringLiteral("AutoResume1"))->isChecked(),
+                    [form10, answered = std::move(answered)](bool ok) {
+                        if (!ok)
+                            return answered(Answer::Abandoned);
+                        answered(form10->resumeChosen() ? Answer::Resume : Answer::FromStart);
+                    });
         return;
     }
     const bool resume = form10 ? form10->resumeChosen() : true;
@@ -79,8 +83,8 @@ void TForm1::askResume(std::function<void(FilePlaybackHost::ResumeAnswer)> answe
 }
 
 void TForm1::resumeOptionsAnswered(bool offerAutoResume, bool autoResume) {
-    ui.AutoResume1->setChecked(offerAutoResume);
-    ui.AutoResume2->setChecked(autoResume);
+    ui.action(QStringLiteral("AutoResume1"))->setChecked(offerAutoResume);
+    ui.action(QStringLiteral("AutoResume2"))->setChecked(autoResume);
 }
 
 // --- Playlist editor, position and timeline -----------------------------------------------------
@@ -111,7 +115,7 @@ void TForm1::DSTrackBar1Timer() {
         return;
     ui.Panel2->hide();
     const TimeTexts texts = timeTexts(graph().currentPosition_100ns(), graph().stopPosition_100ns(),
-                                      ui.Elapsed1->isChecked());
+                                      commands().isChecked(QStringLiteral("Elapsed1")));
     setStatusPanel(1, texts.first);
     setStatusPanel(2, texts.total);
 }
@@ -143,9 +147,10 @@ void TForm1::imeline1Click() {
     timeline->FormShow();
 }
 
-// --- Capture devices ----------------------------------------------------------------------------
+// --- Capture devices and audio renderers
+// ----------------------------------------------------------
 
-void TForm1::buildCaptureDeviceMenus() {
+void TForm1::buildDeviceMenus() {
     m_core->enumerateCaptureDevices();
     const auto fill = [this](QMenu *menu, QActionGroup *group, const QList<CaptureDevice> &devices,
                              void (PlayerCore::*select)(int)) {
@@ -162,20 +167,7 @@ void TForm1::buildCaptureDeviceMenus() {
          &PlayerCore::OnSelectDevice);
     fill(ui.Devices2, ui.audioDeviceGroup, m_core->audioCaptureDevices(),
          &PlayerCore::OnSelectDevice2);
-}
 
-void TForm1::reselectCaptureDevices() {
-    const RestoredDeviceChoice &restored = m_core->restoredDeviceChoice();
-    if (restored.checkedVideoItem)
-        ui.Devices->actions().at(*restored.checkedVideoItem)->setChecked(true);
-    if (restored.checkedAudioItem)
-        ui.Devices2->actions().at(*restored.checkedAudioItem)->setChecked(true);
-    m_core->reselectDevices();
-}
-
-// --- Audio renderers ----------------------------------------------------------------------------
-
-void TForm1::buildAudioRendererMenu() {
     m_core->enumerateAudioRenderers();
     const QList<AudioRendererDevice> &renderers = m_core->audioRenderers();
     for (int index = 0; index < renderers.size(); ++index) {
@@ -190,6 +182,15 @@ void TForm1::buildAudioRendererMenu() {
         ui.Devices3->actions().at(stored)->setChecked(true);
         m_core->OnSelectDevice3(stored);
     }
+}
+
+void TForm1::reselectCaptureDevices() {
+    const RestoredDeviceChoice &restored = m_core->restoredDeviceChoice();
+    if (restored.checkedVideoItem)
+        ui.Devices->actions().at(*restored.checkedVideoItem)->setChecked(true);
+    if (restored.checkedAudioItem)
+        ui.Devices2->actions().at(*restored.checkedAudioItem)->setChecked(true);
+    m_core->reselectDevices();
 }
 
 } // namespace zuv

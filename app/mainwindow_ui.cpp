@@ -1,22 +1,15 @@
 // Component names without a designed name of their own, derived from their captions:
-//   ControlPanel1     Settings > "Control Panel"
-//   DebuggingMode1    Tools > "Debugging Mode"
-//   English1          Help > Language > "English"
-//   In15mins1, In30mins1, In1hour1, In2hours1   Options > Auto Shutdown delays
-//   Play1, Pause1, Stop1                         video pop-up transport items
-//   DVDControls1      video pop-up "DVD Controls"
-//   MainMenu1         the menu bar
 //   CoolTrayIcon1     the tray icon
 //   videoArea         the container of the logo and both video windows
 //
-// Captions and hints are the English texts that the language step applies at start-up, so the
-// window reads the same before and after it (for example "Enhanced Audio Mode" for
-// SilentChannelChange1, "File Properties" for the "File Proprieties" items, "Play" rather than
-// the designed "Play - CTRL+F2").
+// Hints are the English texts that the language step applies at start-up, so the window reads
+// the same before and after it ("Play" rather than the designed "Play - CTRL+F2").
 
 #include "app/mainwindow_ui.h"
 
 #include "app/artwork.h"
+#include "core/commandtable.h"
+#include "core/menulayout.h"
 
 #include "model/debuglog.h"
 
@@ -25,6 +18,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -59,58 +53,10 @@ constexpr int kButtonTop = 24;
 constexpr int kButtonSize = 23;
 constexpr int kStatusPanelWidths[4] = {467, 48, 48, 50};
 
-QMenu *submenu(QMenu *parent, const QString &name, const QString &title) {
-    QMenu *menu = parent->addMenu(title);
-    menu->setObjectName(name);
-    menu->menuAction()->setObjectName(name);
-    return menu;
-}
-
-QMenu *topMenu(QMenuBar *bar, const QString &name, const QString &title) {
-    QMenu *menu = bar->addMenu(title);
-    menu->setObjectName(name);
-    menu->menuAction()->setObjectName(name);
-    return menu;
-}
-
-QMenu *popup(QWidget *owner, const QString &name) {
-    auto *menu = new QMenu(owner);
-    menu->setObjectName(name);
-    menu->menuAction()->setObjectName(name);
-    return menu;
-}
-
-QAction *item(QMenu *menu, const QString &name, const QString &caption) {
-    QAction *action = menu->addAction(caption);
-    action->setObjectName(name);
-    return action;
-}
-
-QAction *checkItem(QMenu *menu, const QString &name, const QString &caption, bool checked) {
-    QAction *action = item(menu, name, caption);
-    action->setCheckable(true);
-    action->setChecked(checked);
-    return action;
-}
-
-QAction *radioItem(QMenu *menu, QActionGroup *group, const QString &name, const QString &caption,
-                   bool checked) {
-    QAction *action = checkItem(menu, name, caption, checked);
-    group->addAction(action);
-    return action;
-}
-
 QActionGroup *radioGroup(QObject *owner) {
     auto *group = new QActionGroup(owner);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     return group;
-}
-
-void hide(QAction *action) {
-    action->setVisible(false);
-}
-void hide(QMenu *menu) {
-    menu->menuAction()->setVisible(false);
 }
 
 QSlider *slider(QWidget *parent, const QString &name, int maximum) {
@@ -157,225 +103,15 @@ QAction *MainWindowUi::action(const QString &objectName) const {
     return window ? window->findChild<QAction *>(objectName) : nullptr;
 }
 
-void MainWindowUi::setupUi(QMainWindow *mainWindow) {
+QMenu *MainWindowUi::menu(const QString &objectName) const {
+    return window ? window->findChild<QMenu *>(objectName) : nullptr;
+}
+
+void MainWindowUi::setupUi(QMainWindow *mainWindow, const CommandTable &commands) {
     window = mainWindow;
     window->setWindowTitle(u"ZUV Player"_s);
     window->resize(kWindowWidth, kWindowHeight);
-
-    // --- Main menu ----------------------------------------------------------------------------
-    MainMenu1 = new QMenuBar(window);
-    MainMenu1->setObjectName(u"MainMenu1"_s);
-    window->setMenuBar(MainMenu1);
-
-    File1 = topMenu(MainMenu1, u"File1"_s, u"Sources"_s);
-    File2 = submenu(File1, u"File2"_s, u"File"_s);
-    Open1 = item(File2, u"Open1"_s, u"Browse..."_s);
-    Expert1 = item(File1, u"Expert1"_s, u"Custom ..."_s);
-    DVD1 = item(File1, u"DVD1"_s, u"DVD ..."_s);
-    Url1 = item(File1, u"Url1"_s, u"Url..."_s);
-    File1->addSeparator();
-    Capture1 = item(File1, u"Capture1"_s, u"TV Mode"_s);
-    Radio1 = item(File1, u"Radio1"_s, u"FM Mode"_s);
-    Broadcast2 = submenu(File1, u"Broadcast2"_s, u"Broadcast"_s);
-    Broadcast1 = item(Broadcast2, u"Broadcast1"_s, u"From TV"_s);
-    VideoOnDemand = item(Broadcast2, u"VideoOnDemand"_s, u"From File"_s);
-    FromDesktop1 = item(Broadcast2, u"FromDesktop1"_s, u"From Desktop"_s);
-    File1->addSeparator();
-    Exit1 = item(File1, u"Exit1"_s, u"Exit"_s);
-    erminate1 = item(File1, u"erminate1"_s, u"Terminate"_s);
-
-    View1 = topMenu(MainMenu1, u"View1"_s, u"Settings"_s);
-    ControlPanel1 = item(View1, u"ControlPanel1"_s, u"Control Panel"_s);
-    View1->addSeparator();
-    Devices = submenu(View1, u"Devices"_s, u"Video Hardware Setup"_s);
-    Devices2 = submenu(View1, u"Devices2"_s, u"Audio Hardware Setup"_s);
-    Devices3 = submenu(View1, u"Devices3"_s, u"Audio Renderer"_s);
-    Monitor1 = submenu(View1, u"Monitor1"_s, u"Monitor Selection"_s);
-    Renderer1 = submenu(View1, u"Renderer1"_s, u"Renderer"_s);
-    rendererGroup = radioGroup(window);
-    Overlay1 = radioItem(Renderer1, rendererGroup, u"Overlay1"_s, u"DSWindowEx"_s, true);
-    VMR1 = radioItem(Renderer1, rendererGroup, u"VMR1"_s, u"VMR9"_s, false);
-    View1->addSeparator();
-    CaptureView1 = item(View1, u"CaptureView1"_s, u"Video Options"_s);
-    AudioOptions1 = item(View1, u"AudioOptions1"_s, u"Audio Options"_s);
-    BroadcastingOptions1 = item(View1, u"BroadcastingOptions1"_s, u"Broadcasting Options"_s);
-    ChannelSetup1 = item(View1, u"ChannelSetup1"_s, u"Channel Setup"_s);
-
-    Options1 = topMenu(MainMenu1, u"Options1"_s, u"Options"_s);
-    Repeat1 = checkItem(Options1, u"Repeat1"_s, u"Repeat"_s, false);
-    AutoResume1 = checkItem(Options1, u"AutoResume1"_s, u"Offer Auto Resume"_s, true);
-    AutoResume2 = checkItem(Options1, u"AutoResume2"_s, u"Auto Resume"_s, false);
-    FileProprieties1 = item(Options1, u"FileProprieties1"_s, u"File Properties"_s);
-    Options1->addSeparator();
-    SilentChannelChange1 =
-        checkItem(Options1, u"SilentChannelChange1"_s, u"Enhanced Audio Mode"_s, false);
-    Options1->addSeparator();
-    AutoShutdown2 = submenu(Options1, u"AutoShutdown2"_s, u"Auto Shutdown"_s);
-    AutoShutdown1 = checkItem(AutoShutdown2, u"AutoShutdown1"_s, u"Enabled"_s, false);
-    AutoShutdown2->addSeparator();
-    sleepDelayGroup = radioGroup(window);
-    In15mins1 = radioItem(AutoShutdown2, sleepDelayGroup, u"In15mins1"_s, u"In 15 mins"_s, false);
-    In30mins1 = radioItem(AutoShutdown2, sleepDelayGroup, u"In30mins1"_s, u"In 30 mins"_s, false);
-    In1hour1 = radioItem(AutoShutdown2, sleepDelayGroup, u"In1hour1"_s, u"In 1 hour"_s, false);
-    In2hours1 = radioItem(AutoShutdown2, sleepDelayGroup, u"In2hours1"_s, u"In 2 hours"_s, false);
-
-    View2 = topMenu(MainMenu1, u"View2"_s, u"View"_s);
-    AspectRatio1 = submenu(View2, u"AspectRatio1"_s, u"Aspect Ratio"_s);
-    aspectRatioGroup = radioGroup(window);
-    Stretched1 =
-        radioItem(AspectRatio1, aspectRatioGroup, u"Stretched1"_s, u"Stretched (4:3)"_s, false);
-    LetterBox1 =
-        radioItem(AspectRatio1, aspectRatioGroup, u"LetterBox1"_s, u"Letter Box (16:9)"_s, true);
-    Crop1 = radioItem(AspectRatio1, aspectRatioGroup, u"Crop1"_s, u"Crop"_s, false);
-    ShowOSD1 = submenu(View2, u"ShowOSD1"_s, u"Time Settings"_s);
-    timeDisplayGroup = radioGroup(window);
-    Elapsed1 = radioItem(ShowOSD1, timeDisplayGroup, u"Elapsed1"_s, u"Elapsed"_s, false);
-    Remaining1 = radioItem(ShowOSD1, timeDisplayGroup, u"Remaining1"_s, u"Remaining"_s, true);
-    View2->addSeparator();
-    CompactMode1 = checkItem(View2, u"CompactMode1"_s, u"Compact Mode"_s, false);
-    RetineModul1 = checkItem(View2, u"RetineModul1"_s, u"Remember Mode"_s, false);
-    RememberWindowPosition1 =
-        checkItem(View2, u"RememberWindowPosition1"_s, u"Remember Window Position"_s, false);
-    AutoFullScreenStart1 =
-        checkItem(View2, u"AutoFullScreenStart1"_s, u"Auto Full Screen Start"_s, false);
-    FadeInAtStart1 = checkItem(View2, u"FadeInAtStart1"_s, u"Fade In When Starting"_s, true);
-    fs = checkItem(View2, u"fs"_s, u"Show Marlowen Logo"_s, false);
-    View2->addSeparator();
-    OSDChannelNames1 = checkItem(View2, u"OSDChannelNames1"_s, u"OSD Channel Names"_s, true);
-    ApplyDeinterlace1 = checkItem(View2, u"ApplyDeinterlace1"_s, u"Apply Deinterlace"_s, false);
-
-    ools1 = topMenu(MainMenu1, u"ools1"_s, u"Tools"_s);
-    InfoFile1 = item(ools1, u"InfoFile1"_s, u"Info File ..."_s);
-    Subtitles1 = submenu(ools1, u"Subtitles1"_s, u"Subtitles"_s);
-    ShowSubtitle1 = item(Subtitles1, u"ShowSubtitle1"_s, u"Show Subtitle"_s);
-    HideSubtitle1 = item(Subtitles1, u"HideSubtitle1"_s, u"Hide Subtitle"_s);
-    BrowseforSubtitle1 = item(Subtitles1, u"BrowseforSubtitle1"_s, u"Browse For Subtitle ..."_s);
-    ools1->addSeparator();
-    Scheduler1 = item(ools1, u"Scheduler1"_s, u"Scheduler"_s);
-    arun = item(ools1, u"arun"_s, u"Make autorun.inf"_s);
-    ools1->addSeparator();
-    ExportZUVPlayerSettings1 =
-        item(ools1, u"ExportZUVPlayerSettings1"_s, u"Export ZUV Player Settings"_s);
-    ImportZUVPlayerSettings1 =
-        item(ools1, u"ImportZUVPlayerSettings1"_s, u"Import ZUV Player Settings"_s);
-    ools1->addSeparator();
-    // Not stored with the settings: every run starts with it off.
-    DebuggingMode1 = checkItem(ools1, u"DebuggingMode1"_s, u"Debugging Mode"_s, false);
-
-    Help1 = topMenu(MainMenu1, u"Help1"_s, u"Help"_s);
-    Shortcuts1 = item(Help1, u"Shortcuts1"_s, u"Shortcuts"_s);
-    FAQ1 = item(Help1, u"FAQ1"_s, u"Features"_s);
-    HowTos1 = item(Help1, u"HowTos1"_s, u"How To ..."_s);
-    Changes1 = item(Help1, u"Changes1"_s, u"Changes"_s);
-    Help1->addSeparator();
-    Language1 = submenu(Help1, u"Language1"_s, u"Language"_s);
-    English1 = item(Language1, u"English1"_s, u"English"_s);
-    AutoUpdate1 = submenu(Help1, u"AutoUpdate1"_s, u"Auto Update"_s);
-    lastart = checkItem(AutoUpdate1, u"lastart"_s, u"Check For New Versions at StartUp"_s, false);
-    autodownload =
-        checkItem(AutoUpdate1, u"autodownload"_s, u"Auto Download and Launch New Version"_s, false);
-    autodownload->setEnabled(false); // only offered while the start-up check is ticked
-    CheckNow1 = item(AutoUpdate1, u"CheckNow1"_s, u"Check Now"_s);
-    Help1->addSeparator();
-    Donate1 = item(Help1, u"Donate1"_s, u"Donate"_s);
-    About1 = item(Help1, u"About1"_s, u"About"_s);
-
-    // --- Video pop-up (also the tray icon's menu) -------------------------------------------
-    PopupMenu1 = popup(window, u"PopupMenu1"_s);
-    Play1 = item(PopupMenu1, u"Play1"_s, u"Play"_s);
-    Pause1 = item(PopupMenu1, u"Pause1"_s, u"Pause"_s);
-    Stop1 = item(PopupMenu1, u"Stop1"_s, u"Stop"_s);
-    PopupMenu1->addSeparator();
-    Fullscreen1 = checkItem(PopupMenu1, u"Fullscreen1"_s, u"Fullscreen"_s, false);
-    ExitDekstop1 = checkItem(PopupMenu1, u"ExitDekstop1"_s, u"Desktop"_s, false);
-    ColorControl1 = item(PopupMenu1, u"ColorControl1"_s, u"Image Settings"_s);
-    ColorControl1->setEnabled(false); // until a picture whose colours can be controlled plays
-    togglecapture = checkItem(PopupMenu1, u"togglecapture"_s, u"Release Video"_s, false);
-    PopupMenu1->addSeparator();
-    DVDControls1 = submenu(PopupMenu1, u"DVDControls1"_s, u"DVD Controls"_s);
-    FrameStep1 = item(DVDControls1, u"FrameStep1"_s, u"Frame Step"_s);
-    RootMenu1 = item(DVDControls1, u"RootMenu1"_s, u"Root Menu"_s);
-    itleMenu1 = item(DVDControls1, u"itleMenu1"_s, u"Title Menu"_s);
-    NextChapter1 = item(DVDControls1, u"NextChapter1"_s, u"Next Chapter"_s);
-    PreviousChapter1 = item(DVDControls1, u"PreviousChapter1"_s, u"Previous Chapter"_s);
-    FastForward1 = item(DVDControls1, u"FastForward1"_s, u"Fast Forward"_s);
-    Rewind1 = item(DVDControls1, u"Rewind1"_s, u"Rewind"_s);
-    SaveBookmark1 = item(DVDControls1, u"SaveBookmark1"_s, u"Save Bookmark"_s);
-    RestoreBookmark1 = item(DVDControls1, u"RestoreBookmark1"_s, u"Restore Bookmark"_s);
-    imeline1 = item(PopupMenu1, u"imeline1"_s, u"Timeline"_s);
-    Subtitles2 = submenu(PopupMenu1, u"Subtitles2"_s, u"Subtitles"_s);
-    ShowSubtitle2 = item(Subtitles2, u"ShowSubtitle2"_s, u"Show Subtitle"_s);
-    HideSubtitle2 = item(Subtitles2, u"HideSubtitle2"_s, u"Hide Subtitle"_s);
-    BrowseForSubtitle2 = item(Subtitles2, u"BrowseForSubtitle2"_s, u"Browse For Subtitle ..."_s);
-    FileProprieties2 = item(PopupMenu1, u"FileProprieties2"_s, u"File Properties"_s);
-    PopupMenu1->addSeparator();
-    Channels1 = submenu(PopupMenu1, u"Channels1"_s, u"Channels"_s);
-    Stations1 = submenu(PopupMenu1, u"Stations1"_s, u"FM Stations"_s);
-    RecallChannel1 = item(PopupMenu1, u"RecallChannel1"_s, u"Recall Channel"_s);
-    ChannelSetup2 = item(PopupMenu1, u"ChannelSetup2"_s, u"Channel Setup"_s);
-    CaptureOptions1 = item(PopupMenu1, u"CaptureOptions1"_s, u"Video Options"_s);
-    Mute1 = checkItem(PopupMenu1, u"Mute1"_s, u"Mute"_s, false);
-    PopupMenu1->addSeparator();
-    StayOnTop1 = checkItem(PopupMenu1, u"StayOnTop1"_s, u"Stay On Top"_s, false);
-    restore1 = item(PopupMenu1, u"restore1"_s, u"Restore Main Window"_s);
-    HideWindow1 = item(PopupMenu1, u"HideWindow1"_s, u"Hide Window"_s);
-    HideBorder1 = item(PopupMenu1, u"HideBorder1"_s, u"Hide Border"_s);
-    SendToTray1 = item(PopupMenu1, u"SendToTray1"_s, u"Send To Tray"_s);
-    ShowMainWindow1 = item(PopupMenu1, u"ShowMainWindow1"_s, u"Restore Main Window"_s);
-    PopupMenu1->addSeparator();
-    Exit2 = item(PopupMenu1, u"Exit2"_s, u"Exit"_s);
-
-    PopupMenu2 = popup(window, u"PopupMenu2"_s);
-    Add1 = item(PopupMenu2, u"Add1"_s, u"Add"_s);
-    Clear1 = item(PopupMenu2, u"Clear1"_s, u"Clear"_s);
-    PlaylistEditor1 = item(PopupMenu2, u"PlaylistEditor1"_s, u"Playlist Editor"_s);
-
-    PopupMenu3 = popup(window, u"PopupMenu3"_s);
-    Add2 = item(PopupMenu3, u"Add2"_s, u"Add"_s);
-    Edit1 = item(PopupMenu3, u"Edit1"_s, u"Edit"_s);
-    Delete1 = item(PopupMenu3, u"Delete1"_s, u"Delete"_s);
-    Save1 = item(PopupMenu3, u"Save1"_s, u"Save"_s);
-    Clear2 = item(PopupMenu3, u"Clear2"_s, u"Clear"_s);
-
-    videoDeviceGroup = radioGroup(window);
-    audioDeviceGroup = radioGroup(window);
-    audioRendererGroup = radioGroup(window);
-    monitorGroup = radioGroup(window);
-    channelGroup = radioGroup(window);
-    stationGroup = radioGroup(window);
-
-    // No capture device has been found yet: the card modes stay off until one is.
-    Capture1->setEnabled(false);
-    Radio1->setEnabled(false);
-    Broadcast1->setEnabled(false);
-
-    // No source mode yet: the items of the file, custom, card and DVD modes and of the window
-    // modes are hidden until their mode shows them.
-    for (QAction *modeItem : {Repeat1,
-                              AutoResume1,
-                              AutoResume2,
-                              FileProprieties1,
-                              FileProprieties2,
-                              imeline1,
-                              ApplyDeinterlace1,
-                              CaptureView1,
-                              AudioOptions1,
-                              BroadcastingOptions1,
-                              ChannelSetup1,
-                              ChannelSetup2,
-                              SilentChannelChange1,
-                              OSDChannelNames1,
-                              RecallChannel1,
-                              CaptureOptions1,
-                              Mute1,
-                              restore1,
-                              HideWindow1,
-                              HideBorder1,
-                              ShowMainWindow1})
-        hide(modeItem);
-    for (QMenu *modeMenu : {ShowOSD1, Subtitles1, Subtitles2, Devices, Devices2, Devices3,
-                            Channels1, Stations1, DVDControls1})
-        hide(modeMenu);
+    buildMenus(commands);
 
     // --- Central area ------------------------------------------------------------------------
     auto *central = new QWidget(window);
@@ -620,6 +356,67 @@ void MainWindowUi::setupUi(QMainWindow *mainWindow) {
     CoolTrayIcon1->setContextMenu(PopupMenu1);
 }
 
+// The menus as the layout places them, each item in its command's state.
+void MainWindowUi::buildMenus(const CommandTable &commands) {
+    using Kind = MenuLayoutRow::Kind;
+    MainMenu1 = new QMenuBar(window);
+    MainMenu1->setObjectName(u"MainMenu1"_s);
+    window->setMenuBar(MainMenu1);
+    QHash<QString, QMenu *> menus;
+    QHash<QString, QActionGroup *> groups;
+    for (const MenuLayoutRow &row : menuLayout()) {
+        const QString parentName = QString::fromLatin1(row.parent);
+        QMenu *parent = menus.value(parentName);
+        if (row.kind == Kind::Separator) {
+            parent->addSeparator();
+            continue;
+        }
+        const QString name = QString::fromLatin1(row.name);
+        const CommandTable::Entry *entry = commands.entry(name);
+        const QString caption = entry ? entry->caption : QString();
+        QAction *action = nullptr;
+        if (row.kind == Kind::Submenu) {
+            QMenu *menu = parentName.isEmpty()                    ? new QMenu(window)
+                          : parentName == MainMenu1->objectName() ? MainMenu1->addMenu(caption)
+                                                                  : parent->addMenu(caption);
+            menu->setObjectName(name);
+            menus.insert(name, menu);
+            action = menu->menuAction();
+        } else {
+            action = parent->addAction(caption);
+        }
+        action->setObjectName(name);
+        if (entry) {
+            action->setCheckable(entry->checkable);
+            action->setChecked(entry->checked);
+            action->setEnabled(entry->enabled);
+            action->setVisible(entry->visible);
+        }
+        if (row.kind == Kind::Radio) {
+            QActionGroup *&group = groups[QString::fromLatin1(row.group)];
+            if (!group)
+                group = radioGroup(window);
+            group->addAction(action);
+        }
+    }
+    File2 = menus.value(u"File2"_s);
+    Devices = menus.value(u"Devices"_s);
+    Devices2 = menus.value(u"Devices2"_s);
+    Devices3 = menus.value(u"Devices3"_s);
+    Monitor1 = menus.value(u"Monitor1"_s);
+    Language1 = menus.value(u"Language1"_s);
+    DVDControls1 = menus.value(u"DVDControls1"_s);
+    PopupMenu1 = menus.value(u"PopupMenu1"_s);
+    PopupMenu2 = menus.value(u"PopupMenu2"_s);
+    PopupMenu3 = menus.value(u"PopupMenu3"_s);
+    videoDeviceGroup = radioGroup(window);
+    audioDeviceGroup = radioGroup(window);
+    audioRendererGroup = radioGroup(window);
+    monitorGroup = radioGroup(window);
+    channelGroup = radioGroup(window);
+    stationGroup = radioGroup(window);
+}
+
 LayoutWidgets MainWindowUi::layoutWidgets() const {
     LayoutWidgets w;
     w.buttonRow = buttonRow;
@@ -643,9 +440,12 @@ LayoutWidgets MainWindowUi::layoutWidgets() const {
     w.StatusBar1 = StatusBar1;
     w.statusPanel0 = statusPanel[0];
     w.MainMenu1 = MainMenu1;
-    w.mainMenus = {File1, View1, Options1, View2, ools1, Help1};
-    w.ChannelSetup1 = ChannelSetup1;
-    w.smallWindowItems = {restore1, HideWindow1, HideBorder1};
+    const char *const mainMenus[] = {"File1", "View1", "Options1", "View2", "ools1", "Help1"};
+    for (size_t i = 0; i < w.mainMenus.size(); ++i)
+        w.mainMenus[i] = menu(QString::fromLatin1(mainMenus[i]));
+    w.ChannelSetup1 = action(u"ChannelSetup1"_s);
+    w.smallWindowItems = {action(u"restore1"_s), action(u"HideWindow1"_s),
+                          action(u"HideBorder1"_s)};
     return w;
 }
 

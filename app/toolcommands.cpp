@@ -113,9 +113,9 @@ void ToolCommands::showNewVersion(const QString &latest) {
     if (!m_newVersion && (m_newVersion = m_window.findChild<TForm11 *>())) {
         m_newVersion->attach({m_core.services().shell,
                               [this] { return updateHost(m_core.services().registry); },
-                              [this] { return ui.lastart->isChecked(); },
+                              [this] { return ui.action(QStringLiteral("lastart"))->isChecked(); },
                               [this](bool on) {
-                                  ui.lastart->setChecked(on);
+                                  ui.action(QStringLiteral("lastart"))->setChecked(on);
                                   lastartClick();
                               }});
     }
@@ -124,7 +124,8 @@ void ToolCommands::showNewVersion(const QString &latest) {
 }
 
 void ToolCommands::lastartClick() {
-    ui.autodownload->setEnabled(ui.lastart->isChecked());
+    ui.action(QStringLiteral("autodownload"))
+        ->setEnabled(ui.action(QStringLiteral("lastart"))->isChecked());
 }
 
 TForm5 *ToolCommands::fileProperties() {
@@ -177,13 +178,18 @@ void ToolCommands::fillLanguageMenu() {
 void ToolCommands::selectLanguage(const QString &name) {
     if (name == QLatin1String(kEnglishLanguage)) {
         applyEnglishTexts(&m_window, m_languageTexts);
+        m_core.commands().restoreEnglishCaptions();
         m_core.settings().language = name;
         applyDialogLanguage();
         return;
     }
     // Without lang.pak a stored foreign name stays stored but is not applied.
-    if (applyLanguageFile(&m_window, m_languageTexts,
-                          m_core.services().paths.programFile(QStringLiteral("lang.pak")), name)) {
+    const std::optional<LanguageSection> section =
+        readLanguageSection(m_core.services().paths.programFile(QStringLiteral("lang.pak")), name);
+    if (section) {
+        applyLanguageTexts(&m_window, m_languageTexts, *section);
+        m_core.commands().translateCaptions(
+            [&section](const QString &key) { return section->text(key); });
         m_core.settings().language = name;
         applyDialogLanguage();
         m_window.update();

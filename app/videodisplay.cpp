@@ -125,7 +125,9 @@ void VideoDisplay::wireVideo() {
     connect(ui.ListBox2, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         ui.PopupMenu1->popup(ui.ListBox2->viewport()->mapToGlobal(at));
     });
-    for (QAction *item : {ui.restore1, ui.HideWindow1, ui.HideBorder1, ui.ShowMainWindow1})
+    for (QAction *item :
+         {ui.action(QStringLiteral("restore1")), ui.action(QStringLiteral("HideWindow1")),
+          ui.action(QStringLiteral("HideBorder1")), ui.action(QStringLiteral("ShowMainWindow1"))})
         item->setVisible(false);
     DetectMonitors();
 }
@@ -154,7 +156,7 @@ void VideoDisplay::Renderer(const QString &which) {
     const bool released = releaseGraph();
     const bool overlay = which == QLatin1String("overlay");
     m_core.setRenderer(overlay ? VideoRendererKind::Overlay : VideoRendererKind::Vmr9);
-    ui.AspectRatio1->menuAction()->setEnabled(overlay);
+    ui.menu(QStringLiteral("AspectRatio1"))->menuAction()->setEnabled(overlay);
     QWidget *shown = overlay ? ui.DSVideoWindowEx1 : ui.videowindow;
     QWidget *hidden = overlay ? ui.videowindow : ui.DSVideoWindowEx1;
     hidden->hide();
@@ -164,14 +166,14 @@ void VideoDisplay::Renderer(const QString &which) {
     m_core.graph().setVideoRenderer(&renderer);
     m_core.graph().setVideoWindow(shown->winId());
     ui.SpeedButton13->setEnabled(overlay);
-    ui.ExitDekstop1->setEnabled(overlay);
+    ui.action(QStringLiteral("ExitDekstop1"))->setEnabled(overlay);
     if (released)
         takeBackGraph();
 }
 
 void VideoDisplay::Overlay1Click() {
-    ui.Overlay1->setChecked(true);
-    ui.VMR1->setChecked(false);
+    ui.action(QStringLiteral("Overlay1"))->setChecked(true);
+    ui.action(QStringLiteral("VMR1"))->setChecked(false);
     if (m_core.source().mode() == SourceMode::Dvd)
         return;
     Renderer(QStringLiteral("overlay"));
@@ -181,12 +183,12 @@ void VideoDisplay::VMR1Click() {
     if (m_core.source().mode() == SourceMode::Dvd) {
         m_core.services().dialogs->showMessage(
             QStringLiteral("DVD Playback is not supported in VMR9 mode."));
-        ui.VMR1->setChecked(false);
-        ui.Overlay1->setChecked(true);
+        ui.action(QStringLiteral("VMR1"))->setChecked(false);
+        ui.action(QStringLiteral("Overlay1"))->setChecked(true);
         return;
     }
-    ui.VMR1->setChecked(true);
-    ui.Overlay1->setChecked(false);
+    ui.action(QStringLiteral("VMR1"))->setChecked(true);
+    ui.action(QStringLiteral("Overlay1"))->setChecked(false);
     Renderer(QStringLiteral("vmr"));
 }
 
@@ -225,7 +227,7 @@ void VideoDisplay::SpeedButton4Click() {
         setEscapeHotKey(false);
         renderer.setWindowSize(home->size() * home->devicePixelRatio());
         m_core.graph().setVideoWindow(home->winId());
-        if (ui.StayOnTop1->isChecked())
+        if (ui.action(QStringLiteral("StayOnTop1"))->isChecked())
             StayOnTop1Click();
         m_window.show();
         recallform();
@@ -272,7 +274,7 @@ void VideoDisplay::SpeedButton13Click() {
         m_videoScreen->start(screen, VideoScreen::Kind::Desktop);
         m_overlayRenderer->setWindowSize(m_videoScreen->size() * m_videoScreen->devicePixelRatio());
         m_core.graph().setVideoWindow(m_videoScreen->surface());
-        ui.ExitDekstop1->setChecked(true);
+        ui.action(QStringLiteral("ExitDekstop1"))->setChecked(true);
         ui.CoolTrayIcon1->show();
         storeform();
         m_window.hide();
@@ -282,7 +284,7 @@ void VideoDisplay::SpeedButton13Click() {
     m_overlayRenderer->setWindowSize(ui.DSVideoWindowEx1->size() *
                                      ui.DSVideoWindowEx1->devicePixelRatio());
     m_core.graph().setVideoWindow(ui.DSVideoWindowEx1->winId());
-    ui.ExitDekstop1->setChecked(false);
+    ui.action(QStringLiteral("ExitDekstop1"))->setChecked(false);
     ui.CoolTrayIcon1->hide();
     m_window.show();
     recallform();
@@ -298,10 +300,10 @@ void VideoDisplay::recallform() {
 }
 
 void VideoDisplay::PopupMenu1Popup() {
-    ui.Fullscreen1->setCheckable(true);
-    ui.Fullscreen1->setChecked(overlayFullScreen());
-    ui.ExitDekstop1->setCheckable(true);
-    ui.ExitDekstop1->setChecked(desktopMode());
+    ui.action(QStringLiteral("Fullscreen1"))->setCheckable(true);
+    ui.action(QStringLiteral("Fullscreen1"))->setChecked(overlayFullScreen());
+    ui.action(QStringLiteral("ExitDekstop1"))->setCheckable(true);
+    ui.action(QStringLiteral("ExitDekstop1"))->setChecked(desktopMode());
 }
 
 // --- Monitors -------------------------------------------------------------------------------
@@ -358,7 +360,7 @@ void VideoDisplay::SpeedButton5Click() {
 
 void VideoDisplay::CheckColorControlSupport() {
     ui.SpeedButton5->setEnabled(true);
-    ui.ColorControl1->setEnabled(true);
+    ui.action(QStringLiteral("ColorControl1"))->setEnabled(true);
     colorForm();
 }
 
@@ -423,11 +425,11 @@ void VideoDisplay::pointerOverDisc(const QWidget &surface, const QEvent &event) 
 
 void VideoDisplay::FormResize() {
     if (m_layout)
-        m_layout->FormResize(ui.CompactMode1->isChecked());
+        m_layout->FormResize(ui.action(QStringLiteral("CompactMode1"))->isChecked());
 }
 
 void VideoDisplay::CompactMode1Click() {
-    if (ui.CompactMode1->isChecked())
+    if (ui.action(QStringLiteral("CompactMode1"))->isChecked())
         m_layout->compactOn(m_core.GetTV());
     else
         m_layout->compactOff(m_core.GetTV());
@@ -458,8 +460,8 @@ void VideoDisplay::restore1Click() {
         m_core.source().setPlayState(PlayState::Stopped);
     }
     const bool wasFrameless = m_window.windowFlags().testFlag(Qt::FramelessWindowHint);
-    const WindowLayout::SmallBounds small =
-        m_layout->smallWindowOff(ui.CompactMode1->isChecked(), m_core.GetTV());
+    const WindowLayout::SmallBounds small = m_layout->smallWindowOff(
+        ui.action(QStringLiteral("CompactMode1"))->isChecked(), m_core.GetTV());
     m_core.settings().smallWidth = small.width;
     m_core.settings().smallHeightPlus26 = small.storedHeight;
     m_core.settings().smallTop = small.top;
@@ -472,7 +474,7 @@ void VideoDisplay::restore1Click() {
     m_window.show();
     m_window.setGeometry(bounds);
     Canale(m_core.GetTV());
-    ui.HideBorder1->setText(QStringLiteral("Hide Border"));
+    ui.action(QStringLiteral("HideBorder1"))->setText(QStringLiteral("Hide Border"));
 }
 
 void VideoDisplay::HideBorder1Click() {
@@ -483,7 +485,8 @@ void VideoDisplay::HideBorder1Click() {
     const bool released = releaseGraph();
     const bool hideIt = !m_window.windowFlags().testFlag(Qt::FramelessWindowHint);
     m_window.setWindowFlag(Qt::FramelessWindowHint, hideIt);
-    ui.HideBorder1->setText(hideIt ? QStringLiteral("Show Border") : QStringLiteral("Hide Border"));
+    ui.action(QStringLiteral("HideBorder1"))
+        ->setText(hideIt ? QStringLiteral("Show Border") : QStringLiteral("Hide Border"));
     m_window.show();
     m_window.setGeometry(bounds);
     if (released)
@@ -495,25 +498,25 @@ void VideoDisplay::HideWindow1Click() {
     m_window.hide();
     // The tray icon's menu is the way back ("Show Main Window").
     ui.CoolTrayIcon1->show();
-    ui.ShowMainWindow1->setVisible(true);
-    ui.SendToTray1->setVisible(false);
+    ui.action(QStringLiteral("ShowMainWindow1"))->setVisible(true);
+    ui.action(QStringLiteral("SendToTray1"))->setVisible(false);
 }
 
 void VideoDisplay::SendToTray1Click() {
     RememberedBounds = m_window.geometry();
     ui.CoolTrayIcon1->show();
     m_window.hide();
-    ui.ShowMainWindow1->setVisible(true);
-    ui.SendToTray1->setVisible(false);
+    ui.action(QStringLiteral("ShowMainWindow1"))->setVisible(true);
+    ui.action(QStringLiteral("SendToTray1"))->setVisible(false);
 }
 
 void VideoDisplay::ShowMainWindow1Click() {
     const bool keepGraph = m_core.source().mode() == SourceMode::BcastNoPrev;
     const bool released = !keepGraph && releaseGraph();
-    ui.ShowMainWindow1->setVisible(false);
+    ui.action(QStringLiteral("ShowMainWindow1"))->setVisible(false);
     ui.CoolTrayIcon1->hide();
     m_window.show();
-    ui.SendToTray1->setVisible(true);
+    ui.action(QStringLiteral("SendToTray1"))->setVisible(true);
     if (released)
         takeBackGraph();
     if (RememberedBounds.isValid())
@@ -553,7 +556,7 @@ void VideoDisplay::Canale(bool tv) {
 }
 
 void VideoDisplay::TVComponents(bool tv) {
-    if (ui.CompactMode1->isChecked())
+    if (ui.action(QStringLiteral("CompactMode1"))->isChecked())
         return;
     ui.SoundLevel->setVisible(!tv);
     ui.CheckBox1->setVisible(!tv);
@@ -564,7 +567,8 @@ void VideoDisplay::TVComponents(bool tv) {
 
 void VideoDisplay::StayOnTop1Click() {
     const bool wasVisible = m_window.isVisible();
-    m_window.setWindowFlag(Qt::WindowStaysOnTopHint, ui.StayOnTop1->isChecked());
+    m_window.setWindowFlag(Qt::WindowStaysOnTopHint,
+                           ui.action(QStringLiteral("StayOnTop1"))->isChecked());
     if (wasVisible)
         m_window.show(); // changing the flags hides the window
 }

@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcCommands, "zuv.commands")
 
 namespace zuv {
@@ -33,28 +35,39 @@ struct Row {
     const char *id;
     unsigned flags = Plain;
     const QList<SourceMode> *modes = nullptr;
+    // The English caption of a command that the language table does not list. The captions are
+    // the English texts that the language step applies at start-up ("Enhanced Audio Mode" for
+    // SilentChannelChange1, "File Properties" for the "File Proprieties" items).
+    const char *caption = nullptr;
 };
 
-// In menu order. Submenus that a mode shows or hides are commands too (their own action).
+// In menu order. Menus are commands too (their own action): a mode shows or hides some, and
+// each takes its caption from here.
 const Row kRows[] = {
     // Sources
+    {"File1"},
+    {"File2"},
     {"Open1"},
     {"Expert1"},
-    {"DVD1"},
+    {"DVD1", Plain, nullptr, "DVD ..."},
     {"Url1"},
     // Disabled until a capture device is found.
     {"Capture1", Disabled},
     {"Radio1", Disabled},
+    {"Broadcast2"},
     {"Broadcast1", Disabled},
     {"VideoOnDemand"},
-    {"FromDesktop1"},
+    {"FromDesktop1", Plain, nullptr, "From Desktop"},
     {"Exit1"},
     {"erminate1"},
     // Settings
-    {"ControlPanel1"},
+    {"View1"},
+    {"ControlPanel1", Plain, nullptr, "Control Panel"},
     {"Devices", Hidden, &kCardModes},
     {"Devices2", Hidden, &kAudioDeviceModes},
     {"Devices3", Hidden, &kCustomMode},
+    {"Monitor1"},
+    {"Renderer1"},
     {"Overlay1", Checked},
     {"VMR1", Checkable},
     {"CaptureView1", Hidden, &kCardModes},
@@ -62,17 +75,21 @@ const Row kRows[] = {
     {"BroadcastingOptions1", Hidden, &kBroadcastOptionModes},
     {"ChannelSetup1", Hidden, &kTvModes},
     // Options
+    {"Options1"},
     {"Repeat1", Checkable | Hidden, &kFileModes},
     {"AutoResume1", Checked | Hidden, &kFileModes},
     {"AutoResume2", Checkable | Hidden, &kFileModes},
     {"FileProprieties1", Hidden, &kFileModes},
     {"SilentChannelChange1", Checkable | Hidden, &kCardModes},
+    {"AutoShutdown2"},
     {"AutoShutdown1", Checkable},
-    {"In15mins1", Checkable},
-    {"In30mins1", Checkable},
-    {"In1hour1", Checkable},
-    {"In2hours1", Checkable},
+    {"In15mins1", Checkable, nullptr, "In 15 mins"},
+    {"In30mins1", Checkable, nullptr, "In 30 mins"},
+    {"In1hour1", Checkable, nullptr, "In 1 hour"},
+    {"In2hours1", Checkable, nullptr, "In 2 hours"},
     // View
+    {"View2"},
+    {"AspectRatio1"},
     {"Stretched1", Checkable},
     {"LetterBox1", Checked},
     {"Crop1", Checkable},
@@ -88,6 +105,7 @@ const Row kRows[] = {
     {"OSDChannelNames1", Checked | Hidden, &kTvModes},
     {"ApplyDeinterlace1", Checkable | Hidden, &kCustomMode},
     // Tools
+    {"ools1"},
     {"InfoFile1"},
     {"Subtitles1", Hidden, &kFileModes},
     {"ShowSubtitle1"},
@@ -99,34 +117,37 @@ const Row kRows[] = {
     {"ImportZUVPlayerSettings1"},
     {"DebuggingMode1", Checkable},
     // Help
+    {"Help1"},
     {"Shortcuts1"},
     {"FAQ1"},
-    {"HowTos1"},
+    {"HowTos1", Plain, nullptr, "How To ..."},
     {"Changes1"},
-    {"English1"},
+    {"Language1"},
+    {"English1", Plain, nullptr, "English"},
+    {"AutoUpdate1"},
     {"lastart", Checkable},
     {"autodownload", Checkable | Disabled}, // offered only while the start-up check is ticked
     {"CheckNow1"},
-    {"Donate1"},
+    {"Donate1", Plain, nullptr, "Donate"},
     {"About1"},
     // Video pop-up
-    {"Play1"},
-    {"Pause1"},
-    {"Stop1"},
+    {"Play1", Plain, nullptr, "Play"},
+    {"Pause1", Plain, nullptr, "Pause"},
+    {"Stop1", Plain, nullptr, "Stop"},
     {"Fullscreen1", Checkable},
     {"ExitDekstop1", Checkable},
     {"ColorControl1", Disabled}, // until a picture whose colours can be controlled plays
     {"togglecapture", Checkable},
-    {"DVDControls1", Hidden},
-    {"FrameStep1"},
-    {"RootMenu1"},
-    {"itleMenu1"},
-    {"NextChapter1"},
-    {"PreviousChapter1"},
-    {"FastForward1"},
-    {"Rewind1"},
-    {"SaveBookmark1"},
-    {"RestoreBookmark1"},
+    {"DVDControls1", Hidden, nullptr, "DVD Controls"},
+    {"FrameStep1", Plain, nullptr, "Frame Step"},
+    {"RootMenu1", Plain, nullptr, "Root Menu"},
+    {"itleMenu1", Plain, nullptr, "Title Menu"},
+    {"NextChapter1", Plain, nullptr, "Next Chapter"},
+    {"PreviousChapter1", Plain, nullptr, "Previous Chapter"},
+    {"FastForward1", Plain, nullptr, "Fast Forward"},
+    {"Rewind1", Plain, nullptr, "Rewind"},
+    {"SaveBookmark1", Plain, nullptr, "Save Bookmark"},
+    {"RestoreBookmark1", Plain, nullptr, "Restore Bookmark"},
     {"imeline1", Hidden, &kFileModes},
     {"Subtitles2", Hidden, &kFileModes},
     {"ShowSubtitle2"},
@@ -138,24 +159,24 @@ const Row kRows[] = {
     {"RecallChannel1", Hidden, &kTvModes},
     {"ChannelSetup2", Hidden, &kTvModes},
     {"CaptureOptions1", Hidden, &kTvModes},
-    {"Mute1", Checkable | Hidden, &kCardModes},
+    {"Mute1", Checkable | Hidden, &kCardModes, "Mute"},
     {"StayOnTop1", Checkable},
     {"restore1", Hidden},
     {"HideWindow1", Hidden},
-    {"HideBorder1", Hidden},
-    {"SendToTray1"},
+    {"HideBorder1", Hidden, nullptr, "Hide Border"},
+    {"SendToTray1", Plain, nullptr, "Send To Tray"},
     {"ShowMainWindow1", Hidden},
     {"Exit2"},
     // Playlist pop-up
     {"Add1"},
     {"Clear1"},
-    {"PlaylistEditor1"},
+    {"PlaylistEditor1", Plain, nullptr, "Playlist Editor"},
     // FM stations pop-up
-    {"Add2"},
-    {"Edit1"},
-    {"Delete1"},
-    {"Save1"},
-    {"Clear2"},
+    {"Add2", Plain, nullptr, "Add"},
+    {"Edit1", Plain, nullptr, "Edit"},
+    {"Delete1", Plain, nullptr, "Delete"},
+    {"Save1", Plain, nullptr, "Save"},
+    {"Clear2", Plain, nullptr, "Clear"},
     // Buttons without a menu item of their own
     {"SpeedButton4"},  // full screen
     {"SpeedButton5"},  // image settings
@@ -171,14 +192,22 @@ const Row kRows[] = {
 } // namespace
 
 CommandTable::CommandTable(QObject *parent) : QObject(parent) {
-    QHash<QString, QString> captionKeys;
+    // Where the language table lists an item twice, the later key wins, as it does when a
+    // language is applied.
+    QHash<QString, const LanguageEntry *> texts;
     for (const LanguageEntry &text : languageEntries())
         if (text.target == LanguageEntry::Target::MenuItem)
-            captionKeys.insert(text.name, text.key);
+            texts.insert(text.name, &text);
     for (const Row &row : kRows) {
         Entry entry;
         entry.id = QString::fromLatin1(row.id);
-        entry.captionKey = captionKeys.value(entry.id, entry.id);
+        if (const LanguageEntry *text = texts.value(entry.id)) {
+            entry.captionKey = text->key;
+            entry.englishCaption = text->englishText();
+        } else {
+            entry.englishCaption = row.caption ? QString::fromLatin1(row.caption) : entry.id;
+        }
+        entry.caption = entry.englishCaption;
         entry.checkable = row.flags & Checkable;
         entry.checked = (row.flags & Checked) == Checked;
         entry.enabled = !(row.flags & Disabled);
@@ -284,6 +313,30 @@ void CommandTable::setVisible(const QString &id, bool visible) {
         return;
     e->visible = visible;
     emit visibleChanged(id, visible);
+}
+
+QString CommandTable::caption(const QString &id) const {
+    const Entry *e = find(id);
+    return e ? e->caption : QString();
+}
+
+void CommandTable::setCaption(const QString &id, const QString &caption) {
+    Entry *e = find(id);
+    if (!e || e->caption == caption)
+        return;
+    e->caption = caption;
+    emit captionChanged(id, caption);
+}
+
+void CommandTable::translateCaptions(const std::function<QString(const QString &key)> &text) {
+    for (const Entry &e : std::as_const(m_entries))
+        if (!e.captionKey.isEmpty())
+            setCaption(e.id, text(e.captionKey));
+}
+
+void CommandTable::restoreEnglishCaptions() {
+    for (const Entry &e : std::as_const(m_entries))
+        setCaption(e.id, e.englishCaption);
 }
 
 QStringList CommandTable::modeItems(SourceMode mode) const {

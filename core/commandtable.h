@@ -20,8 +20,11 @@ class CommandTable : public QObject {
 public:
     struct Entry {
         QString id;
-        // The key of the command's caption in the language table; the id for most commands.
+        // The key of the command's caption in the language table; empty when the table does
+        // not list the command, whose caption then stays English.
         QString captionKey;
+        QString englishCaption;
+        QString caption; // as the language chosen last gives it
         bool checkable = false;
         // Shown only while one of these modes is current; empty: not bound to a mode.
         QList<SourceMode> modes;
@@ -54,6 +57,12 @@ public:
     bool isVisible(const QString &id) const;
     void setVisible(const QString &id, bool visible);
 
+    QString caption(const QString &id) const;
+    void setCaption(const QString &id, const QString &caption);
+    // Every command the language table lists takes the text of its caption key.
+    void translateCaptions(const std::function<QString(const QString &key)> &text);
+    void restoreEnglishCaptions();
+
     // The commands that show while `mode` is current, in table order.
     QStringList modeItems(SourceMode mode) const;
     void setModeItemsVisible(SourceMode mode, bool visible);
@@ -62,6 +71,7 @@ signals:
     void checkedChanged(const QString &id, bool checked);
     void enabledChanged(const QString &id, bool enabled);
     void visibleChanged(const QString &id, bool visible);
+    void captionChanged(const QString &id, const QString &caption);
 
 private:
     Entry *find(const QString &id);

@@ -3,7 +3,6 @@
 #include "platform/platformlog.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +10,6 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -22,17 +20,6 @@ namespace zuv {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Milliseconds on a 32-bit counter that wraps like the system tick count; callers only ever
-// take unsigned differences of it.
-quint32 tickCount() {
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return static_cast<quint32>(clock.elapsed());
-}
 
 // QProcess does not say why a start failed, so look at the program the way exec would.
 int startErrorCode(const QString &program) {
@@ -147,27 +134,6 @@ void WinExecThen(const QString &commandLine, int timeoutMs, QObject *context,
     if (timeoutMs >= 0)
         timer->start(timeoutMs);
     process->start(words.first(), words.mid(1));
-}
-
-void Delay(int milliseconds) {
-    const quint32 start = tickCount();
-    const quint32 wanted = milliseconds > 0 ? static_cast<quint32>(milliseconds) : 0;
-    if (!QCoreApplication::instance()) {
-        QThread::msleep(wanted);
-        return;
-    }
-    QCoreApplication::processEvents();
-    for (quint32 elapsed = tickCount() - start; elapsed < wanted; elapsed = tickCount() - start) {
-        const quint32 remaining = wanted - elapsed;
-        QEventLoop loop;
-        QTimer::singleShot(std::chrono::milliseconds(remaining), Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
-        // A loop refuses to run while the application is quitting; sleep in small steps then.
-        if (loop.exec() != 0) {
-            QCoreApplication::processEvents();
-            QThread::msleep(qMin<quint32>(remaining, 10));
-        }
-    }
 }
 
 bool ExtractRes(const QString &resourceType, const QString &resourceName, const QString &fileName) {

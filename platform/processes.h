@@ -27,10 +27,6 @@ int WinExecAndWait32(const QString &commandLine, int showWindow, int timeoutMs);
 void WinExecThen(const QString &commandLine, int timeoutMs, QObject *context,
                  std::function<void(int result)> done);
 
-// Processes events until at least the given milliseconds have passed; handlers, timers and
-// socket events run inside. Zero or less only processes the pending events.
-void Delay(int milliseconds);
-
 // Writes the resource ":/<resourceType>/<resourceName>" byte for byte to fileName, replacing
 // it. False when the resource is missing or the file cannot be written.
 bool ExtractRes(const QString &resourceType, const QString &resourceName, const QString &fileName);

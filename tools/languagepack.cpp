@@ -3,7 +3,6 @@
 #include "platform/inifile.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -250,24 +249,20 @@ QList<LanguageEntry> buildEntries() {
     return entries;
 }
 
-// Gives each entry's target the text chosen for it.
+// Gives each control and dialog slot the text chosen for it. Menu items take theirs from the
+// command table.
 template <typename TextFor>
 void applyTexts(QWidget *mainWindow, LanguageTexts &texts, TextFor textFor) {
     for (const LanguageEntry &entry : languageEntries()) {
-        const QString text = textFor(entry);
         switch (entry.target) {
         case Target::MenuItem:
-            if (auto *action = mainWindow->findChild<QAction *>(entry.name))
-                action->setText(text);
-            else
-                qCWarning(lcLanguage) << "no menu item" << entry.name;
             break;
         case Target::Text:
             if (auto *label = mainWindow->findChild<QLabel *>(entry.name)) {
-                label->setText(text);
+                label->setText(textFor(entry));
                 label->adjustSize();
             } else if (auto *button = mainWindow->findChild<QAbstractButton *>(entry.name)) {
-                button->setText(text);
+                button->setText(textFor(entry));
                 button->adjustSize();
             } else {
                 qCWarning(lcLanguage) << "no control" << entry.name;
@@ -275,12 +270,12 @@ void applyTexts(QWidget *mainWindow, LanguageTexts &texts, TextFor textFor) {
             break;
         case Target::Hint:
             if (auto *widget = mainWindow->findChild<QWidget *>(entry.name))
-                widget->setToolTip(text);
+                widget->setToolTip(textFor(entry));
             else
                 qCWarning(lcLanguage) << "no control" << entry.name;
             break;
         case Target::DialogSlot:
-            texts.setText(entry.dialog, entry.key, text);
+            texts.setText(entry.dialog, entry.key, textFor(entry));
             break;
         }
     }
@@ -329,26 +324,30 @@ QStringList readLanguageNames(const QString &pakFile, QString *refusal) {
 
 void applyEnglishTexts(QWidget *mainWindow, LanguageTexts &texts) {
     applyTexts(mainWindow, texts, [](const LanguageEntry &entry) { return entry.englishText(); });
-    if (auto *english = mainWindow->findChild<QAction *>(u"English1"_s))
-        english->setText(QString::fromLatin1(kEnglishLanguage));
 }
 
-bool applyLanguageFile(QWidget *mainWindow, LanguageTexts &texts, const QString &pakFile,
-                       const QString &language) {
+std::optional<LanguageSection> readLanguageSection(const QString &pakFile,
+                                                   const QString &language) {
     if (!QFileInfo::exists(pakFile))
-        return false;
+        return std::nullopt;
     const IniFile pak(pakFile);
     // One pass over the section; the first of two equal keys counts, as a lookup would find it.
-    QHash<QString, QString> section;
+    LanguageSection section;
     for (const auto &[key, value] : pak.readSection(language)) {
         const QString folded = key.toCaseFolded();
-        if (!section.contains(folded))
-            section.insert(folded, value);
+        if (!section.m_texts.contains(folded))
+            section.m_texts.insert(folded, value);
     }
-    applyTexts(mainWindow, texts, [&section](const LanguageEntry &entry) {
-        return section.value(entry.key.toCaseFolded(), entry.key);
-    });
-    return true;
+    return section;
+}
+
+QString LanguageSection::text(const QString &key) const {
+    return m_texts.value(key.toCaseFolded(), key);
+}
+
+void applyLanguageTexts(QWidget *mainWindow, LanguageTexts &texts, const LanguageSection &section) {
+    applyTexts(mainWindow, texts,
+               [&section](const LanguageEntry &entry) { return section.text(entry.key); });
 }
 
 void applyDialogTexts(QWidget *dialog, LanguageDialog which, const LanguageTexts &texts) {

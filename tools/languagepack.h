@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QWidget;
 
 namespace zuv {
@@ -39,7 +41,7 @@ private:
 // One line of the language table: the key read from lang.pak and the control that receives it.
 struct LanguageEntry {
     enum class Target {
-        MenuItem,   // caption of the QAction (or submenu) named `name`
+        MenuItem,   // caption of the command (menu item or menu) named `name`
         Text,       // text of the label or button named `name`
         Hint,       // tool tip of the control named `name`
         DialogSlot, // the text slot `key` of `dialog`
@@ -62,13 +64,24 @@ inline constexpr auto kEnglishLanguage = "English";
 // refusal: why a lang.pak that is there was not read (see IniFile::refusal).
 QStringList readLanguageNames(const QString &pakFile, QString *refusal = nullptr);
 
-// Gives every target its English text and names the English item "English".
-void applyEnglishTexts(QWidget *mainWindow, LanguageTexts &texts);
+// One language's section of lang.pak.
+class LanguageSection {
+public:
+    // The translation of a key (letter case aside); the key itself where the section has none.
+    QString text(const QString &key) const;
 
-// Gives every target the language's text from lang.pak (the key where the file has none).
-// False, changing nothing, when the file does not exist.
-bool applyLanguageFile(QWidget *mainWindow, LanguageTexts &texts, const QString &pakFile,
-                       const QString &language);
+private:
+    friend std::optional<LanguageSection> readLanguageSection(const QString &, const QString &);
+    QHash<QString, QString> m_texts; // case-folded key -> text
+};
+
+// Nullopt when lang.pak does not exist.
+std::optional<LanguageSection> readLanguageSection(const QString &pakFile, const QString &language);
+
+// Give the main window's controls and the dialog slots their texts. The menu items' captions
+// are the command table's, which takes them from the same keys.
+void applyEnglishTexts(QWidget *mainWindow, LanguageTexts &texts);
+void applyLanguageTexts(QWidget *mainWindow, LanguageTexts &texts, const LanguageSection &section);
 
 // Gives a dialog's title, labels, buttons and group boxes the texts of the current language.
 // The English text of each control is kept the first time, so a later language (English

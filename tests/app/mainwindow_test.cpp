@@ -71,15 +71,15 @@ TEST(Transport, ToggleReleaseTakesBackAtTheSamePositionAndState) {
         if (!wasPlaying)
             form->SpeedButton2Click();
 
-        form->ui.togglecapture->setChecked(true);
+        form->ui.action(QStringLiteral("togglecapture"))->setChecked(true);
         form->ToggleCaptureClick();
-        EXPECT_FALSE(form->ui.Play1->isEnabled());
+        EXPECT_FALSE(form->ui.action(QStringLiteral("Play1"))->isEnabled());
         EXPECT_EQ(form->source().playState(), PlayState::Paused);
         EXPECT_EQ(form->graph().duration_100ns(), 0); // the file was let go
 
-        form->ui.togglecapture->setChecked(false);
+        form->ui.action(QStringLiteral("togglecapture"))->setChecked(false);
         form->ToggleCaptureClick();
-        EXPECT_TRUE(form->ui.Play1->isEnabled());
+        EXPECT_TRUE(form->ui.action(QStringLiteral("Play1"))->isEnabled());
         // The file opens again and settles before the seek back.
         EXPECT_TRUE(waitFor([&] {
             return std::abs(form->graph().currentPosition_100ns() - fiveMinutes) < 2 * kSecond;
@@ -94,9 +94,9 @@ TEST(Transport, NothingPlayedYet) {
     TForm1 *form = app.start();
     app.showAndSettle();
     // Release with nothing ever played does nothing.
-    form->ui.togglecapture->setChecked(true);
+    form->ui.action(QStringLiteral("togglecapture"))->setChecked(true);
     form->ToggleCaptureClick();
-    EXPECT_TRUE(form->ui.Play1->isEnabled());
+    EXPECT_TRUE(form->ui.action(QStringLiteral("Play1"))->isEnabled());
     // Pause acts as Play, which asks for a file when there is no playlist and no resume entry.
     form->SpeedButton2Click();
     ASSERT_EQ(app.dialogs.fileDialogs().size(), 1);
@@ -217,7 +217,7 @@ TEST(Shutdown, SettingsDebugLogAndTerminate) {
         ASSERT_TRUE(form);
         EXPECT_FALSE(form->firstRun());
         app.showAndSettle();
-        form->ui.DebuggingMode1->setChecked(true);
+        form->ui.action(QStringLiteral("DebuggingMode1"))->setChecked(true);
         app.close();
         QFile file(devTxt);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -330,7 +330,7 @@ TEST(Shutdown, TheWindowClosesOnceItsWaitsHavePassed) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ZUV Player is closing ..."));
     ASSERT_TRUE(waitFor([&] { return !form->isVisible(); }));
     EXPECT_EQ(form->source().playState(), PlayState::Stopped);
-    EXPECT_FALSE(form->ui.Subtitles1->menuAction()->isVisible());
+    EXPECT_FALSE(form->ui.menu(QStringLiteral("Subtitles1"))->menuAction()->isVisible());
     EXPECT_EQ(form->source().mode(), SourceMode::Normal);
 }
 

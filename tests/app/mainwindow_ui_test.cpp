@@ -1,5 +1,6 @@
 #include "app/mainwindow_ui.h"
 #include "app/secondarywindows.h"
+#include "core/commandtable.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -27,8 +28,9 @@ namespace {
 
 class MainWindowUiTest : public ::testing::Test {
 protected:
-    void SetUp() override { ui.setupUi(&window); }
+    void SetUp() override { ui.setupUi(&window, commands); }
 
+    CommandTable commands;
     QMainWindow window;
     MainWindowUi ui;
 };
@@ -122,10 +124,12 @@ TEST_F(MainWindowUiTest, ActionNamesAreUnique) {
 
 TEST_F(MainWindowUiTest, RadioItemsExcludeEachOther) {
     const QList<QList<QAction *>> groups = {
-        {ui.Stretched1, ui.LetterBox1, ui.Crop1},
-        {ui.Overlay1, ui.VMR1},
-        {ui.Elapsed1, ui.Remaining1},
-        {ui.In15mins1, ui.In30mins1, ui.In1hour1, ui.In2hours1},
+        {ui.action(QStringLiteral("Stretched1")), ui.action(QStringLiteral("LetterBox1")),
+         ui.action(QStringLiteral("Crop1"))},
+        {ui.action(QStringLiteral("Overlay1")), ui.action(QStringLiteral("VMR1"))},
+        {ui.action(QStringLiteral("Elapsed1")), ui.action(QStringLiteral("Remaining1"))},
+        {ui.action(QStringLiteral("In15mins1")), ui.action(QStringLiteral("In30mins1")),
+         ui.action(QStringLiteral("In1hour1")), ui.action(QStringLiteral("In2hours1"))},
     };
     for (const QList<QAction *> &group : groups) {
         for (QAction *chosen : group) {

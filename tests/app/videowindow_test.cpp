@@ -60,16 +60,16 @@ TEST(VideoWindow, RendererSwitchDuringPlaybackContinuesAtTheSamePosition) {
     ASSERT_TRUE(form);
     app.showAndSettle();
     ASSERT_TRUE(waitFor([&] { return playing(form); }));
-    ASSERT_TRUE(form->ui.AspectRatio1->menuAction()->isEnabled());
+    ASSERT_TRUE(form->ui.menu(QStringLiteral("AspectRatio1"))->menuAction()->isEnabled());
     ASSERT_TRUE(form->graph().seek(5 * kSecond));
     ASSERT_TRUE(waitFor([&] { return form->graph().currentPosition_100ns() >= 5 * kSecond; }));
 
-    form->ui.VMR1->trigger();
+    form->ui.action(QStringLiteral("VMR1"))->trigger();
     EXPECT_EQ(form->ui.statusPanel[3]->text(), QStringLiteral("VMR9"));
-    EXPECT_TRUE(form->ui.VMR1->isChecked());
-    EXPECT_FALSE(form->ui.AspectRatio1->menuAction()->isEnabled());
+    EXPECT_TRUE(form->ui.action(QStringLiteral("VMR1"))->isChecked());
+    EXPECT_FALSE(form->ui.menu(QStringLiteral("AspectRatio1"))->menuAction()->isEnabled());
     EXPECT_FALSE(form->ui.SpeedButton13->isEnabled());
-    EXPECT_FALSE(form->ui.ExitDekstop1->isEnabled());
+    EXPECT_FALSE(form->ui.action(QStringLiteral("ExitDekstop1"))->isEnabled());
     EXPECT_TRUE(form->ui.videowindow->isVisible());
     EXPECT_FALSE(form->ui.DSVideoWindowEx1->isVisible());
     // Taking the graph back reopens the file and goes back to its place.
@@ -79,9 +79,9 @@ TEST(VideoWindow, RendererSwitchDuringPlaybackContinuesAtTheSamePosition) {
     EXPECT_EQ(rendererElement(form, "zuvbalance", "videobalance"), nullptr);
     EXPECT_NE(rendererElement(form, "zuvcrop", "videocrop"), nullptr);
 
-    form->ui.Overlay1->trigger();
+    form->ui.action(QStringLiteral("Overlay1"))->trigger();
     EXPECT_EQ(form->ui.statusPanel[3]->text(), QStringLiteral("Overlay"));
-    EXPECT_TRUE(form->ui.AspectRatio1->menuAction()->isEnabled());
+    EXPECT_TRUE(form->ui.menu(QStringLiteral("AspectRatio1"))->menuAction()->isEnabled());
     EXPECT_TRUE(form->ui.SpeedButton13->isEnabled());
     // Taking the graph back reopens the file and goes back to its place.
     ASSERT_TRUE(waitFor([&] { return !form->transport().positionSaved() && playing(form); }));
@@ -148,9 +148,9 @@ TEST(VideoWindow, AspectAndZoomReachTheRenderer) {
     app.showAndSettle();
     ASSERT_TRUE(waitFor([&] { return playing(form); }));
     EXPECT_EQ(form->display().overlayRenderer().aspectRatio(), AspectRatioMode::LetterBox);
-    form->ui.Crop1->trigger();
+    form->ui.action(QStringLiteral("Crop1"))->trigger();
     EXPECT_EQ(form->display().overlayRenderer().aspectRatio(), AspectRatioMode::Crop);
-    form->ui.Stretched1->trigger();
+    form->ui.action(QStringLiteral("Stretched1"))->trigger();
     form->ui.TrackBar1->setValue(50);
     // 160x120 source: half of each side stays, around the centre.
     const CropRect expected{40, 40, 30, 30};
@@ -216,14 +216,14 @@ TEST(WindowModes, CompactModeChangesTheWidthByThePanelsItHides) {
         form->source().setMode(c.mode);
         const QRect before = form->geometry();
 
-        form->ui.CompactMode1->trigger();
+        form->ui.action(QStringLiteral("CompactMode1"))->trigger();
         EXPECT_EQ(form->width(), before.width() - c.narrower);
         EXPECT_EQ(form->geometry().x(), before.x() + c.narrower / 2);
         EXPECT_EQ(form->ui.SpeedButton16->x(), (form->width() - 434) / 2);
         EXPECT_FALSE(form->ui.Panel4->isVisible());
         EXPECT_EQ(form->ui.Panel1->height(), 41);
 
-        form->ui.CompactMode1->trigger();
+        form->ui.action(QStringLiteral("CompactMode1"))->trigger();
         EXPECT_EQ(form->geometry(), before);
         EXPECT_EQ(form->ui.SpeedButton16->x(), 83);
         EXPECT_EQ(form->ui.Panel1->height(), 65);
@@ -247,21 +247,22 @@ TEST(WindowModes, SmallWindowOnAndOffReturnsToTheOldBounds) {
     EXPECT_TRUE(form->display().smallWindowActive());
     EXPECT_FALSE(form->ui.Panel1->isVisible());
     EXPECT_FALSE(form->ui.StatusBar1->isVisible());
-    EXPECT_TRUE(form->ui.restore1->isVisible());
+    EXPECT_TRUE(form->ui.action(QStringLiteral("restore1"))->isVisible());
     EXPECT_EQ(form->size(), QSize(384, 288 - 26));
     form->setGeometry(10, 20, 400, 300);
-    form->ui.HideBorder1->trigger();
+    form->ui.action(QStringLiteral("HideBorder1"))->trigger();
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(form->ui.HideBorder1->text(), QStringLiteral("Show Border"));
+    EXPECT_EQ(form->ui.action(QStringLiteral("HideBorder1"))->text(),
+              QStringLiteral("Show Border"));
 
-    form->ui.restore1->trigger();
+    form->ui.action(QStringLiteral("restore1"))->trigger();
     EXPECT_FALSE(form->display().smallWindowActive());
     EXPECT_EQ(form->geometry(), before);
     EXPECT_TRUE(form->ui.Panel1->isVisible());
-    EXPECT_FALSE(form->ui.restore1->isVisible());
+    EXPECT_FALSE(form->ui.action(QStringLiteral("restore1"))->isVisible());
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     // "Hide Border" does nothing while the button panel shows.
-    form->ui.HideBorder1->trigger();
+    form->ui.action(QStringLiteral("HideBorder1"))->trigger();
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
 
     // The small window's place is kept for the next time, with the stored 26-pixel difference.
@@ -275,14 +276,14 @@ TEST(WindowModes, SendToTrayAndBackKeepsTheBounds) {
     ASSERT_TRUE(form);
     app.showAndSettle();
     form->setGeometry(150, 60, 700, 500);
-    form->ui.SendToTray1->trigger();
+    form->ui.action(QStringLiteral("SendToTray1"))->trigger();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(form->ui.ShowMainWindow1->isVisible());
-    EXPECT_FALSE(form->ui.SendToTray1->isVisible());
-    form->ui.ShowMainWindow1->trigger();
+    EXPECT_TRUE(form->ui.action(QStringLiteral("ShowMainWindow1"))->isVisible());
+    EXPECT_FALSE(form->ui.action(QStringLiteral("SendToTray1"))->isVisible());
+    form->ui.action(QStringLiteral("ShowMainWindow1"))->trigger();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->geometry(), QRect(150, 60, 700, 500));
-    EXPECT_TRUE(form->ui.SendToTray1->isVisible());
+    EXPECT_TRUE(form->ui.action(QStringLiteral("SendToTray1"))->isVisible());
 }
 
 TEST(VideoWindow, FullScreenHoldsEscOnlyWhileItLasts) {
@@ -305,7 +306,8 @@ TEST(VideoWindow, FullScreenHoldsEscOnlyWhileItLasts) {
         auto *screen = form->findChild<QWidget *>(QStringLiteral("VideoScreen"));
         ASSERT_TRUE(screen && screen->isVisible());
         form->display().PopupMenu1Popup();
-        EXPECT_EQ(form->ui.Fullscreen1->isChecked(), qstrcmp(renderer, "overlay") == 0);
+        EXPECT_EQ(form->ui.action(QStringLiteral("Fullscreen1"))->isChecked(),
+                  qstrcmp(renderer, "overlay") == 0);
 
         ASSERT_TRUE(hotKeys.press(esc));
         ASSERT_TRUE(waitFor([&] { return form->isVisible(); }));
@@ -375,11 +377,11 @@ TEST(VideoWindow, DvdRefusesVmr9) {
     TForm1 *form = app.start();
     ASSERT_TRUE(form);
     form->source().setMode(SourceMode::Dvd);
-    form->ui.VMR1->trigger();
+    form->ui.action(QStringLiteral("VMR1"))->trigger();
     ASSERT_EQ(app.dialogs.messages().size(), 1);
     EXPECT_EQ(app.dialogs.messages().constFirst().text,
               QStringLiteral("DVD Playback is not supported in VMR9 mode."));
-    EXPECT_FALSE(form->ui.VMR1->isChecked());
-    EXPECT_TRUE(form->ui.Overlay1->isChecked());
+    EXPECT_FALSE(form->ui.action(QStringLiteral("VMR1"))->isChecked());
+    EXPECT_TRUE(form->ui.action(QStringLiteral("Overlay1"))->isChecked());
     form->source().setMode(SourceMode::None);
 }

@@ -3,6 +3,7 @@
 #include "support/httpserver.h"
 
 #include "core/commandtable.h"
+#include "core/menulayout.h"
 #include "core/playercore.h"
 #include "platform/filtergraph.h"
 #include "platform/localpath.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -257,4 +259,53 @@ TEST(CommandTable, TriggerChecksEnablesAndModeItems) {
     EXPECT_FALSE(table.isVisible(QStringLiteral("Channels1")));
     // A language caption key comes with the item.
     EXPECT_EQ(table.entry(QStringLiteral("Capture1"))->captionKey, QStringLiteral("TV Mode"));
+}
+
+// The layout places commands: each named row is a command whose check mark fits the row's kind,
+// each radio row has a group, and no command stands in two places.
+TEST(MenuLayout, EveryRowIsACommandOfItsKind) {
+    using Kind = MenuLayoutRow::Kind;
+    const CommandTable table;
+    QSet<QString> placed{QStringLiteral("MainMenu1")};
+    for (const MenuLayoutRow &row : menuLayout()) {
+        const QString parent = QString::fromLatin1(row.parent);
+        SCOPED_TRACE(parent.toStdString() + " > " + (row.name ? row.name : "separator"));
+        EXPECT_TRUE(parent.isEmpty() || placed.contains(parent)) << "menu before its items";
+        if (row.kind == Kind::Separator)
+            continue;
+        const QString name = QString::fromLatin1(row.name);
+        EXPECT_FALSE(placed.contains(name));
+        placed.insert(name);
+        if (parent.isEmpty()) // a pop-up menu of its own
+            continue;
+        const CommandTable::Entry *entry = table.entry(name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_FALSE(entry->caption.isEmpty());
+        EXPECT_EQ(entry->checkable, row.kind == Kind::Check || row.kind == Kind::Radio);
+        EXPECT_EQ(row.group != nullptr, row.kind == Kind::Radio);
+    }
+}
+
+// A language reaches the menus through the table: the caption key's text, English again after.
+TEST(CommandTable, CaptionsFollowTheLanguage) {
+    CommandTable table;
+    QStringList changed;
+    QObject::connect(&table, &CommandTable::captionChanged,
+                     [&](const QString &id, const QString &) { changed.append(id); });
+    table.translateCaptions([](const QString &key) { return key.toUpper(); });
+    // "Broadcast" is the key of both Broadcast menus; only its English text differs.
+    EXPECT_EQ(table.caption(QStringLiteral("Broadcast1")), QStringLiteral("BROADCAST"));
+    EXPECT_EQ(table.caption(QStringLiteral("Broadcast2")), QStringLiteral("BROADCAST"));
+    // Of two keys for one item the later wins.
+    EXPECT_EQ(table.caption(QStringLiteral("ShowOSD1")), QStringLiteral("TIME SETTINGS"));
+    // Items the language table does not list stay as they are.
+    EXPECT_EQ(table.caption(QStringLiteral("English1")), QStringLiteral("English"));
+    EXPECT_EQ(table.caption(QStringLiteral("DVD1")), QStringLiteral("DVD ..."));
+    EXPECT_FALSE(changed.contains(QStringLiteral("English1")));
+
+    table.restoreEnglishCaptions();
+    EXPECT_EQ(table.caption(QStringLiteral("Broadcast1")), QStringLiteral("From TV"));
+    EXPECT_EQ(table.caption(QStringLiteral("Broadcast2")), QStringLiteral("Broadcast"));
+    EXPECT_EQ(table.caption(QStringLiteral("ShowOSD1")), QStringLiteral("Time Settings"));
+    EXPECT_EQ(table.caption(QStringLiteral("CaptureOptions1")), QStringLiteral("Video Options"));
 }

@@ -211,7 +211,7 @@ TEST(VideoPixels, ZoomMagnifiesTheCentreAndVmr9ShowsThePattern) {
         15000))
         << "cyan bar was " << plainCyan << ", zoomed " << zoomedCyan;
 
-    form->ui.VMR1->trigger();
+    form->ui.action(QStringLiteral("VMR1"))->trigger();
     // The graph is taken back for the VMR9 window and returns to its place first.
     ASSERT_TRUE(waitFor([&] { return !form->transport().positionSaved() && playing(form); }));
     ASSERT_TRUE(settle()) << "nothing drawn in the VMR9 window";

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -121,44 +120,6 @@ TEST(WinExecAndWait32, KeepsEventsFlowingAndLeavesALateProcessRunning) {
     ASSERT_TRUE(writeFile(go, {}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(done); }, 10000))
         << "the process did not run on after the time-out";
-}
-
-TEST(Delay, WaitsAtLeastTheTimeWhileHandlersRun) {
-    for (const int milliseconds : {-5, 0, 120}) {
-        SCOPED_TRACE(milliseconds);
-        bool handled = false;
-        QObject context;
-        QMetaObject::invokeMethod(
-            &context, [&] { handled = true; }, Qt::QueuedConnection);
-        int ticks = 0;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-        ticker.start(10);
-
-        QElapsedTimer clock;
-        clock.start();
-        Delay(milliseconds);
-        EXPECT_GE(clock.elapsed(), qMax(milliseconds, 0));
-        EXPECT_TRUE(handled) << "pending events were not processed";
-        if (milliseconds > 50) {
-            EXPECT_GE(ticks, 1) << "timers did not run inside the wait";
-        }
-    }
-}
-
-TEST(Delay, NestedWaitsFinishInsideOut) {
-    QStringList order;
-    QObject context;
-    QTimer::singleShot(10, &context, [&] {
-        Delay(80);
-        order.append(QStringLiteral("inner"));
-    });
-    QElapsedTimer clock;
-    clock.start();
-    Delay(20);
-    order.append(QStringLiteral("outer"));
-    EXPECT_EQ(order, (QStringList{QStringLiteral("inner"), QStringLiteral("outer")}));
-    EXPECT_GE(clock.elapsed(), 80);
 }
 
 // Registers ":/EXEFILE/..." from a resource file made with rcc for the test.

@@ -177,7 +177,7 @@ TEST_F(DvdWindowTest, SpeedFrameStepStopAndPlay) {
     EXPECT_EQ(form->dvdPlayback().playSpeed(), 1.0);
 
     // A frame step leaves the picture paused; Stop and Play carry on with the same disc.
-    form->ui.FrameStep1->trigger();
+    form->ui.action(QStringLiteral("FrameStep1"))->trigger();
     EXPECT_EQ(form->source().playState(), PlayState::Paused);
     EXPECT_EQ(form->graph().state(), GraphState::Paused);
     form->SpeedButton3Click();
@@ -257,14 +257,14 @@ TEST_F(DvdWindowTest, PressOnAMenuButtonPlaysItsTitle) {
     ASSERT_TRUE(
         waitFor([&] { return statusPanel(0) == QStringLiteral("Title 1") && seconds() >= 1; }));
 
-    form->ui.RootMenu1->trigger();
+    form->ui.action(QStringLiteral("RootMenu1"))->trigger();
     // The navigator counts its menus as title 0.
     ASSERT_TRUE(waitFor([&] { return statusPanel(0) == QStringLiteral("Title 0"); }));
     // Seeking and speed have nothing to act on in a menu; the window stays responsive.
-    form->ui.NextChapter1->trigger();
+    form->ui.action(QStringLiteral("NextChapter1"))->trigger();
     form->dvdPlayback().RxSlider1MouseUp(5);
-    form->ui.FastForward1->trigger();
-    form->ui.Rewind1->trigger();
+    form->ui.action(QStringLiteral("FastForward1"))->trigger();
+    form->ui.action(QStringLiteral("Rewind1"))->trigger();
     form->SpeedButton1Click();
     EXPECT_EQ(form->dvdPlayback().playSpeed(), 1.0);
     form->dvdPlayback().poll();
@@ -287,10 +287,10 @@ TEST_F(DvdWindowTest, PressOnAMenuButtonPlaysItsTitle) {
 
     // The navigator cannot leave a menu for a bookmark; asking does nothing and does not hang.
     ASSERT_TRUE(waitFor([&] { return seconds() >= 1; }));
-    form->ui.SaveBookmark1->trigger();
-    form->ui.RootMenu1->trigger();
+    form->ui.action(QStringLiteral("SaveBookmark1"))->trigger();
+    form->ui.action(QStringLiteral("RootMenu1"))->trigger();
     ASSERT_TRUE(waitFor([&] { return statusPanel(0) == QStringLiteral("Title 0"); }));
-    form->ui.RestoreBookmark1->trigger();
+    form->ui.action(QStringLiteral("RestoreBookmark1"))->trigger();
     form->dvdPlayback().poll();
     EXPECT_EQ(statusPanel(0), QStringLiteral("Title 0"));
 }
@@ -302,21 +302,21 @@ TEST_F(DvdWindowTest, BookmarkReturnsToTheSamePlaceAfterTheGraphWasRebuilt) {
     const QString bookmark = fixture.programFile(QStringLiteral("bookmark.bmk"));
 
     ASSERT_TRUE(openDisc(ifo));
-    form->ui.RestoreBookmark1->trigger(); // no file yet: nothing happens
+    form->ui.action(QStringLiteral("RestoreBookmark1"))->trigger(); // no file yet: nothing happens
     EXPECT_FALSE(QFile::exists(bookmark));
     EXPECT_TRUE(fixture.dialogs.messages().isEmpty());
 
     form->dvdPlayback().RxSlider1MouseUp(6);
     ASSERT_TRUE(waitFor([&] { return seconds() == 6; }));
     form->SpeedButton2Click(); // paused, so the place does not move on
-    form->ui.SaveBookmark1->trigger();
+    form->ui.action(QStringLiteral("SaveBookmark1"))->trigger();
     ASSERT_TRUE(QFile::exists(bookmark));
     const auto saved = loadDvdBookmark(bookmark);
     ASSERT_TRUE(saved);
 
     ASSERT_TRUE(openDisc(ifo)); // a new graph, back at the start
     ASSERT_TRUE(waitFor([&] { return seconds() < 3; }));
-    form->ui.RestoreBookmark1->trigger();
+    form->ui.action(QStringLiteral("RestoreBookmark1"))->trigger();
     EXPECT_TRUE(waitFor([&] { return seconds() == 6; }));
     const auto restored = form->dvdPlayback().currentState();
     ASSERT_TRUE(restored);
@@ -333,7 +333,7 @@ TEST_F(DvdWindowTest, DamagedBookmarkIsIgnored) {
     damaged.write(QByteArray(4096, '\xd0'));
     damaged.close();
     ASSERT_TRUE(openDisc(ifo));
-    form->ui.RestoreBookmark1->trigger();
+    form->ui.action(QStringLiteral("RestoreBookmark1"))->trigger();
     EXPECT_TRUE(fixture.dialogs.messages().isEmpty());
     EXPECT_TRUE(form->dvdPlayback().discLoaded());
 }

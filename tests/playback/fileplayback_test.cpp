@@ -120,7 +120,7 @@ TEST(FileOpening, ChosenFilesOrderAndAdd) {
     EXPECT_TRUE(form->playlist().isEmpty());
     EXPECT_FALSE(form->graph().isActive());
     emit form->ui.PopupMenu2->aboutToShow();
-    EXPECT_FALSE(form->ui.Clear1->isEnabled());
+    EXPECT_FALSE(form->ui.action(QStringLiteral("Clear1"))->isEnabled());
 }
 
 // A newer open drops the steps still pending of an older one, whether its file was still
@@ -233,7 +233,7 @@ TEST(Resume, AskedAutomaticAndBackFromACardMode) {
     SecondaryWindows::create(form);
     auto *dialog = form->findChild<TForm10 *>();
     dialog->RadioButton1->setChecked(true);
-    form->ui.AutoResume2->setChecked(true);
+    form->ui.action(QStringLiteral("AutoResume2"))->setChecked(true);
     ResumeAnswerer answerer(dialog, true);
     app.showAndSettle();
     ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }, 10000));
@@ -241,11 +241,11 @@ TEST(Resume, AskedAutomaticAndBackFromACardMode) {
     EXPECT_NEAR(double(form->graph().currentPosition_100ns()), 720.0 * kSecond, 5.0 * kSecond);
 
     // Leaving for a card mode keeps the position; the double click returns there, unasked.
-    form->ui.AutoResume2->setChecked(false);
+    form->ui.action(QStringLiteral("AutoResume2"))->setChecked(false);
     ASSERT_TRUE(form->graph().seek(900 * kSecond));
-    form->ui.togglecapture->setChecked(true);
+    form->ui.action(QStringLiteral("togglecapture"))->setChecked(true);
     form->ToggleCaptureClick();
-    form->ui.togglecapture->setChecked(false);
+    form->ui.action(QStringLiteral("togglecapture"))->setChecked(false);
     ASSERT_TRUE(form->FilterCleanup(SourceMode::Tv));
     form->source().setMode(SourceMode::Tv);
     form->playlistBox().select(0);
@@ -262,7 +262,7 @@ TEST(Resume, StoredPositionThatIsNotANumber) {
     const QString film = clip(ClipKind::Long40Min);
     storeResumeEntry(app, film, QStringLiteral("12 minutes"));
     TForm1 *form = app.start({film});
-    form->ui.AutoResume2->setChecked(true);
+    form->ui.action(QStringLiteral("AutoResume2"))->setChecked(true);
     app.showAndSettle();
     EXPECT_TRUE(waitFor([&] { return !form->filePlayback().isOpening(); }, 10000));
     EXPECT_EQ(app.dialogs.messageTexts(),
@@ -298,7 +298,7 @@ TEST(EndOfFile, LastEntryRepeatAndNextEntry) {
         SCOPED_TRACE(repeat ? "repeat" : "no repeat");
         form->ui.CheckBox1->setChecked(!repeat);
         form->ui.CheckBox1->click();
-        EXPECT_EQ(form->ui.Repeat1->isChecked(), repeat);
+        EXPECT_EQ(form->ui.action(QStringLiteral("Repeat1"))->isChecked(), repeat);
         ASSERT_TRUE(form->graph().seek(4 * kSecond));
         form->core().FilterGraph1GraphComplete();
         EXPECT_EQ(form->currentFile(), b);
@@ -317,7 +317,7 @@ TEST(EndOfFile, AutoShutdownWarning) {
         app.showAndSettle();
         ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
         form->ui.CheckBox2->click();
-        EXPECT_TRUE(form->ui.AutoShutdown1->isChecked());
+        EXPECT_TRUE(form->ui.action(QStringLiteral("AutoShutdown1"))->isChecked());
         form->core().FilterGraph1GraphComplete();
         // The warning counts down without holding the window up; the file waits at its end.
         EXPECT_EQ(app.dialogs.openMessageTexts(), QStringList{kShutdownWarning});
@@ -418,14 +418,14 @@ TEST(Position, TimePanelsRatesAndFiveSecondSeek) {
     app.showAndSettle();
     ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
 
-    form->ui.Remaining1->setChecked(true);
+    form->ui.action(QStringLiteral("Remaining1"))->setChecked(true);
     ASSERT_TRUE(form->graph().seek(3 * kSecond));
     form->graph().pause();
     ASSERT_TRUE(waitFor([&] { return form->graph().currentPosition_100ns() >= 3 * kSecond; }));
     form->DSTrackBar1Timer();
     EXPECT_EQ(form->ui.statusPanel[1]->text(), QStringLiteral("0:00:07"));
     EXPECT_EQ(form->ui.statusPanel[2]->text(), QStringLiteral("0:00:10"));
-    form->ui.Elapsed1->setChecked(true);
+    form->ui.action(QStringLiteral("Elapsed1"))->setChecked(true);
     form->DSTrackBar1Timer();
     EXPECT_EQ(form->ui.statusPanel[1]->text(), QStringLiteral("0:00:03"));
 

@@ -75,7 +75,7 @@ protected:
 
     // As the user does it: "Url ...", the address, OK.
     void openFromDialog(const QString &url, bool launchChat = false) {
-        form->ui.Url1->trigger();
+        form->ui.action(QStringLiteral("Url1"))->trigger();
         ASSERT_TRUE(dialog->isVisible());
         dialog->Edit1->setText(url);
         dialog->CheckBox1->setChecked(launchChat);
@@ -294,7 +294,7 @@ TEST_F(RemoteChatTest, OkStartsTheClientOnlyWhenItIsThere) {
 // The dialog offers the default address at first, then what was typed on the first run, then
 // the last address that played.
 TEST_F(UrlPlaybackTest, TheDialogShowsTheLastAddressAcrossRestarts) {
-    form->ui.Url1->trigger();
+    form->ui.action(QStringLiteral("Url1"))->trigger();
     EXPECT_EQ(dialog->Edit1->text(), TForm4::kDefaultUrl);
     EXPECT_TRUE(dialog->Label1->text().startsWith(QLatin1String("mms://")));
     const QString typed = QStringLiteral("mms://127.0.0.1:9/typed");
@@ -302,7 +302,7 @@ TEST_F(UrlPlaybackTest, TheDialogShowsTheLastAddressAcrossRestarts) {
     dialog->Button2->click();
     restart();
 
-    form->ui.Url1->trigger();
+    form->ui.action(QStringLiteral("Url1"))->trigger();
     EXPECT_EQ(dialog->Edit1->text(), typed);
     dialog->Button2->click();
     QSignalSpy started(&form->urlPlayback(), &UrlPlayback::started);
@@ -312,7 +312,7 @@ TEST_F(UrlPlaybackTest, TheDialogShowsTheLastAddressAcrossRestarts) {
     ASSERT_TRUE(waitForOutcome(started, failed));
     restart();
 
-    form->ui.Url1->trigger();
+    form->ui.action(QStringLiteral("Url1"))->trigger();
     EXPECT_EQ(dialog->Edit1->text(), played);
 }
 

@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
 
@@ -43,8 +45,14 @@ void AppFixture::reopenRegistry() {
 }
 
 TForm1 *AppFixture::start(const QStringList &arguments) {
-    form = TForm1::create(services, arguments);
-    return form.get();
+    bool created = false;
+    TForm1::create(services, arguments, [this, &created](std::unique_ptr<TForm1> window) {
+        form = std::move(window);
+        created = true;
+    });
+    // Creation waits for an update's hand-over file; otherwise it is done at once.
+    EXPECT_TRUE(waitFor([&created] { return created; }, 10000));
+    return created ? form.get() : nullptr;
 }
 
 void AppFixture::showAndSettle() {

@@ -24,7 +24,8 @@ public:
     AppFixture();
     ~AppFixture();
 
-    // Creates the main window (null when the settings step chose to quit).
+    // Creates the main window and waits until its creation steps have run (null when the
+    // settings step chose to quit).
     TForm1 *start(const QStringList &arguments = {});
     // Shows it and waits until the deferred start-up (command line included) has run.
     void showAndSettle();

@@ -50,7 +50,7 @@ TEST_F(FilePropertiesWindowTest, DescribesThePlayingFileAndShowsItsFrameRate) {
     ASSERT_TRUE(test::playFileAndWait(app.form.get(), clip));
     app.form->core().setStatusPanel(0, u"video-audio.avi.mpg"_s);
     app.form->core().setStatusPanel(2, u"0:00:10"_s);
-    app.form->ui.FileProprieties2->trigger();
+    app.form->ui.action(QStringLiteral("FileProprieties2"))->trigger();
     ASSERT_TRUE(form5->isVisible());
     EXPECT_TRUE(form5->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(form5->SearchEdit->text(), u"video-audio"_s);
@@ -75,7 +75,7 @@ TEST_F(FilePropertiesWindowTest, DescribesThePlayingFileAndShowsItsFrameRate) {
 
     // "Info File ...": the window opens without describing anything.
     form5->FileNameEdit->clear();
-    app.form->ui.InfoFile1->trigger();
+    app.form->ui.action(QStringLiteral("InfoFile1"))->trigger();
     EXPECT_TRUE(form5->isVisible());
     EXPECT_TRUE(form5->FileNameEdit->text().isEmpty());
     EXPECT_FALSE(form5->Timer1->isActive());
@@ -135,16 +135,16 @@ TEST_F(FilePropertiesWindowTest, AutomaticQueryOptionIsKeptInTheSettings) {
 }
 
 TEST_F(FilePropertiesWindowTest, UpdateMenuItems) {
-    app.form->ui.lastart->setChecked(true);
-    app.form->ui.autodownload->setChecked(true);
-    app.form->ui.lastart->trigger(); // unticks
-    EXPECT_FALSE(app.form->ui.autodownload->isEnabled());
-    EXPECT_TRUE(app.form->ui.autodownload->isChecked());
-    app.form->ui.lastart->trigger();
-    EXPECT_TRUE(app.form->ui.autodownload->isEnabled());
+    app.form->ui.action(QStringLiteral("lastart"))->setChecked(true);
+    app.form->ui.action(QStringLiteral("autodownload"))->setChecked(true);
+    app.form->ui.action(QStringLiteral("lastart"))->trigger(); // unticks
+    EXPECT_FALSE(app.form->ui.action(QStringLiteral("autodownload"))->isEnabled());
+    EXPECT_TRUE(app.form->ui.action(QStringLiteral("autodownload"))->isChecked());
+    app.form->ui.action(QStringLiteral("lastart"))->trigger();
+    EXPECT_TRUE(app.form->ui.action(QStringLiteral("autodownload"))->isEnabled());
 
     // No maker's web host is set here: the manual check says so and fetches nothing.
-    app.form->ui.CheckNow1->trigger();
+    app.form->ui.action(QStringLiteral("CheckNow1"))->trigger();
     ASSERT_EQ(app.dialogs.messageTexts().size(), 1);
     EXPECT_TRUE(app.dialogs.messageTexts()[0].startsWith(u"No update server is set"_s));
 }

@@ -1,4 +1,6 @@
+#include "app/commandbinding.h"
 #include "app/mainwindow_ui.h"
+#include "core/commandtable.h"
 #include "tools/languagepack.h"
 
 #include <QAbstractButton>
@@ -19,11 +21,28 @@ namespace {
 
 using Target = LanguageEntry::Target;
 
-// The main window's widgets and menus, without the window's behaviour.
+// The main window's widgets and menus bound to their commands, without the window's behaviour.
 struct BareWindow {
+    CommandTable commands;
     QMainWindow window;
     MainWindowUi ui;
-    BareWindow() { ui.setupUi(&window); }
+    BareWindow() {
+        ui.setupUi(&window, commands);
+        bindCommandActions(commands, &window);
+    }
+    // As the language selector does: the controls and dialog slots, then the menus' commands.
+    void applyEnglish(LanguageTexts &texts) {
+        applyEnglishTexts(&window, texts);
+        commands.restoreEnglishCaptions();
+    }
+    bool applyFile(LanguageTexts &texts, const QString &pak, const QString &language) {
+        const std::optional<LanguageSection> section = readLanguageSection(pak, language);
+        if (!section)
+            return false;
+        applyLanguageTexts(&window, texts, *section);
+        commands.translateCaptions([&section](const QString &key) { return section->text(key); });
+        return true;
+    }
 };
 
 QString currentText(QWidget *window, const LanguageTexts &texts, const LanguageEntry &entry) {
@@ -94,7 +113,7 @@ TEST(LanguageTable, EnglishRestoresEveryTextAfterAForeignLanguage) {
     LanguageTexts texts;
     // The window is built with the English texts that the start-up step applies.
     const QMap<QString, QString> designed = finalTexts(&bare.window, texts);
-    applyEnglishTexts(&bare.window, texts);
+    bare.applyEnglish(texts);
     EXPECT_EQ(finalTexts(&bare.window, texts), designed);
 
     // A language that translates every key; the header and the keys in other letter case.
@@ -108,20 +127,21 @@ TEST(LanguageTable, EnglishRestoresEveryTextAfterAForeignLanguage) {
             lines += entry.key.toUpper().toUtf8() + "=~" + entry.key.toUtf8() + "~\r\n";
         }
     writeFile(pak, lines);
-    ASSERT_TRUE(applyLanguageFile(&bare.window, texts, pak, QStringLiteral("Pig Latin")));
+    ASSERT_TRUE(bare.applyFile(texts, pak, QStringLiteral("Pig Latin")));
     for (const LanguageEntry &entry : languageEntries()) {
         const QString now = currentText(&bare.window, texts, entry);
         EXPECT_TRUE(now.startsWith(u'~') && now.endsWith(u'~')) << now.toStdString();
     }
     // The later of two keys for one target wins.
-    EXPECT_EQ(bare.ui.ShowOSD1->menuAction()->text(), QStringLiteral("~Time Settings~"));
+    EXPECT_EQ(bare.ui.menu(QStringLiteral("ShowOSD1"))->menuAction()->text(),
+              QStringLiteral("~Time Settings~"));
     EXPECT_EQ(texts.text(LanguageDialog::ChannelSetup, QStringLiteral("Frequency sufix")),
               QStringLiteral("~Frequency sufix~"));
 
-    bare.ui.English1->setText(QStringLiteral("changed"));
-    applyEnglishTexts(&bare.window, texts);
+    bare.commands.setCaption(QStringLiteral("English1"), QStringLiteral("changed"));
+    bare.applyEnglish(texts);
     EXPECT_EQ(finalTexts(&bare.window, texts), designed);
-    EXPECT_EQ(bare.ui.English1->text(), QStringLiteral("English"));
+    EXPECT_EQ(bare.ui.action(QStringLiteral("English1"))->text(), QStringLiteral("English"));
     EXPECT_EQ(texts.text(LanguageDialog::BroadcastingOptions,
                          QStringLiteral("preview video while broadcasting")),
               QStringLiteral("Preview video while broadcast"));
@@ -133,24 +153,27 @@ TEST(LanguageTable, AnEmptySectionGivesTheKeys) {
     QTemporaryDir dir;
     const QString pak = dir.filePath(QStringLiteral("lang.pak"));
     writeFile(pak, "[Declarations]\ncount=2\n1=Empty\n2=Other\n[Empty]\n[Other]\nSources=S\n");
-    ASSERT_TRUE(applyLanguageFile(&bare.window, texts, pak, QStringLiteral("Empty")));
+    ASSERT_TRUE(bare.applyFile(texts, pak, QStringLiteral("Empty")));
     for (const LanguageEntry &entry : languageEntries()) {
         if (entry.name != QLatin1String("ShowOSD1")) { // takes the later key, "Time Settings"
             EXPECT_EQ(currentText(&bare.window, texts, entry), entry.key);
         }
     }
     // The few targets whose English text differs from the key show the key.
-    EXPECT_EQ(bare.ui.Broadcast1->text(), QStringLiteral("Broadcast"));
-    EXPECT_EQ(bare.ui.FileProprieties1->text(), QStringLiteral("File Proprieties"));
-    EXPECT_EQ(bare.ui.CaptureOptions1->text(), QStringLiteral("Capture Options"));
+    EXPECT_EQ(bare.ui.action(QStringLiteral("Broadcast1"))->text(), QStringLiteral("Broadcast"));
+    EXPECT_EQ(bare.ui.action(QStringLiteral("FileProprieties1"))->text(),
+              QStringLiteral("File Proprieties"));
+    EXPECT_EQ(bare.ui.action(QStringLiteral("CaptureOptions1"))->text(),
+              QStringLiteral("Capture Options"));
     EXPECT_EQ(bare.ui.SpeedButton9->toolTip(), QStringLiteral("TV Broadcasting"));
     EXPECT_EQ(texts.text(LanguageDialog::ChannelSetup, QStringLiteral("Frequency sufix")),
               QStringLiteral("Frequency sufix"));
 
     // No file: nothing changes.
-    EXPECT_FALSE(applyLanguageFile(&bare.window, texts, dir.filePath(QStringLiteral("none")),
-                                   QStringLiteral("Other")));
-    EXPECT_EQ(bare.ui.File1->menuAction()->text(), QStringLiteral("Sources"));
+    EXPECT_FALSE(
+        bare.applyFile(texts, dir.filePath(QStringLiteral("none")), QStringLiteral("Other")));
+    EXPECT_EQ(bare.ui.menu(QStringLiteral("File1"))->menuAction()->text(),
+              QStringLiteral("Sources"));
 }
 
 TEST(LanguageNames, DeclarationsOfGoodAndBadFiles) {

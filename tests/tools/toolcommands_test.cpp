@@ -65,24 +65,29 @@ TEST(LanguageMenu, ChoosingALanguageAndStartingWithoutTheFile) {
                            QStringLiteral("Leer")}));
 
     languageItem(form, QStringLiteral("Leer"))->trigger(); // an empty section: the keys
-    EXPECT_EQ(form->ui.File1->menuAction()->text(), QStringLiteral("Sources"));
-    EXPECT_EQ(form->ui.Broadcast1->text(), QStringLiteral("Broadcast"));
+    EXPECT_EQ(form->ui.menu(QStringLiteral("File1"))->menuAction()->text(),
+              QStringLiteral("Sources"));
+    EXPECT_EQ(form->ui.action(QStringLiteral("Broadcast1"))->text(), QStringLiteral("Broadcast"));
     EXPECT_EQ(form->languageName(), QStringLiteral("Leer"));
 
     // The section header is written in capitals; the menu's name still finds it.
     languageItem(form, QStringLiteral("Deutsch"))->trigger();
-    EXPECT_EQ(form->ui.File1->menuAction()->text(), QStringLiteral("Quellen"));
-    EXPECT_EQ(form->ui.Broadcast1->text(), QStringLiteral("Sendung"));
-    EXPECT_EQ(form->ui.Broadcast2->menuAction()->text(), QStringLiteral("Sendung"));
+    EXPECT_EQ(form->ui.menu(QStringLiteral("File1"))->menuAction()->text(),
+              QStringLiteral("Quellen"));
+    EXPECT_EQ(form->ui.action(QStringLiteral("Broadcast1"))->text(), QStringLiteral("Sendung"));
+    EXPECT_EQ(form->ui.menu(QStringLiteral("Broadcast2"))->menuAction()->text(),
+              QStringLiteral("Sendung"));
     app.close();
     EXPECT_EQ(storedLanguage(app), QStringLiteral("Deutsch"));
 
     // The next start applies the stored language.
     form = app.start();
-    EXPECT_EQ(form->ui.File1->menuAction()->text(), QStringLiteral("Quellen"));
-    form->ui.English1->trigger();
-    EXPECT_EQ(form->ui.File1->menuAction()->text(), QStringLiteral("Sources"));
-    EXPECT_EQ(form->ui.Broadcast1->text(), QStringLiteral("From TV"));
+    EXPECT_EQ(form->ui.menu(QStringLiteral("File1"))->menuAction()->text(),
+              QStringLiteral("Quellen"));
+    form->ui.action(QStringLiteral("English1"))->trigger();
+    EXPECT_EQ(form->ui.menu(QStringLiteral("File1"))->menuAction()->text(),
+              QStringLiteral("Sources"));
+    EXPECT_EQ(form->ui.action(QStringLiteral("Broadcast1"))->text(), QStringLiteral("From TV"));
     languageItem(form, QStringLiteral("Deutsch"))->trigger();
     app.close();
 
@@ -90,7 +95,8 @@ TEST(LanguageMenu, ChoosingALanguageAndStartingWithoutTheFile) {
     ASSERT_TRUE(QFile::remove(app.programFile(QStringLiteral("lang.pak"))));
     form = app.start();
     EXPECT_EQ(languageItems(form), QStringList{QStringLiteral("English")});
-    EXPECT_EQ(form->ui.File1->menuAction()->text(), QStringLiteral("Sources"));
+    EXPECT_EQ(form->ui.menu(QStringLiteral("File1"))->menuAction()->text(),
+              QStringLiteral("Sources"));
     EXPECT_EQ(form->ui.SpeedButton1->toolTip(), QStringLiteral("Play"));
     EXPECT_EQ(form->languageName(), QStringLiteral("Deutsch"));
     app.close();
@@ -106,7 +112,7 @@ TEST(SettingsImport, MenuImportEndsTheRunWithoutSavingOverIt) {
 
     form = app.start();
     app.dialogs.queueFileAnswer(exported);
-    form->ui.ExportZUVPlayerSettings1->trigger();
+    form->ui.action(QStringLiteral("ExportZUVPlayerSettings1"))->trigger();
     ASSERT_EQ(app.dialogs.fileDialogs().size(), 1);
     EXPECT_EQ(app.dialogs.fileDialogs()[0].options.initialFolder,
               app.services.paths.programFolder());
@@ -121,7 +127,7 @@ TEST(SettingsImport, MenuImportEndsTheRunWithoutSavingOverIt) {
     app.dialogs.clear();
     app.dialogs.setDefaultAnswer(true);
     app.dialogs.queueFileAnswer(exported);
-    form->ui.ImportZUVPlayerSettings1->trigger();
+    form->ui.action(QStringLiteral("ImportZUVPlayerSettings1"))->trigger();
     EXPECT_EQ(app.dialogs.fileDialogs()[0].options.filter,
               QStringLiteral("Text Files (*.reg)|*.reg"));
     EXPECT_EQ(app.dialogs.messageTexts().last(),
@@ -138,7 +144,7 @@ TEST(AutorunMaker, OnlyForAPlayingFile) {
     const QString refusal =
         QStringLiteral("You must play a video file in order to make an autorun.inf file.");
 
-    form->ui.arun->trigger(); // nothing plays
+    form->ui.action(QStringLiteral("arun"))->trigger(); // nothing plays
     EXPECT_EQ(app.dialogs.messageTexts(), QStringList{refusal});
     EXPECT_FALSE(windows.Form7->isVisible());
 
@@ -150,12 +156,12 @@ TEST(AutorunMaker, OnlyForAPlayingFile) {
 
     // A card or DVD graph is not a file graph.
     form->graph().setMode(GraphMode::Capture);
-    form->ui.arun->trigger();
+    form->ui.action(QStringLiteral("arun"))->trigger();
     EXPECT_EQ(app.dialogs.messageTexts().size(), 2);
     EXPECT_FALSE(windows.Form7->isVisible());
 
     form->graph().setMode(GraphMode::Normal);
-    form->ui.arun->trigger();
+    form->ui.action(QStringLiteral("arun"))->trigger();
     EXPECT_EQ(app.dialogs.messageTexts().size(), 2);
     EXPECT_TRUE(windows.Form7->isVisible());
     EXPECT_TRUE(windows.Form7->instructionMemo->toPlainText().contains(
@@ -172,17 +178,17 @@ TEST(HelpMenu, LocalDocumentsElseTheWebHost) {
     ASSERT_TRUE(QFile::remove(app.programFile(QStringLiteral("howto.mht"))));
 
     // No host is built in: the missing document's page cannot be opened, and the user is told.
-    form->ui.HowTos1->trigger();
+    form->ui.action(QStringLiteral("HowTos1"))->trigger();
     EXPECT_TRUE(app.shell.calls().isEmpty());
     EXPECT_EQ(app.dialogs.messages().size(), 1);
 
     ASSERT_TRUE(WriteRegText(*app.registry, Hive::CurrentUser,
                              settingsKeyPath() + QStringLiteral("\\WebHost"),
                              QStringLiteral("www.example.org/")));
-    form->ui.FAQ1->trigger();
-    form->ui.HowTos1->trigger();
-    form->ui.Changes1->trigger();
-    form->ui.Donate1->trigger();
+    form->ui.action(QStringLiteral("FAQ1"))->trigger();
+    form->ui.action(QStringLiteral("HowTos1"))->trigger();
+    form->ui.action(QStringLiteral("Changes1"))->trigger();
+    form->ui.action(QStringLiteral("Donate1"))->trigger();
     using Kind = RecordingShell::Kind;
     EXPECT_EQ(app.shell.calls(),
               (QList<RecordingShell::Call>{
@@ -193,11 +199,12 @@ TEST(HelpMenu, LocalDocumentsElseTheWebHost) {
               }));
 
     app.shell.clear();
-    form->ui.About1->trigger();
+    form->ui.action(QStringLiteral("About1"))->trigger();
     TAboutBox *about = windows.AboutBox;
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(about->Version->text(), QStringLiteral("version 0.66 released on 8th December 2004"));
-    form->ui.About1->trigger(); // shown again: still one connection per button
+    form->ui.action(QStringLiteral("About1"))
+        ->trigger(); // shown again: still one connection per button
     for (QPushButton *button :
          {about->donateButton, about->productButton, about->forumButton, about->makerButton})
         button->click();

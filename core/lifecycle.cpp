@@ -1,0 +1,259 @@
+#include "core/lifecycle.h"
+
+#include "core/playercore.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "platform/dialogs.h"
+#include "platform/filtergraph.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+
+namespace zuv {
+
+namespace {
+
+const QString kTitle = QStringLiteral("ZUV Player");
+
+QString id(const char *name) {
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
+Lifecycle::Lifecycle(PlayerCore &core, LifecycleView &view, QObject *parent)
+    : QObject(parent), m_core(core), m_view(view) {}
+
+// --- Creation -----------------------------------------------------------------------------
+
+void Lifecycle::FormCreate(std::function<void(bool created)> created) {
+    Services &services = m_core.services();
+    AnotherInstanceRunning = services.anotherInstanceRunning;            // C1
+    services.dialogs->setApplicationTitle(QStringLiteral("Loading...")); // C2
+    const QString updateInfo = services.paths.programFile(QStringLiteral("updateinfo.zuv"));
+    if (!QFileInfo::exists(updateInfo)) {
+        created(createRest());
+        return;
+    }
+    // C3: the updater that left the hand-over file may still be letting go of the old files.
+    QTimer::singleShot(kUpdateHandOverWait_ms, this,
+                       [this, updateInfo, created = std::move(created)]() mutable {
+                           consumeUpdateInfo(updateInfo);
+                           // The answer may end this object's life; nothing runs after it.
+                           const auto answer = std::move(created);
+                           answer(createRest());
+                       });
+}
+
+bool Lifecycle::createRest() {
+    CommandTable &commands = m_core.commands();
+    Settings &settings = m_core.settings();
+    // C4: the screen saver is held off by the application for as long as it runs.
+    settings = Settings(); // C5: defaults
+    FirstRun = true;
+    commands.setChecked(id("CompactMode1"), false);
+    commands.setChecked(id("Remaining1"), true);
+    m_view.hideOnScreenPanel();
+    m_view.stopShutdownTimers();
+    m_view.applyFileLayout();                    // C6
+    m_view.setTrayHint(m_core.trayHintPrefix()); // C7
+    Services &services = m_core.services();
+    const SettingsReadResult read = readSettings(*services.registry, *services.dialogs, // C8
+                                                 services.protector, m_core.log(), settings);
+    if (read.outcome == SettingsReadResult::Outcome::Quit)
+        return false;
+    FirstRun = read.firstRun;
+    m_core.setFirstRun(FirstRun);
+    if (read.completed && !settings.checkUpdatesAtStartup)
+        commands.setEnabled(id("autodownload"), false);
+    LastSourceMode = sourceModeFromText(settings.sourceMode);
+    m_core.setLastTvChannel(settings.lastTvChannel);
+    m_windowGeometryKnown =
+        !settings.smallWindowActive && settings.windowWidth > 0 && settings.windowHeight > 0;
+    m_core.applySettingsToCommands();
+    m_core.setFileVolume(settings.fileVolume);
+    m_core.setTvVolume(settings.tvVolume);
+
+    // C9: a remembered or small-window placement is applied when the window is shown.
+    if (!settings.smallWindowActive && !settings.rememberWindowPosition)
+        m_view.centreOnScreen();
+    m_view.fillLanguageMenu(); // C10
+    commands.setChecked(id("StayOnTop1"), settings.stayOnTop);
+    commands.run(id("StayOnTop1"));
+    m_view.selectLanguage(settings.language);
+    m_view.buildDeviceMenus(); // C11, C12
+    m_view.buildRecentFiles(); // C13
+    // C14: the global hot keys arrive with the keyboard work.
+    // C15: letter box until the stored choice is replayed at the first paint.
+    commands.setChecked(id("LetterBox1"), true);
+    m_view.hideOnScreenPanel();
+    if (settings.showLogo)
+        m_view.showLogo();
+    m_core.log().add(QStringLiteral("initialization complete, standing by")); // C16
+    m_view.startTrayHintTimer();
+    return true;
+}
+
+// --- Show and first paint -------------------------------------------------------------------
+
+void Lifecycle::FormShow() {
+    CommandTable &commands = m_core.commands();
+    const Settings &s = m_core.settings();
+    const QRect remembered(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
+    if (s.rememberWindowPosition) { // W1
+        if (m_windowGeometryKnown)
+            m_view.setWindowGeometry(remembered);
+    } else {
+        m_view.resizeWindow(647, 560);
+        if (isTvMode(LastSourceMode) && s.smallWindowActive) {
+            const QRect placement = m_view.placement();
+            m_view.resizeWindow(placement.width() + 145, placement.height());
+            m_view.moveWindow(placement.x() - 73, placement.y());
+        }
+    }
+    if (!FirstPaintPending) // W2 only on the first show
+        return;
+    if (s.rendererOverlay) // W2.1
+        commands.run(id("Overlay1"));
+    if (s.rendererVmr9)
+        commands.run(id("VMR1"));
+    if (!s.rendererOverlay && !s.rendererVmr9)
+        commands.run(id("Overlay1"));
+    if (commands.isChecked(id("CompactMode1"))) // W2.2
+        commands.run(id("CompactMode1"));
+    if (s.smallWindowActive)
+        commands.run(id("SpeedButton15"));
+    if (s.rememberWindowPosition && m_windowGeometryKnown) // W2.3
+        m_view.setWindowGeometry(remembered);
+    if (commands.isChecked(id("FadeInAtStart1"))) // W2.4
+        m_view.setOpacity(0.0);
+    m_view.reselectCaptureDevices(); // W2.5
+}
+
+bool Lifecycle::painted() {
+    if (!FirstPaintPending || m_firstPaintScheduled)
+        return false;
+    m_firstPaintScheduled = true;
+    // Runs right after this paint: the start-up steps may open dialogs and play files.
+    QTimer::singleShot(0, this, [this] { FirstPaint(); });
+    return true;
+}
+
+void Lifecycle::FirstPaint() {
+    CommandTable &commands = m_core.commands();
+    Settings &settings = m_core.settings();
+    if (commands.isChecked(id("FadeInAtStart1"))) { // P1
+        for (int alpha = 5; alpha <= 255; alpha += 5)
+            m_view.setOpacity(alpha / 255.0);
+    }
+    m_view.setOpacity(1.0);
+    m_core.services().dialogs->setApplicationTitle(kTitle); // P2
+    m_view.setWindowTitle(kTitle);
+    FirstPaintPending = false;
+    if (settings.borderHidden && m_view.smallWindowActive()) { // P3
+        settings.borderHidden = false;
+        commands.run(id("HideBorder1"));
+    }
+    if (commands.isChecked(id("RetineModul1"))) { // P4
+        switch (LastSourceMode) {
+        case SourceMode::Tv:
+        case SourceMode::Fm:
+        case SourceMode::FromDesktop:
+        case SourceMode::BcastPrev:
+        case SourceMode::BcastNoPrev:
+            m_core.reenterMode(LastSourceMode);
+            break;
+        default:
+            break;
+        }
+    }
+    if (commands.isChecked(id("lastart"))) // P5
+        m_view.checkForUpdatesAtStartup();
+    // P6: as a click on the item, in this order, so that Stretched wins.
+    const std::pair<bool, const char *> aspects[] = {{settings.aspectLetterBox, "LetterBox1"},
+                                                     {settings.aspectCrop, "Crop1"},
+                                                     {settings.aspectStretched, "Stretched1"}};
+    for (const auto &[stored, item] : aspects) {
+        if (stored) {
+            commands.setChecked(id(item), true);
+            commands.run(id(item));
+        }
+    }
+    m_view.setImageSettings(settings.brightness, settings.contrast, settings.hue, // P7
+                            settings.saturation);
+    // P8: the mixer keeps the stored values until its work lands.
+    m_core.StartStuff([this] { m_startupFinished = true; }); // P9
+}
+
+// --- Close ----------------------------------------------------------------------------------
+
+bool Lifecycle::closeRequested() {
+    if (m_closed)
+        return true;
+    if (!m_closing) {
+        m_closing = true;
+        FormClose();
+    }
+    return false;
+}
+
+void Lifecycle::terminate() {
+    m_closing = true;
+    QCoreApplication::exit(0);
+}
+
+void Lifecycle::FormClose() {
+    Settings &settings = m_core.settings();
+    m_view.setWindowTitle(QStringLiteral("ZUV Player is closing ...")); // S1
+    m_core.log().add(QStringLiteral("ZUV Player is shutting down..."));
+    if (!m_view.statusBarVisible()) { // S2
+        const QRect placement = m_view.placement();
+        settings.smallWidth = placement.width();
+        settings.smallHeightPlus26 = placement.height() + 26;
+        settings.smallTop = placement.y();
+        settings.smallLeft = placement.x();
+    }
+    m_core.collectSettingsFromCommands(); // S3, S4
+    m_view.collectWindowSettings(settings);
+    // Another program holding the database is waited for with the window alive, for a while.
+    Services &services = m_core.services();
+    whenSettingsWritable(*services.registry, this, kExitSaveWait_ms, [this](bool writable) {
+        Services &services = m_core.services();
+        Settings &settings = m_core.settings();
+        SettingsWriteContext context;
+        context.firstRun = FirstRun;
+        context.recordResumePosition = [this] { m_core.recordResumePosition(); };
+        if (!writable)
+            m_core.log().add(QStringLiteral("settings not saved: the settings database is locked "
+                                            "by another program"));
+        else if (!writeSettings(*services.registry, services.protector, m_core.log(), settings,
+                                context))
+            qCWarning(lcApp) << "settings not saved";
+        finishSaving();
+    });
+}
+
+void Lifecycle::finishSaving() {
+    if (m_core.graph().mode() == GraphMode::Capture &&
+        m_core.commands().isChecked(id("SilentChannelChange1"))) {
+        m_core.MuteForSwitch(true); // S5: the line falls quiet before the rest
+        QTimer::singleShot(kMuteSettle_ms, this, [this] { finishClose(); });
+        return;
+    }
+    finishClose();
+}
+
+void Lifecycle::finishClose() {
+    m_core.endSession();                                // S6-S8
+    QTimer::singleShot(kTeardownWait_ms, this, [this] { // S9
+        m_core.FilterCleanup(SourceMode::None);         // S10
+        m_closed = true;
+        m_view.closeForGood();
+    });
+}
+
+} // namespace zuv

@@ -1,0 +1,165 @@
+#include "support/app_fixture.h"
+
+#include "core/commandtable.h"
+#include "core/lifecycle.h"
+#include "core/playercore.h"
+#include "core/settings.h"
+#include "platform/dialogs.h"
+
+#include <QFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace zuv;
+using namespace zuv::test;
+
+namespace {
+
+// Records what the sequences ask of the window, in order.
+class RecordingView : public LifecycleView {
+public:
+    QStringList calls;
+    QList<double> opacities;
+    QRect window{100, 80, 647, 560};
+    bool statusBar = true;
+
+    void hideOnScreenPanel() override { calls << QStringLiteral("hidePanel"); }
+    void stopShutdownTimers() override { calls << QStringLiteral("stopTimers"); }
+    void applyFileLayout() override { calls << QStringLiteral("fileLayout"); }
+    void setTrayHint(const QString &hint) override { calls << QStringLiteral("tray ") + hint; }
+    void centreOnScreen() override { calls << QStringLiteral("centre"); }
+    void fillLanguageMenu() override { calls << QStringLiteral("languages"); }
+    void selectLanguage(const QString &name) override {
+        calls << QStringLiteral("language ") + name;
+    }
+    void buildDeviceMenus() override { calls << QStringLiteral("devices"); }
+    void buildRecentFiles() override { calls << QStringLiteral("recent"); }
+    void showLogo() override { calls << QStringLiteral("logo"); }
+    void startTrayHintTimer() override { calls << QStringLiteral("trayTimer"); }
+    QRect placement() const override { return window; }
+    void resizeWindow(int width, int height) override { window.setSize({width, height}); }
+    void moveWindow(int left, int top) override { window.moveTo(left, top); }
+    void setWindowGeometry(const QRect &geometry) override { window = geometry; }
+    void setOpacity(double opacity) override { opacities << opacity; }
+    void reselectCaptureDevices() override { calls << QStringLiteral("reselect"); }
+    void setWindowTitle(const QString &title) override {
+        calls << QStringLiteral("title ") + title;
+    }
+    bool smallWindowActive() const override { return false; }
+    void checkForUpdatesAtStartup() override { calls << QStringLiteral("update check"); }
+    void setImageSettings(int, int, int, int) override { calls << QStringLiteral("image"); }
+    bool statusBarVisible() const override { return statusBar; }
+    void collectWindowSettings(Settings &) override { calls << QStringLiteral("collect"); }
+    void closeForGood() override { calls << QStringLiteral("closed"); }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+// An update's hand-over waits without holding the event loop, then creation goes on in order.
+TEST(Lifecycle, CreationWaitsForTheUpdateHandOverWhileEventsRun) {
+    AppFixture app;
+    const QString info = app.programFile(QStringLiteral("updateinfo.zuv"));
+    const QString old = app.programFile(QStringLiteral("old-setup.bin"));
+    writeFile(old, "x");
+    writeFile(info, old.toUtf8() + "\r\n");
+    PlayerCore core(app.services, {});
+    RecordingView view;
+    Lifecycle life(core, view);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+
+    std::optional<bool> created;
+    life.FormCreate([&](bool ok) { created = ok; });
+    EXPECT_FALSE(created.has_value());
+    EXPECT_EQ(app.dialogs.applicationTitle(), QStringLiteral("Loading..."));
+    EXPECT_TRUE(QFile::exists(info) && QFile::exists(old));
+    EXPECT_TRUE(view.calls.isEmpty());
+
+    ASSERT_TRUE(waitFor([&] { return created.has_value(); }));
+    EXPECT_TRUE(*created);
+    EXPECT_GE(ticks, Lifecycle::kUpdateHandOverWait_ms / 20 / 2) << "the event loop stood still";
+    EXPECT_FALSE(QFile::exists(info));
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_EQ(view.calls,
+              (QStringList{QStringLiteral("hidePanel"), QStringLiteral("stopTimers"),
+                           QStringLiteral("fileLayout"), QStringLiteral("tray ZUV Player 0.66"),
+                           QStringLiteral("centre"), QStringLiteral("languages"),
+                           QStringLiteral("language English"), QStringLiteral("devices"),
+                           QStringLiteral("recent"), QStringLiteral("hidePanel"),
+                           QStringLiteral("trayTimer")}));
+    EXPECT_EQ(core.log().lines().last(), QStringLiteral("initialization complete, standing by"));
+    EXPECT_TRUE(core.commands().isChecked(QStringLiteral("LetterBox1")));
+    EXPECT_TRUE(life.firstRun());
+}
+
+// Without a hand-over file creation answers at once; the first paint runs the deferred start-up
+// once, fading in when asked.
+TEST(Lifecycle, FirstShowAndPaintRunOnce) {
+    AppFixture app;
+    PlayerCore core(app.services, {});
+    RecordingView view;
+    Lifecycle life(core, view);
+    std::optional<bool> created;
+    life.FormCreate([&](bool ok) { created = ok; });
+    ASSERT_EQ(created, true);
+
+    view.calls.clear();
+    life.FormShow();
+    EXPECT_EQ(view.window.size(), QSize(647, 560));
+    EXPECT_EQ(view.calls, QStringList{QStringLiteral("reselect")});
+    EXPECT_EQ(view.opacities, QList<double>{0.0}); // "Fade In When Starting" is on by default
+
+    EXPECT_TRUE(life.painted());
+    EXPECT_FALSE(life.painted());
+    EXPECT_FALSE(life.startupFinished());
+    ASSERT_TRUE(waitFor([&] { return life.startupFinished(); }));
+    // 0, then 51 steps from 5 to 255, then fully opaque.
+    ASSERT_EQ(view.opacities.size(), 1 + 51 + 1);
+    EXPECT_DOUBLE_EQ(view.opacities[1], 5 / 255.0);
+    EXPECT_DOUBLE_EQ(view.opacities[51], 1.0);
+    EXPECT_EQ(app.dialogs.applicationTitle(), QStringLiteral("ZUV Player"));
+    EXPECT_TRUE(view.calls.contains(QStringLiteral("title ZUV Player")));
+
+    // A later show places the window again but chooses nothing.
+    view.calls.clear();
+    life.FormShow();
+    EXPECT_TRUE(view.calls.isEmpty());
+    EXPECT_FALSE(life.painted());
+}
+
+// Closing runs the sequence once, saves, and closes only after its wait.
+TEST(Lifecycle, CloseRunsOnceAndClosesAfterItsWait) {
+    AppFixture app;
+    PlayerCore core(app.services, {});
+    RecordingView view;
+    view.statusBar = false; // the small-window layout: its geometry is noted
+    Lifecycle life(core, view);
+    life.FormCreate([](bool) {});
+    view.calls.clear();
+
+    EXPECT_FALSE(life.closeRequested());
+    EXPECT_FALSE(life.closeRequested()); // a second request while the first runs
+    EXPECT_EQ(view.calls, (QStringList{QStringLiteral("title ZUV Player is closing ..."),
+                                       QStringLiteral("collect")}));
+    EXPECT_EQ(core.settings().smallWidth, 647);
+    EXPECT_EQ(core.settings().smallHeightPlus26, 560 + 26);
+    EXPECT_TRUE(app.registry->keyExists(Hive::CurrentUser, settingsKeyPath()));
+    const QStringList log = core.log().lines();
+    EXPECT_LT(log.indexOf(QStringLiteral("ZUV Player is shutting down...")),
+              log.indexOf(QStringLiteral("all settings saved succesfully")));
+    EXPECT_TRUE(log.contains(QStringLiteral("session terminated, over and out!")));
+
+    ASSERT_TRUE(waitFor([&] { return view.calls.contains(QStringLiteral("closed")); }));
+    EXPECT_EQ(view.calls.count(QStringLiteral("closed")), 1);
+    EXPECT_TRUE(life.closeRequested());
+}
