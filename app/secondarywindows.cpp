@@ -46,8 +46,6 @@ TForm12::TForm12(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm12"_s, u"FM Station"_s);
 }
 
-}
-
 TForm19::TForm19(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm19"_s, u"How to set bass/treble"_s);
 }

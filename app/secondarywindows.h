@@ -103,8 +103,6 @@ public:
     explicit TForm12(QWidget *parent = nullptr);
 };
 
-};
-
 // Bass and treble levels.
 class TForm19 : public QDialog {
     Q_OBJECT

@@ -541,7 +541,7 @@ void VideoDisplay::Canale(bool tv) {
     CommandTable &commands = m_core.commands();
     commands.setVisible(QStringLiteral("DVDControls1"), false);
     const bool vmr9 = m_core.renderer() == VideoRendererKind::Vmr9;
-    m_layout->Canale(tv, {ui.CompactMode1->isChecked(), SmallWindowActive,
+    m_layout->Canale(tv, {commands.isChecked(QStringLiteral("CompactMode1")), SmallWindowActive,
                           vmr9 ? ui.videowindow : ui.DSVideoWindowEx1});
     // The track and rate buttons are commands: the table disables them, and the file layout's
     // playlist decides the track buttons again when a file starts.

@@ -220,21 +220,21 @@ void Lifecycle::FormClose() {
     m_core.collectSettingsFromCommands(); // S3, S4
     m_view.collectWindowSettings(settings);
     // Another program holding the database is waited for with the window alive, for a while.
-    Services &services = m_core.services();
-    whenSettingsWritable(*services.registry, this, kExitSaveWait_ms, [this](bool writable) {
-        Services &services = m_core.services();
-        Settings &settings = m_core.settings();
-        SettingsWriteContext context;
-        context.firstRun = FirstRun;
-        context.recordResumePosition = [this] { m_core.recordResumePosition(); };
-        if (!writable)
-            m_core.log().add(QStringLiteral("settings not saved: the settings database is locked "
-                                            "by another program"));
-        else if (!writeSettings(*services.registry, services.protector, m_core.log(), settings,
-                                context))
-            qCWarning(lcApp) << "settings not saved";
-        finishSaving();
-    });
+    whenSettingsWritable(
+        *m_core.services().registry, this, kExitSaveWait_ms, [this](bool writable) {
+            Services &services = m_core.services();
+            SettingsWriteContext context;
+            context.firstRun = FirstRun;
+            context.recordResumePosition = [this] { m_core.recordResumePosition(); };
+            if (!writable)
+                m_core.log().add(
+                    QStringLiteral("settings not saved: the settings database is locked "
+                                   "by another program"));
+            else if (!writeSettings(*services.registry, services.protector, m_core.log(),
+                                    m_core.settings(), context))
+                qCWarning(lcApp) << "settings not saved";
+            finishSaving();
+        });
 }
 
 void Lifecycle::finishSaving() {
