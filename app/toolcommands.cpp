@@ -93,7 +93,10 @@ TForm4 *ToolCommands::urlDialog() {
         return nullptr;
     m_urlDialog->setHooks({[this] { return m_core.settings().lastUrl; },
                            [this](const QString &url) { m_core.PlayUrl(url); },
-                           [this](const QString &url) { m_remoteChat->launch(url); }});
+                           [this](const QString &url) { m_remoteChat->launch(url); },
+                           [this](QWidget *dialog) {
+                               applyDialogTexts(dialog, LanguageDialog::OpenUrl, m_languageTexts);
+                           }});
     return m_urlDialog;
 }
 

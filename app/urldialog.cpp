@@ -67,6 +67,8 @@ void TForm4::FormShow() {
     GroupBox1->setTitle(QStringLiteral("Example"));
     CheckBox1->setText(
         QStringLiteral("Launch ZUV Remote Chat as well (must be placed in the same folder)"));
+    if (m_hooks.applyLanguage)
+        m_hooks.applyLanguage(this);
     const QString last = m_hooks.lastUrl ? m_hooks.lastUrl() : QString();
     if (!last.isEmpty())
         Edit1->setText(last);

@@ -22,6 +22,8 @@ public:
         std::function<QString()> lastUrl;
         std::function<void(const QString &)> playUrl;
         std::function<void(const QString &)> launchRemoteChat;
+        // Puts the active language's texts on the dialog (after FormShow set the English ones).
+        std::function<void(QWidget *)> applyLanguage;
     };
 
     static const QString kDefaultUrl;

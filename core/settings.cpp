@@ -336,8 +336,9 @@ SettingsReadResult readSettings(const RegistryStore &store, DialogService &dialo
 void whenSettingsWritable(RegistryStore &store, QObject *context, int bound_ms,
                           std::function<void(bool writable)> then) {
     constexpr int kPoll_ms = 100;
+    // The usual case goes on at once, so that closing keeps its order of effects.
     if (!store.isPersistent() || store.writeLockFree()) {
-        QTimer::singleShot(0, context, [then = std::move(then)] { then(true); });
+        then(true);
         return;
     }
     auto *poll = new QTimer(context);

@@ -146,8 +146,8 @@ struct SettingsWriteContext {
     std::function<void()> recordResumePosition; // runs at its place in the write order
 };
 
-// Calls `then` from the event loop once the store can be written (true), or with false when
-// another program still holds it after bound_ms; the window goes on meanwhile.
+// Calls `then` once the store can be written (true; at once when it can be now), or with false
+// when another program still holds it after bound_ms; the window goes on meanwhile.
 void whenSettingsWritable(RegistryStore &store, QObject *context, int bound_ms,
                           std::function<void(bool writable)> then);
 

@@ -197,16 +197,19 @@ enum class Health { Usable, Corrupt, Unreadable };
 // SQLite's own verdict of corruption counts as damage; any other failure (permissions, I/O)
 // leaves the file as it is.
 Health databaseHealth(sqlite3 *db, bool writable) {
-    Statement check(db, "PRAGMA quick_check");
-    const int rc = check.ok() ? check.step() : sqlite3_errcode(db);
-    if (rc == SQLITE_ROW) {
-        if (check.text(0) != QLatin1String("ok"))
-            return Health::Corrupt;
-    } else {
-        const int primary = sqlite3_errcode(db) & 0xff;
-        qCWarning(lcRegistry) << "integrity check:" << sqlite3_errmsg(db);
-        return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? Health::Corrupt
-                                                                     : Health::Unreadable;
+    {
+        // Finalised before the journal mode changes, which no open statement may hold up.
+        Statement check(db, "PRAGMA quick_check");
+        const int rc = check.ok() ? check.step() : sqlite3_errcode(db);
+        if (rc == SQLITE_ROW) {
+            if (check.text(0) != QLatin1String("ok"))
+                return Health::Corrupt;
+        } else {
+            const int primary = sqlite3_errcode(db) & 0xff;
+            qCWarning(lcRegistry) << "integrity check:" << sqlite3_errmsg(db);
+            return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? Health::Corrupt
+                                                                         : Health::Unreadable;
+        }
     }
     if (writable) {
         char *error = nullptr;

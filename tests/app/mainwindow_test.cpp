@@ -1,6 +1,11 @@
 #include "support/app_fixture.h"
 #include "support/clips.h"
 
+#include "app/secondarywindows.h"
+#include "app/toolcommands.h"
+#include "app/urldialog.h"
+#include "tools/languagepack.h"
+
 #include "core/startup.h"
 #include "platform/filtergraph.h"
 #include "platform/filterplaceholder.h"
@@ -341,4 +346,24 @@ TEST(Startup, DecliningTheRecoveryQuestionEndsBeforeAnyWindow) {
     app.dialogs.queueAnswer(false);
     EXPECT_EQ(app.start(), nullptr);
     EXPECT_EQ(app.registry->values(Hive::CurrentUser, settingsKeyPath()).size(), 1);
+}
+
+// The Open From URL dialog puts the English texts back each time it shows; the active language
+// then takes them over again.
+TEST(Language, OpenFromUrlTakesItsCaptionFromTheLanguageWhenShown) {
+    AppFixture app;
+    TForm1 *form = app.start();
+    ASSERT_NE(form, nullptr);
+    const SecondaryWindows windows = SecondaryWindows::create(form);
+    Q_UNUSED(windows);
+    form->tools().languageTexts().setText(LanguageDialog::OpenUrl,
+                                          QStringLiteral("ZUV Player Open From URL"),
+                                          QStringLiteral("ZUV Player Adresse öffnen"));
+    form->tools().Url1Click();
+    auto *dialog = form->findChild<TForm4 *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ZUV Player Adresse öffnen"));
+    dialog->hide();
+    form->tools().Url1Click();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ZUV Player Adresse öffnen"));
 }

@@ -393,7 +393,10 @@ TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
     EXPECT_EQ(app.dialogs.fileDialogs().last().options.initialFolder, folder);
     EXPECT_TRUE(waitFor([&] { return !app.dialogs.messageTexts().isEmpty(); }, 15000));
     EXPECT_TRUE(waitFor([&] { return settledAndPlaying(form); }, 15000));
-    EXPECT_EQ(app.dialogs.messageTexts(), QStringList{kComponentsMissing});
+    // A file that is no subtitle is the file's fault, not a missing component's.
+    EXPECT_EQ(app.dialogs.messageTexts(),
+              QStringList{QFileInfo(garbage).fileName() +
+                          QStringLiteral(" is not a subtitle file ZUV Player can read.")});
     EXPECT_EQ(form->source().mode(), SourceMode::Custom);
     EXPECT_TRUE(waitFor([&] { return playing(form); }));
 }
