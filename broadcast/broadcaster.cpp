@@ -44,6 +44,13 @@ Broadcaster::Broadcaster(SourceState &state, FilterGraph &graph, ModeSwitch &mod
         [this](quint64 generation) { onEnd(generation); });
     connect(&m_server, &MmshServer::logLine, this,
             [this](const QString &line) { m_log.add(line); });
+    // A failure after the graph opened (a file that turns out not to decode) ends the broadcast.
+    connect(&m_graph, &FilterGraph::graphError, this, [this](const QString &text) {
+        if (m_running == Running::File)
+            failFile(text);
+        else if (m_running == Running::Desktop)
+            failDesktop(text, true);
+    });
 }
 
 Broadcaster::~Broadcaster() {
@@ -93,6 +100,7 @@ void Broadcaster::VideoOnDemandClick() {
     }
     m_log.add(QStringLiteral("broadcasting from file ") + QFileInfo(file).fileName());
     const QString name = QFileInfo(file).fileName();
+    m_running = Running::File;
     m_graph.adoptPipeline(std::move(pipeline), this, [this, name](const OpenResult &result) {
         opened(Kind::File, name, result);
     });
@@ -129,6 +137,7 @@ void Broadcaster::FromDesktop1Click() {
         return;
     }
     m_log.add(QStringLiteral("broadcasting the desktop"));
+    m_running = Running::Desktop;
     m_graph.adoptPipeline(std::move(pipeline), this, [this](const OpenResult &result) {
         opened(Kind::Desktop, QString(), result);
     });
@@ -300,6 +309,7 @@ void Broadcaster::failDesktop(const QString &why, bool render) {
 }
 
 void Broadcaster::stop() {
+    m_running = Running::None;
     ++m_generation; // bytes still on their way belong to no broadcast
     m_server.close();
     finishCopy();

@@ -114,6 +114,7 @@ private:
     QString ScheduledBroadcastFile;
     QHostAddress m_listenAddress = QHostAddress::Any;
     bool m_substituteLogged = false;
+    enum class Running { None, File, Desktop } m_running = Running::None;
 };
 
 } // namespace zuv

@@ -64,9 +64,11 @@ void freeContext(gpointer data) {
     delete static_cast<SinkContext *>(data);
 }
 
-// `live`: the sources keep the pace themselves; a file is paced by the output's clock.
+// `live`: the sources keep the pace themselves. A file is paced by the clock before its encoders
+// (the muxer's timestamps cannot pace its output), so the output takes what comes at once.
 QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &videoInput,
                            const QByteArray &audioInput, bool live) {
+    const QByteArray pace = live ? "" : "clocksync ! ";
     QByteArray d;
     if (o.config.video) {
         d += videoInput +
@@ -76,13 +78,12 @@ QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &vid
              " ! queue max-size-time=2000000000 ! mux.video_%u ";
     }
     if (o.config.audio) {
-        d += audioInput + " ! queue max-size-time=2000000000 ! audioconvert ! audioresample ! " +
-             audioEncoderDescription(*o.config.audio) +
+        d += audioInput + " ! queue max-size-time=2000000000 ! " + pace +
+             "audioconvert ! audioresample ! " + audioEncoderDescription(*o.config.audio) +
              " ! queue max-size-time=2000000000 ! mux.audio_%u ";
     }
     d += "asfmux name=mux streamable=true packet-size=" + QByteArray::number(kBroadcastPacketSize) +
-         " ! tee name=out ! queue ! appsink name=asfout max-buffers=0 sync=" +
-         (live ? "false " : "true ");
+         " ! tee name=out ! queue ! appsink name=asfout max-buffers=0 sync=false async=false ";
     if (!o.copyPath.isEmpty())
         d += "out. ! queue ! filesink name=copy async=false ";
     return d;

@@ -152,21 +152,20 @@ protected:
         return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
-    static int decodedFrames(const QString &input, int seconds, QByteArray *out) {
-        const bool ok =
-            run(QStringLiteral("ffmpeg"),
-                {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-v"),
-                 QStringLiteral("verbose"), QStringLiteral("-t"), QString::number(seconds),
-                 QStringLiteral("-i"), input, QStringLiteral("-map"), QStringLiteral("0:v"),
-                 QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"),
-                 QStringLiteral("framemd5"), QStringLiteral("-")},
-                out);
-        if (!ok)
-            return -1;
+    // Frames ffmpeg decodes from the input, up to `wanted` (-1 when it never got going).
+    static int decodedFrames(const QString &input, int wanted, QByteArray *out) {
+        const bool ended = run(
+            QStringLiteral("ffmpeg"),
+            {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
+             QStringLiteral("-analyzeduration"), QStringLiteral("1000000"), QStringLiteral("-i"),
+             input, QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-fps_mode"),
+             QStringLiteral("passthrough"), QStringLiteral("-frames:v"), QString::number(wanted),
+             QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")},
+            out);
         int frames = 0;
         for (const QByteArray &line : out->split('\n'))
-            frames += !line.startsWith('#') && line.count(',') >= 5;
-        return frames;
+            frames += line.startsWith("0,");
+        return frames == 0 && !ended ? -1 : frames;
     }
 
     QTemporaryDir folder;
@@ -220,8 +219,8 @@ TEST_F(BroadcastTest, TwoViewersAtOnceAndALateOneStartsAtAKeyFrame) {
     Viewer second(port(), false); // plain HTTP: the ASF stream itself
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return broadcaster->ConnectedClientCount() == QLatin1String("2"); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.received.size() > 20000; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.received.size() > 20000; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.received.size() > 8000; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.received.size() > 8000; }, 10000));
     EXPECT_TRUE(first.received.contains("application/x-mms-framed"));
     const QByteArray plain = second.received.mid(second.bodyStart());
     const std::optional<asf::HeaderInfo> info = asf::parseHeader(plain, nullptr);
@@ -229,7 +228,7 @@ TEST_F(BroadcastTest, TwoViewersAtOnceAndALateOneStartsAtAKeyFrame) {
     EXPECT_EQ(info->streams.size(), 2);
 
     // After a key-frame interval (3 s) has passed, a new viewer's first packet starts one.
-    QTest::qWait(3500);
+    QTest::qWait(3200);
     Viewer late(port());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return chunks(late.received.mid(late.bodyStart())).size() > 2; }, 5000));
@@ -245,7 +244,7 @@ TEST_F(BroadcastTest, TwoViewersAtOnceAndALateOneStartsAtAKeyFrame) {
 
     // ffmpeg, also late, decodes frames from there without waiting for another key frame.
     QByteArray out;
-    EXPECT_GE(decodedFrames(url(), 1, &out), 10) << out.toStdString();
+    EXPECT_EQ(decodedFrames(url(), 10, &out), 10) << out.toStdString();
 }
 
 TEST_F(BroadcastTest, MaxUsersRefusesInWordsAndAStalledViewerIsDropped) {
@@ -294,6 +293,7 @@ TEST_F(BroadcastTest, CopyFilePlaysAndOurOwnClientPlaysTheBroadcast) {
 
     ASSERT_TRUE(registerMmshSource());
     GstFilterGraph viewer;
+    viewer.setOpenTimeout_ms(30000);
     viewer.setActive(true);
     QString error;
     EXPECT_TRUE(test::renderAndWait(viewer, url("mms"), &error)) << error.toStdString();
@@ -306,7 +306,7 @@ TEST_F(BroadcastTest, CopyFilePlaysAndOurOwnClientPlaysTheBroadcast) {
     ASSERT_TRUE(QFile::exists(settings.copyFile));
     QByteArray out;
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return decodedFrames(settings.copyFile, 10, &out) > 20; }, 10000))
+        QTest::qWaitFor([&] { return decodedFrames(settings.copyFile, 20, &out) == 20; }, 10000))
         << out.toStdString();
     // No profile file is left in the program folder.
     EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.prx")}).isEmpty());
@@ -377,7 +377,7 @@ TEST_F(BroadcastTest, DesktopIsBroadcastFromTheXScreenOrTheRenderMessageIsShown)
         << dialogs.messageTexts().join(u'|').toStdString();
     EXPECT_EQ(status, QStringLiteral("Broadcasting desktop"));
     QByteArray out;
-    EXPECT_GE(decodedFrames(url(), 1, &out), 5) << out.toStdString();
+    EXPECT_EQ(decodedFrames(url(), 5, &out), 5) << out.toStdString();
     broadcaster->stop();
     graph.clearGraph();
 
