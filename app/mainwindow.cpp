@@ -55,6 +55,10 @@ TForm1::~TForm1() {
     delete m_tools;
 }
 
+SleepTimer &TForm1::sleepTimer() {
+    return m_schedule->sleepTimer();
+}
+
 void TForm1::create(Services &services, const QStringList &arguments, Created created) {
     auto *form = new TForm1(services, arguments);
     form->m_life->FormCreate([form, created = std::move(created)](bool ok) {

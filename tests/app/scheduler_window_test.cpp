@@ -175,12 +175,12 @@ TEST(SchedulerWindow, AutoSdSetsEnabledButNotTheOtherWay) {
     ASSERT_TRUE(form);
     form->ui.CheckBox2->click();
     EXPECT_TRUE(form->commands().isChecked(u"AutoShutdown1"_s));
-    EXPECT_TRUE(form->ui.AutoShutdown1->isChecked());
-    form->ui.AutoShutdown1->trigger();
+    EXPECT_TRUE(form->ui.action(QStringLiteral("AutoShutdown1"))->isChecked());
+    form->ui.action(QStringLiteral("AutoShutdown1"))->trigger();
     EXPECT_FALSE(form->commands().isChecked(u"AutoShutdown1"_s));
     EXPECT_TRUE(form->ui.CheckBox2->isChecked());
     form->ui.CheckBox2->click();
-    form->ui.In15mins1->trigger();
+    form->ui.action(QStringLiteral("In15mins1"))->trigger();
     EXPECT_TRUE(form->commands().isChecked(u"AutoShutdown1"_s));
     EXPECT_TRUE(form->ui.Timer4->isActive());
     EXPECT_FALSE(form->ui.CheckBox2->isChecked());
