@@ -41,6 +41,8 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     // An import ends the run like "Terminate": the settings in memory must not overwrite it.
     m_tools = new ToolCommands(ui, *this, *m_core, [this] { erminate1Click(); });
     m_display = new VideoDisplay(ui, *this, *m_core, m_tools->languageTexts());
+    m_captureCommands = new CaptureCommands(*this, *m_core, m_tools->languageTexts());
+    m_schedule = new ScheduleCommands(ui, *this, *m_core, m_tools->languageTexts());
     m_life = std::make_unique<Lifecycle>(*m_core, static_cast<LifecycleView &>(*this));
     observeCore();
     wirePlayback();

@@ -67,7 +67,7 @@ void writeFile(const QString &path, const QByteArray &bytes) {
 TEST(Lifecycle, CreationWaitsForTheUpdateHandOverWhileEventsRun) {
     AppFixture app;
     const QString info = app.programFile(QStringLiteral("updateinfo.zuv"));
-    const QString old = app.programFile(QStringLiteral("old-setup.bin"));
+    const QString old = app.programFile(QStringLiteral("zuvplayer067.exe")); // the release
     writeFile(old, "x");
     writeFile(info, old.toUtf8() + "\r\n");
     PlayerCore core(app.services, {});
