@@ -50,9 +50,7 @@ const QString kTvInitComplete = QStringLiteral("tv init complete");
 
 // The Capture View Options OK: the card's routing and standard are recorded, the format is set and
 // TV starts again with them.
-// Disabled: the simulated card crashes now and then (a NULL buffer in its video filters) when its
-// picture changes while TV restarts and the old graph is still being let go.
-TEST(CaptureSettings, DISABLED_ReapplyRecordsTheCardAndRebuildsTv) {
+TEST(CaptureSettings, ReapplyRecordsTheCardAndRebuildsTv) {
     AppFixture app;
     CardCore tv(app);
     tv.core.Capture1Click();
