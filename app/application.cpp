@@ -189,12 +189,11 @@ int runApplication(int argc, char **argv) {
             });
         // For the TV benchmark: end at once when live TV's first frame reaches the video sink.
         if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_FRAME"))
-            QObject::connect(&window->source(), &SourceState::playStateChanged,
-                             [window](PlayState state) {
-                                 if (state == PlayState::Playing &&
-                                     window->source().mode() == SourceMode::Tv)
-                                     exitAtTvFirstFrame(window->core().graph().pipeline());
-                             });
+            QObject::connect(
+                &window->source(), &SourceState::playStateChanged, [window](PlayState state) {
+                    if (state == PlayState::Playing && window->source().mode() == SourceMode::Tv)
+                        exitAtTvFirstFrame(window->core().graph().pipeline());
+                });
         // For the start-up benchmark: end at once after the first paint, saving nothing.
         if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_PAINT"))
             QObject::connect(window, &TForm1::firstPainted, [] {
