@@ -71,9 +71,11 @@ const SimulatedStation *stationAt(const QList<SimulatedStation> &stations, qint6
 // thread builds them; one lock covers both.
 class Card {
 public:
+    // Never destroyed: a graph may still be let go on a streaming or state thread while the
+    // process exits, and its sources leave the card as they go.
     static Card &instance() {
-        static Card card;
-        return card;
+        static Card *card = new Card;
+        return *card;
     }
 
     std::mutex mutex;
