@@ -160,6 +160,12 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
 
 PlayerCore::~PlayerCore() = default;
 
+void PlayerCore::setScheduledBroadcastFile(const QString &path) {
+    ScheduledBroadcastFile = path;
+    if (m_broadcaster)
+        m_broadcaster->setScheduledBroadcastFile(path);
+}
+
 void PlayerCore::bindCommands() {
     CommandTable &c = m_commands;
     c.bind(QStringLiteral("Play1"), [this] { SpeedButton1Click(); });

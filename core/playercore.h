@@ -98,7 +98,8 @@ public:
     // The file a scheduled "Start File Broadcasting" task hands to the file broadcast, which
     // takes it when it starts without a user.
     QString scheduledBroadcastFile() const { return ScheduledBroadcastFile; }
-    void setScheduledBroadcastFile(const QString &path) { ScheduledBroadcastFile = path; }
+    // Also hands the file to the broadcaster, whose "From File" takes it instead of asking.
+    void setScheduledBroadcastFile(const QString &path);
     // Browse (custom: the hand-built graph) or, at start, the file of the command line.
     void Open1Click(bool custom = false);
     void Expert1Click();
