@@ -1,5 +1,7 @@
 #include "broadcast/asfstream.h"
 
+#include "model/asfguids.h"
+
 #include <QtEndian>
 
 #include <array>
@@ -8,49 +10,10 @@ namespace zuv::asf {
 
 namespace {
 
-using Guid = std::array<quint8, 16>;
-
-constexpr Guid guid(quint32 a, quint16 b, quint16 c, std::array<quint8, 8> d) {
-    return {quint8(a),
-            quint8(a >> 8),
-            quint8(a >> 16),
-            quint8(a >> 24),
-            quint8(b),
-            quint8(b >> 8),
-            quint8(c),
-            quint8(c >> 8),
-            d[0],
-            d[1],
-            d[2],
-            d[3],
-            d[4],
-            d[5],
-            d[6],
-            d[7]};
-}
-
-constexpr Guid kHeaderObject =
-    guid(0x75B22630, 0x668E, 0x11CF, {0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C});
-constexpr Guid kFileProperties =
-    guid(0x8CABDCA1, 0xA947, 0x11CF, {0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65});
-constexpr Guid kStreamProperties =
-    guid(0xB7DC0791, 0xA9B7, 0x11CF, {0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65});
-constexpr Guid kVideoMedia =
-    guid(0xBC19EFC0, 0x5B4D, 0x11CF, {0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0xE1, 0x2B});
-
 constexpr int kObjectHeader = 24;
 constexpr int kHeaderObjectFixed = 30;
 constexpr quint32 kMaxPacket = 0xFFFF - 8; // what one $D chunk carries
 constexpr qint64 kMaxHeader = 0xFFFF - 8;  // one $H chunk
-
-bool isGuid(const QByteArray &data, qsizetype offset, const Guid &g) {
-    if (offset < 0 || offset + 16 > data.size())
-        return false;
-    for (int i = 0; i < 16; ++i)
-        if (quint8(data.at(offset + i)) != g[size_t(i)])
-            return false;
-    return true;
-}
 
 template <typename T> T le(const QByteArray &data, qsizetype offset) {
     return qFromLittleEndian<T>(data.constData() + offset);
@@ -113,7 +76,7 @@ std::optional<HeaderInfo> parseHeader(const QByteArray &header, QString *error) 
             fail(error, QStringLiteral("an object of the ASF header has a bad size"));
             return std::nullopt;
         }
-        if (isGuid(header, offset, kFileProperties) && objectSize >= 104) {
+        if (isGuid(header, offset, kFilePropertiesObject) && objectSize >= 104) {
             const quint32 minimum = le<quint32>(header, offset + 92);
             const quint32 maximum = le<quint32>(header, offset + 96);
             if (minimum != maximum || minimum == 0 || minimum > kMaxPacket) {
@@ -121,7 +84,7 @@ std::optional<HeaderInfo> parseHeader(const QByteArray &header, QString *error) 
                 return std::nullopt;
             }
             info.packetSize = minimum;
-        } else if (isGuid(header, offset, kStreamProperties) && objectSize >= 74) {
+        } else if (isGuid(header, offset, kStreamPropertiesObject) && objectSize >= 74) {
             const int number = le<quint16>(header, offset + 72) & 0x7F;
             info.streams.append(number);
             if (isGuid(header, offset + 24, kVideoMedia) && info.videoStream == 0)

@@ -1,5 +1,7 @@
 #include "playback/mmsh.h"
 
+#include "model/asfguids.h"
+
 #include <QUrl>
 #include <QUuid>
 #include <QtEndian>
@@ -14,53 +16,18 @@ constexpr quint16 kDefaultPort = 80;
 // Identifies us as a Windows Media client; servers choose the framed answer by it.
 constexpr const char *kUserAgent = "NSPlayer/7.10.0.3059";
 
-using Guid = std::array<quint8, 16>;
-
-// An ASF GUID as it lies in the file: the first three groups little-endian.
-constexpr Guid asfGuid(quint32 a, quint16 b, quint16 c, std::array<quint8, 8> d) {
-    return {quint8(a),
-            quint8(a >> 8),
-            quint8(a >> 16),
-            quint8(a >> 24),
-            quint8(b),
-            quint8(b >> 8),
-            quint8(c),
-            quint8(c >> 8),
-            d[0],
-            d[1],
-            d[2],
-            d[3],
-            d[4],
-            d[5],
-            d[6],
-            d[7]};
-}
-
-constexpr Guid kHeaderObject =
-    asfGuid(0x75B22630, 0x668E, 0x11CF, {0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C});
-constexpr Guid kFilePropertiesObject =
-    asfGuid(0x8CABDCA1, 0xA947, 0x11CF, {0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65});
-constexpr Guid kStreamPropertiesObject =
-    asfGuid(0xB7DC0791, 0xA9B7, 0x11CF, {0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65});
-constexpr Guid kHeaderExtensionObject =
-    asfGuid(0x5FBF03B5, 0xA92E, 0x11CF, {0x8E, 0xE3, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65});
-constexpr Guid kExtendedStreamPropertiesObject =
-    asfGuid(0x14E6A5CB, 0xC672, 0x4332, {0x83, 0x99, 0xA9, 0x69, 0x52, 0x06, 0x5B, 0x5A});
+using asf::isGuid;
+using asf::kExtendedStreamPropertiesObject;
+using asf::kFilePropertiesObject;
+using asf::kHeaderExtensionObject;
+using asf::kHeaderObject;
+using asf::kStreamPropertiesObject;
 
 constexpr int kObjectHeaderSize = 24; // GUID and 64-bit size
 constexpr int kHeaderObjectFixedSize = 30;
 constexpr int kHeaderExtensionFixedSize = 46;
 constexpr int kFilePropertiesSize = 104;
 constexpr int kStreamNumberOffset = 72; // in both kinds of stream properties object
-
-bool isGuid(const QByteArray &data, qsizetype offset, const Guid &guid) {
-    if (offset < 0 || offset + 16 > data.size())
-        return false;
-    for (int i = 0; i < 16; ++i)
-        if (quint8(data.at(offset + i)) != guid[i])
-            return false;
-    return true;
-}
 
 template <typename T> T readLE(const QByteArray &data, qsizetype offset) {
     return qFromLittleEndian<T>(data.constData() + offset);
