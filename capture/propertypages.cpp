@@ -128,10 +128,10 @@ bool isGreedyhDeinterlacer(GstElement *element) {
         return false;
     gint method = -1;
     g_object_get(element, "method", &method, nullptr);
-    GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "method");
-    if (!spec || !G_IS_PARAM_SPEC_ENUM(spec))
+    GParamSpec *param = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "method");
+    if (!param || !G_IS_PARAM_SPEC_ENUM(param))
         return false;
-    const GEnumValue *value = g_enum_get_value(G_PARAM_SPEC_ENUM(spec)->enum_class, method);
+    const GEnumValue *value = g_enum_get_value(G_PARAM_SPEC_ENUM(param)->enum_class, method);
     return value && std::strcmp(value->value_nick, "greedyh") == 0;
 }
 
@@ -143,32 +143,32 @@ std::shared_ptr<GObject> sharedRef(gpointer object) {
 void appendRows(QList<ElementPropertyRow> &rows, const std::shared_ptr<GObject> &owner,
                 const QStringList &skip) {
     guint count = 0;
-    GParamSpec **specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(owner.get()), &count);
+    GParamSpec **params = g_object_class_list_properties(G_OBJECT_GET_CLASS(owner.get()), &count);
     for (guint i = 0; i < count; ++i) {
-        GParamSpec *spec = specs[i];
-        const QString name = QString::fromUtf8(g_param_spec_get_name(spec));
+        GParamSpec *param = params[i];
+        const QString name = QString::fromUtf8(g_param_spec_get_name(param));
         // Only what the page can show and change; GstObject's own name and parent stay out.
-        if (!(spec->flags & G_PARAM_WRITABLE) || !(spec->flags & G_PARAM_READABLE) ||
-            (spec->flags & G_PARAM_CONSTRUCT_ONLY) || skip.contains(name) ||
-            spec->owner_type == GST_TYPE_OBJECT)
+        if (!(param->flags & G_PARAM_WRITABLE) || !(param->flags & G_PARAM_READABLE) ||
+            (param->flags & G_PARAM_CONSTRUCT_ONLY) || skip.contains(name) ||
+            param->owner_type == GST_TYPE_OBJECT)
             continue;
         ElementPropertyRow row;
         row.owner = owner;
         row.name = name;
-        row.nick = QString::fromUtf8(g_param_spec_get_nick(spec));
-        row.blurb = QString::fromUtf8(g_param_spec_get_blurb(spec));
-        if (G_IS_PARAM_SPEC_UINT(spec)) {
-            row.minimum = G_PARAM_SPEC_UINT(spec)->minimum;
-            row.maximum = G_PARAM_SPEC_UINT(spec)->maximum;
-        } else if (G_IS_PARAM_SPEC_INT(spec)) {
-            row.minimum = G_PARAM_SPEC_INT(spec)->minimum;
-            row.maximum = G_PARAM_SPEC_INT(spec)->maximum;
-        } else if (G_IS_PARAM_SPEC_BOOLEAN(spec)) {
+        row.nick = QString::fromUtf8(g_param_spec_get_nick(param));
+        row.blurb = QString::fromUtf8(g_param_spec_get_blurb(param));
+        if (G_IS_PARAM_SPEC_UINT(param)) {
+            row.minimum = G_PARAM_SPEC_UINT(param)->minimum;
+            row.maximum = G_PARAM_SPEC_UINT(param)->maximum;
+        } else if (G_IS_PARAM_SPEC_INT(param)) {
+            row.minimum = G_PARAM_SPEC_INT(param)->minimum;
+            row.maximum = G_PARAM_SPEC_INT(param)->maximum;
+        } else if (G_IS_PARAM_SPEC_BOOLEAN(param)) {
             row.kind = ElementPropertyRow::Kind::Boolean;
             row.maximum = 1;
-        } else if (G_IS_PARAM_SPEC_ENUM(spec)) {
+        } else if (G_IS_PARAM_SPEC_ENUM(param)) {
             row.kind = ElementPropertyRow::Kind::Choice;
-            GEnumClass *enumClass = G_PARAM_SPEC_ENUM(spec)->enum_class;
+            GEnumClass *enumClass = G_PARAM_SPEC_ENUM(param)->enum_class;
             for (guint v = 0; v < enumClass->n_values; ++v)
                 row.choices.append({enumClass->values[v].value,
                                     QString::fromUtf8(enumClass->values[v].value_nick)});
@@ -178,7 +178,7 @@ void appendRows(QList<ElementPropertyRow> &rows, const std::shared_ptr<GObject> 
         row.value = readElementProperty(row);
         rows.append(row);
     }
-    g_free(specs);
+    g_free(params);
 }
 
 } // namespace
@@ -229,19 +229,19 @@ bool setElementProperty(const ElementPropertyRow &row, qint64 value) {
     if (row.kind != ElementPropertyRow::Kind::Choice &&
         (value < row.minimum || value > row.maximum))
         return false;
-    GParamSpec *spec =
+    GParamSpec *param =
         g_object_class_find_property(G_OBJECT_GET_CLASS(row.owner.get()), row.name.toUtf8());
-    if (!spec)
+    if (!param)
         return false;
     const QByteArray name = row.name.toUtf8();
-    if (G_IS_PARAM_SPEC_UINT(spec))
+    if (G_IS_PARAM_SPEC_UINT(param))
         g_object_set(row.owner.get(), name.constData(), guint(value), nullptr);
-    else if (G_IS_PARAM_SPEC_INT(spec))
+    else if (G_IS_PARAM_SPEC_INT(param))
         g_object_set(row.owner.get(), name.constData(), gint(value), nullptr);
-    else if (G_IS_PARAM_SPEC_BOOLEAN(spec))
+    else if (G_IS_PARAM_SPEC_BOOLEAN(param))
         g_object_set(row.owner.get(), name.constData(), gboolean(value != 0), nullptr);
-    else if (G_IS_PARAM_SPEC_ENUM(spec)) {
-        if (!g_enum_get_value(G_PARAM_SPEC_ENUM(spec)->enum_class, gint(value)))
+    else if (G_IS_PARAM_SPEC_ENUM(param)) {
+        if (!g_enum_get_value(G_PARAM_SPEC_ENUM(param)->enum_class, gint(value)))
             return false;
         g_object_set(row.owner.get(), name.constData(), gint(value), nullptr);
     } else
@@ -252,12 +252,12 @@ bool setElementProperty(const ElementPropertyRow &row, qint64 value) {
 qint64 readElementProperty(const ElementPropertyRow &row) {
     if (!row.owner)
         return 0;
-    GParamSpec *spec =
+    GParamSpec *param =
         g_object_class_find_property(G_OBJECT_GET_CLASS(row.owner.get()), row.name.toUtf8());
-    if (!spec)
+    if (!param)
         return 0;
     GValue value = G_VALUE_INIT;
-    g_value_init(&value, spec->value_type);
+    g_value_init(&value, param->value_type);
     g_object_get_property(row.owner.get(), row.name.toUtf8().constData(), &value);
     qint64 result = 0;
     if (G_VALUE_HOLDS_UINT(&value))
