@@ -6,11 +6,11 @@
 #include "model/sourcemode.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
+#include "platform/localpath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace zuv {
 
@@ -92,7 +92,7 @@ void Broadcaster::VideoOnDemandClick() {
     }
     QString error;
     GstObjectPtr<GstElement> pipeline =
-        buildFileBroadcast(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(),
+        buildFileBroadcast(QString::fromLatin1(fileUriFromPath(QFileInfo(file).absoluteFilePath())),
                            std::move(options), &error);
     if (!pipeline) {
         failFile(error);
