@@ -12,6 +12,7 @@
 #include "core/menulayout.h"
 
 #include "model/debuglog.h"
+#include "playback/windowlayout.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -52,6 +53,16 @@ constexpr int kPositionPanelHeight = 36;
 constexpr int kButtonTop = 24;
 constexpr int kButtonSize = 23;
 constexpr int kStatusPanelWidths[4] = {467, 48, 48, 50};
+
+// Room for the widest text panels 1-3 show, for fonts wider than the designed one; panel 0
+// takes what is left.
+int statusPanelTextWidth(const QLabel *panel) {
+    const QFontMetrics metrics(panel->font());
+    int widest = 0;
+    for (const char *text : {"00:00:00", "Cons: 32", "Overlay"})
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1StringView(text)));
+    return widest + 2 * panel->frameWidth() + 2 * panel->margin() + 6;
+}
 
 QActionGroup *radioGroup(QObject *owner) {
     auto *group = new QActionGroup(owner);
@@ -275,51 +286,47 @@ void MainWindowUi::setupUi(QMainWindow *mainWindow, const CommandTable &commands
                  SpeedButton1,  SpeedButton2,  SpeedButton3,  SpeedButton6,
                  SpeedButton11, SpeedButton14, SpeedButton12, SpeedButton7,
                  SpeedButton4,  SpeedButton13, SpeedButton15, SpeedButton5};
-    // Gaps before each button after the first: groups are set apart by 8 extra pixels.
-    constexpr int kSteps[16] = {0, 24, 24, 24, 32, 24, 24, 32, 24, 24, 24, 24, 32, 24, 24, 32};
-    int left = (kWindowWidth - 634) / 2;
-    for (int i = 0; i < 16; ++i) {
-        left += kSteps[i];
-        buttonRow[i]->move(left, kButtonTop);
-    }
-
-    const int controlsLeft = SpeedButton5->x() + 24;
     SoundLevel = slider(Panel1, u"SoundLevel"_s, 10000);
     SoundLevel->setToolTip(u"Clip Sound Volume"_s);
     SoundLevel2 = slider(Panel1, u"SoundLevel2"_s, 65535);
     SoundLevel2->setToolTip(u"Hardware Sound Volume"_s);
     TrackBar1 = slider(Panel1, u"TrackBar1"_s, 99);
     TrackBar1->setToolTip(u"Digital Zoom"_s);
-    SoundLevel->setGeometry(controlsLeft, 6, 92, 22);
-    SoundLevel2->setGeometry(controlsLeft, 6, 92, 22);
-    TrackBar1->setGeometry(controlsLeft, 36, 83, 22);
     SoundLevel2->hide();
 
     Label3 = label(Panel1, u"Label3"_s, u"Volume"_s,
                    u"Use the slider on the left to adjust the volume"_s);
-    Label3->move(controlsLeft + 96, 10);
     Label1 = label(Panel1, u"Label1"_s, u"Digital Zoom"_s,
                    u"Use the slider on the left to digitally zoom"_s);
-    Label1->move(controlsLeft + 85, 40);
     // The designed labels beside the two boxes carry hints only.
     Label2 = label(Panel1, u"Label2"_s, QString(), u"Auto Repeat"_s);
     Label4 = label(Panel1, u"Label4"_s, QString(), u"Auto Shutdown"_s);
     Label2->resize(0, 0);
     Label4->resize(0, 0);
 
-    const int boxesLeft = Label3->x() + 56;
     CheckBox1 = checkBox(Panel1, u"CheckBox1"_s, u"Repeat"_s);
     CheckBox1->setToolTip(u"Auto Repeat"_s);
     CheckBox3 = checkBox(Panel1, u"CheckBox3"_s, u"Mute"_s);
     CheckBox2 = checkBox(Panel1, u"CheckBox2"_s, u"Auto SD"_s);
     CheckBox2->setToolTip(u"Auto Shutdown"_s);
-    CheckBox1->move(boxesLeft, 6);
-    CheckBox3->move(boxesLeft, 6);
-    CheckBox2->move(boxesLeft, 36);
     CheckBox3->hide();
     for (QWidget *text :
          std::initializer_list<QWidget *>{Label1, Label3, CheckBox1, CheckBox2, CheckBox3})
         text->adjustSize();
+
+    // Placed from the measured texts, so that a wider font does not run them into each other.
+    const ButtonRowLayout row =
+        buttonRowLayout(kWindowWidth, false, Label3->width(), Label1->width());
+    SoundLevel->setGeometry(row.slidersLeft, 6, row.volumeSliderWidth, 22);
+    SoundLevel2->setGeometry(row.slidersLeft, 6, row.volumeSliderWidth, 22);
+    TrackBar1->setGeometry(row.slidersLeft, 36, row.zoomSliderWidth, 22);
+    Label3->move(row.volumeLabelLeft, 10);
+    Label1->move(row.zoomLabelLeft, 40);
+    CheckBox1->move(row.checkBoxesLeft, 6);
+    CheckBox3->move(row.checkBoxesLeft, 6);
+    CheckBox2->move(row.checkBoxesLeft, 36);
+    for (std::size_t i = 0; i < buttonRow.size(); ++i)
+        buttonRow[i]->move(row.lefts[i], kButtonTop);
 
     // The debug log lives in this memo; it is never shown.
     Memo1 = memo(central, u"Memo1"_s);
@@ -335,7 +342,9 @@ void MainWindowUi::setupUi(QMainWindow *mainWindow, const CommandTable &commands
         statusPanel[i]->setObjectName(u"StatusBar1Panel%1"_s.arg(i));
         statusPanel[i]->setFrameShape(QFrame::StyledPanel);
         statusPanel[i]->setFrameShadow(QFrame::Sunken);
-        statusPanel[i]->setFixedWidth(kStatusPanelWidths[i]);
+        statusPanel[i]->setFixedWidth(
+            i == 0 ? kStatusPanelWidths[0]
+                   : std::max(kStatusPanelWidths[i], statusPanelTextWidth(statusPanel[i])));
         StatusBar1->addWidget(statusPanel[i]);
     }
 

@@ -1,5 +1,7 @@
 #include "playback/windowlayout.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -25,7 +27,8 @@ constexpr int kCompactButtonTop = 8;
 constexpr int kSmallHeightCorrection = 26;
 } // namespace
 
-ButtonRowLayout buttonRowLayout(int windowWidth, bool compact) {
+ButtonRowLayout buttonRowLayout(int windowWidth, bool compact, int volumeLabelWidth,
+                                int zoomLabelWidth) {
     ButtonRowLayout layout;
     layout.lefts[0] = (windowWidth - (compact ? 434 : 634)) / 2;
     for (std::size_t i = 1; i < layout.lefts.size(); ++i)
@@ -34,6 +37,14 @@ ButtonRowLayout buttonRowLayout(int windowWidth, bool compact) {
     layout.volumeLabelLeft = layout.slidersLeft + 96;
     layout.zoomLabelLeft = layout.slidersLeft + 85;
     layout.checkBoxesLeft = layout.volumeLabelLeft + 56;
+    constexpr int kLabelGap = 4;
+    constexpr int kSliderGap = 2;
+    const auto fit = [&](int &labelLeft, int &sliderWidth, int labelWidth) {
+        labelLeft = std::min(labelLeft, layout.checkBoxesLeft - kLabelGap - labelWidth);
+        sliderWidth = std::min(sliderWidth, labelLeft - kSliderGap - layout.slidersLeft);
+    };
+    fit(layout.volumeLabelLeft, layout.volumeSliderWidth, volumeLabelWidth);
+    fit(layout.zoomLabelLeft, layout.zoomSliderWidth, zoomLabelWidth);
     return layout;
 }
 
@@ -46,13 +57,17 @@ void WindowLayout::FormResize(bool compact) {
     m_ui.statusPanel0->setMinimumWidth(0);
     m_ui.statusPanel0->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_ui.statusPanel0->setMaximumWidth(std::max(0, m_window.width() - 150));
-    const ButtonRowLayout row = buttonRowLayout(m_window.width(), compact);
+    const ButtonRowLayout row =
+        buttonRowLayout(m_window.width(), compact, m_ui.Label3->width(), m_ui.Label1->width());
     for (std::size_t i = 0; i < row.lefts.size(); ++i)
         m_ui.buttonRow[i]->move(row.lefts[i], m_ui.buttonRow[i]->y());
     m_ui.SpeedButton16->move(m_ui.SpeedButton16->x(), m_ui.SpeedButton10->y());
     if (!compact) {
-        for (QSlider *slider : {m_ui.SoundLevel, m_ui.SoundLevel2, m_ui.TrackBar1})
-            slider->move(row.slidersLeft, slider->y());
+        for (QSlider *slider : {m_ui.SoundLevel, m_ui.SoundLevel2})
+            slider->setGeometry(row.slidersLeft, slider->y(), row.volumeSliderWidth,
+                                slider->height());
+        m_ui.TrackBar1->setGeometry(row.slidersLeft, m_ui.TrackBar1->y(), row.zoomSliderWidth,
+                                    m_ui.TrackBar1->height());
         m_ui.Label3->move(row.volumeLabelLeft, m_ui.Label3->y());
         m_ui.Label1->move(row.zoomLabelLeft, m_ui.Label1->y());
         for (QCheckBox *box : {m_ui.CheckBox1, m_ui.CheckBox3, m_ui.CheckBox2})

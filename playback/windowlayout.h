@@ -61,8 +61,13 @@ struct ButtonRowLayout {
     int volumeLabelLeft = 0;
     int zoomLabelLeft = 0;
     int checkBoxesLeft = 0;
+    int volumeSliderWidth = 92;
+    int zoomSliderWidth = 83;
 };
-ButtonRowLayout buttonRowLayout(int windowWidth, bool compact);
+// The label widths are the texts' measured widths; a label wider than its designed room moves
+// left over its slider, which gets shorter, so that it never runs into the check boxes.
+ButtonRowLayout buttonRowLayout(int windowWidth, bool compact, int volumeLabelWidth = 0,
+                                int zoomLabelWidth = 0);
 
 // Width the window loses entering compact mode (and gains leaving it): the playlist panel,
 // plus the channel panel in the card modes.

@@ -180,6 +180,22 @@ TEST_F(MainWindowUiTest, ButtonsCarryHintsAndGlyphsAndFormOneRow) {
         EXPECT_GT(ui.buttonRow[i]->x(), ui.buttonRow[i - 1]->x());
 }
 
+TEST_F(MainWindowUiTest, ButtonPanelControlsNeitherOverlapNorLeaveTheWindow) {
+    QList<QWidget *> shown;
+    for (QWidget *child : ui.Panel1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(&window) && !child->size().isEmpty())
+            shown.append(child);
+    ASSERT_GE(shown.size(), 20);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(shown[i]->objectName().toStdString());
+        EXPECT_GE(shown[i]->x(), 0);
+        EXPECT_LE(shown[i]->geometry().right(), window.width() - 1);
+        for (qsizetype j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                << "runs into " << shown[j]->objectName().toStdString();
+    }
+}
+
 TEST_F(MainWindowUiTest, FileModeControlsShowAndCardModeControlsWait) {
     for (QWidget *shown : std::initializer_list<QWidget *>{
              ui.SoundLevel, ui.CheckBox1, ui.CheckBox2, ui.TrackBar1, ui.DSTrackBar1, ui.ListBox1,
@@ -210,9 +226,16 @@ TEST_F(MainWindowUiTest, DebugLogStartsWithBannerAndRule) {
 }
 
 TEST_F(MainWindowUiTest, StatusBarTimersAndTray) {
+    // Designed widths, widened where the font needs it for the panel's texts.
     const int widths[4] = {467, 48, 48, 50};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(ui.statusPanel[i]->width(), widths[i]) << i;
+    EXPECT_EQ(ui.statusPanel[0]->width(), widths[0]);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_GE(ui.statusPanel[i]->width(), widths[i]) << i;
+        const QRect room = ui.statusPanel[i]->contentsRect();
+        for (const QString &text : {u"0:00:00"_s, u"9:59:59"_s, u"Cons: 32"_s, u"Overlay"_s})
+            EXPECT_LE(ui.statusPanel[i]->fontMetrics().horizontalAdvance(text), room.width())
+                << i << " " << text.toStdString();
+    }
 
     struct TimerCase {
         QTimer *timer;
