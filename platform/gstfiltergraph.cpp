@@ -540,8 +540,10 @@ GstObjectPtr<GstElement> GstFilterGraph::createVideoSink() const {
     auto output = createVideoOutput();
     if (!m_renderer || !output)
         return output;
+    // A full reference already: sinking it again would add one that nobody drops, and keep
+    // the bin with the display sink alive after its pipeline.
     if (GstElement *wrapped = m_renderer->wrapSink(output.get()))
-        return adoptGstObject(wrapped);
+        return GstObjectPtr<GstElement>(wrapped);
     return output;
 }
 

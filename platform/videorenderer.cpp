@@ -81,13 +81,21 @@ struct Geometry {
     AspectRatioMode mode = AspectRatioMode::LetterBox;
     int zoom = 0;
     CropRect crop;
-    GstObjectPtr<GstElement> cropElement;
+    // Weak: the crop element's own pad carries this state in its probe, so a strong reference
+    // would keep the element, and the state, alive for ever.
+    GWeakRef cropElement;
+
+    Geometry() { g_weak_ref_init(&cropElement, nullptr); }
+    ~Geometry() { g_weak_ref_clear(&cropElement); }
+    Geometry(const Geometry &) = delete;
+    Geometry &operator=(const Geometry &) = delete;
 
     // Called with the mutex held.
     void apply() {
         crop = sourceCrop(source, window, mode, zoom);
-        if (cropElement)
-            g_object_set(cropElement.get(), "left", crop.left, "right", crop.right, "top", crop.top,
+        if (GstObjectPtr<GstElement> element{
+                static_cast<GstElement *>(g_weak_ref_get(&cropElement))})
+            g_object_set(element.get(), "left", crop.left, "right", crop.right, "top", crop.top,
                          "bottom", crop.bottom, nullptr);
     }
 };
@@ -318,7 +326,7 @@ GstElement *VideoRenderer::wrapSink(GstElement *output) {
         geometry->mode = m_elements->geometry->mode;
         geometry->zoom = m_elements->geometry->zoom;
     }
-    geometry->cropElement.reset(GST_ELEMENT(gst_object_ref(crop.get())));
+    g_weak_ref_set(&geometry->cropElement, crop.get());
     if (GstObjectPtr<GstPad> cropSink{gst_element_get_static_pad(crop.get(), "sink")})
         gst_pad_add_probe(cropSink.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onCapsEvent,
                           new std::shared_ptr<Geometry>(geometry), deleteGeometryRef);

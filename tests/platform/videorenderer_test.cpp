@@ -1,0 +1,77 @@
+#include "platform/gstfiltergraph.h"
+#include "platform/videorenderer.h"
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+using namespace zuv;
+
+namespace {
+
+// Runs a few frames through a renderer's bin and drops everything; the bin's elements must go
+// with it, or every file opened leaves its filters behind.
+TEST(VideoRenderer, WrappedSinkIsReleasedWithItsPipeline) {
+    gst_init(nullptr, nullptr);
+    VideoRenderer renderer({QStringLiteral("test"), true, AspectRatioMode::LetterBox});
+    renderer.setWindowSize(QSize(160, 120));
+
+    GstElement *pipeline = gst_pipeline_new(nullptr);
+    GstElement *source = gst_element_factory_make("videotestsrc", nullptr);
+    GstElement *output = gst_element_factory_make("fakesink", nullptr);
+    ASSERT_TRUE(pipeline && source && output);
+    g_object_set(source, "num-buffers", 3, nullptr);
+    g_object_set(output, "sync", FALSE, nullptr);
+    gst_object_ref_sink(output);
+    GstElement *bin = renderer.wrapSink(output);
+    gst_object_unref(output);
+    ASSERT_NE(bin, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), source, bin, nullptr);
+    gst_object_unref(bin); // the pipeline holds it now
+    ASSERT_TRUE(gst_element_link(source, bin));
+
+    GstElement *crop = gst_bin_get_by_name(GST_BIN(bin), "zuvcrop");
+    ASSERT_NE(crop, nullptr);
+    GWeakRef cropRef, outputRef, binRef;
+    g_weak_ref_init(&binRef, bin);
+    g_weak_ref_init(&cropRef, crop);
+    g_weak_ref_init(&outputRef, output);
+    gst_object_unref(crop);
+
+    ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *end = gst_bus_timed_pop_filtered(
+        bus, 10 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(GST_MESSAGE_TYPE(end), GST_MESSAGE_EOS);
+    gst_message_unref(end);
+    gst_object_unref(bus);
+    EXPECT_FALSE(renderer.appliedCrop().left < 0);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+
+    for (GWeakRef *ref : {&binRef, &cropRef, &outputRef}) {
+        gpointer alive = g_weak_ref_get(ref);
+        EXPECT_EQ(alive, nullptr) << (alive ? GST_OBJECT_NAME(alive) : "");
+        if (alive)
+            g_object_unref(alive);
+        g_weak_ref_clear(ref);
+    }
+}
+
+// The graph hands the wrapped sink to the pipeline it builds; a reference more than the one it
+// owns would keep the display sink alive after every pipeline.
+TEST(VideoRenderer, GraphOwnsTheWrappedSinkAlone) {
+    gst_init(nullptr, nullptr);
+    qputenv("ZUVPLAYER_VIDEO_SINK", "fakesink");
+    VideoRenderer renderer({QStringLiteral("test"), false, AspectRatioMode::Stretched});
+    GstFilterGraph graph;
+    graph.setVideoRenderer(&renderer);
+    GstObjectPtr<GstElement> sink = graph.createVideoSink();
+    qunsetenv("ZUVPLAYER_VIDEO_SINK");
+    ASSERT_TRUE(sink);
+    ASSERT_TRUE(GST_IS_BIN(sink.get())) << "the renderer's filters are missing";
+    EXPECT_FALSE(g_object_is_floating(sink.get()));
+    EXPECT_EQ(GST_OBJECT_REFCOUNT_VALUE(sink.get()), 1);
+}
+
+} // namespace
