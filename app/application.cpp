@@ -47,6 +47,9 @@ bool wantsTerminalHelp(int argc, char **argv) {
 }
 
 // Ends the process when the next frame leaves the TV preview's converter.
+std::chrono::steady_clock::time_point tvStart;
+
+// Ends the process at the first TV frame, saying how long after the TV start it came.
 void exitAtTvFirstFrame(GstElement *pipeline) {
     GstElement *convert =
         pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), "previewconvert") : nullptr;
@@ -56,6 +59,11 @@ void exitAtTvFirstFrame(GstElement *pipeline) {
     gst_pad_add_probe(
         out, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad *, GstPadProbeInfo *, gpointer) {
+            const auto elapsed = std::chrono::steady_clock::now() - tvStart;
+            std::fprintf(
+                stderr, "first tv frame after %lld ms\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
             std::fflush(nullptr);
             std::_Exit(0);
             return GST_PAD_PROBE_OK;
@@ -187,13 +195,19 @@ int runApplication(int argc, char **argv) {
                 std::fflush(nullptr);
                 std::_Exit(0);
             });
-        // For the TV benchmark: end at once when live TV's first frame reaches the video sink.
-        if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_FRAME"))
+        // For the TV benchmark: end at once when live TV's first frame reaches the video sink,
+        // timed from the TV start.
+        if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_FRAME")) {
+            QObject::connect(&window->source(), &SourceState::modeChanged, [](SourceMode mode) {
+                if (mode == SourceMode::Tv)
+                    tvStart = std::chrono::steady_clock::now();
+            });
             QObject::connect(
                 &window->source(), &SourceState::playStateChanged, [window](PlayState state) {
                     if (state == PlayState::Playing && window->source().mode() == SourceMode::Tv)
                         exitAtTvFirstFrame(window->core().graph().pipeline());
                 });
+        }
         // For the start-up benchmark: end at once after the first paint, saving nothing.
         if (qEnvironmentVariableIsSet("ZUVPLAYER_EXIT_AT_FIRST_PAINT"))
             QObject::connect(window, &TForm1::firstPainted, [] {

@@ -5,7 +5,7 @@
 #    re-enters TV as its remembered mode) until the first frame reaches the video sink, as it
 #    reports; for gst-launch-1.0, its run to the first frame less a run of an empty pipeline
 #    (its own start-up);
-#  - CPU time (user + system) over 20 s of showing TV.
+#  - CPU time (user + system) over 20 s of showing TV, after both have started.
 # The reference source is the simulated card's own chain for its first station (PAL, 768 x 576
 # at 25 frames, YUY2, the station's name drawn on the pattern). Each is printed as a ratio
 # against gst-launch-1.0.
@@ -85,10 +85,19 @@ done | median)
 our_ms=$(for _ in $(seq "$runs"); do ours_first; done | median)
 [ -n "$our_ms" ] || { echo "the player showed no TV frame" >&2; exit 1; }
 
-cpu_seconds() { # command... : user+system seconds of 20 s of showing TV
-    local out=$work/time.txt
-    /usr/bin/env time -f '%U %S' -o "$out" timeout -s TERM 20 "$@" >/dev/null 2>&1 || true
-    tail -n 1 "$out" | awk '{print $1 + $2}'
+# CPU time (user + system) of 20 s of showing TV, from 5 s after the start, when both are
+# showing, so that neither's own start-up counts.
+cpu_seconds() { # command...
+    "$@" >/dev/null 2>&1 &
+    local pid=$! tick before after
+    tick=$(getconf CLK_TCK)
+    sleep 5
+    before=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)
+    sleep 20
+    after=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    awk -v a="$after" -v b="$before" -v t="$tick" 'BEGIN {printf "%.2f", (a - b) / t}'
 }
 ref_cpu=$(cpu_seconds gst-launch-1.0 -q "${reference_source[@]}" ! $video_sink)
 our_cpu=$(cpu_seconds "$player")
