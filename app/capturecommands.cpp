@@ -2,8 +2,8 @@
 
 #include "app/advancedsettings.h"
 #include "app/capturepropertypages.h"
-#include "app/channelcommands.h"
 #include "app/captureviewoptions.h"
+#include "app/channelcommands.h"
 #include "app/secondarywindows.h"
 #include "capture/propertypages.h"
 #include "core/playercore.h"

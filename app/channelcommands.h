@@ -19,8 +19,8 @@ struct MainWindowUi;
 class ChannelCommands : public QObject {
     Q_OBJECT
 public:
-    ChannelCommands(MainWindowUi &ui, QMainWindow &window, PlayerCore &core,
-                    VideoDisplay &display, ToolCommands &tools, CaptureCommands &capture);
+    ChannelCommands(MainWindowUi &ui, QMainWindow &window, PlayerCore &core, VideoDisplay &display,
+                    ToolCommands &tools, CaptureCommands &capture);
 
     // Settings > "Channel Setup", the pop-up's and a double click on the TV channel list.
     void ChannelSetup1Click();

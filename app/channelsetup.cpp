@@ -60,9 +60,9 @@ QSlider *bar(QWidget *parent, const QString &name, Qt::Orientation orientation) 
     return s;
 }
 
-const char *const kCaptionKeys[] = {"Channel Name", "Frequency",  "Range",     "to",
+const char *const kCaptionKeys[] = {"Channel Name",    "Frequency",   "Range",       "to",
                                     "Frequency sufix", "Manual Scan", "Fine Tuning", "Volume",
-                                    "Brightness",   "Contrast",   "Hue",       "Saturation"};
+                                    "Brightness",      "Contrast",    "Hue",         "Saturation"};
 
 } // namespace
 
@@ -311,9 +311,8 @@ void TForm9::wireUnit() {
         Button6->setEnabled(false);
     });
     connect(unit, &ChannelUnit::scanProgress, ProgressBar1, &QProgressBar::setValue);
-    connect(unit, &ChannelUnit::scanFinished, this, [this] {
-        Button6->setEnabled(!m_hooks.graphActive || m_hooks.graphActive());
-    });
+    connect(unit, &ChannelUnit::scanFinished, this,
+            [this] { Button6->setEnabled(!m_hooks.graphActive || m_hooks.graphActive()); });
     refreshList();
 }
 

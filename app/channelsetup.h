@@ -60,15 +60,15 @@ public:
     void setHooks(Hooks hooks);
 
     void ListBox1Click();
-    void Button1Click(); // Add / Change
-    void Button4Click(); // Remove
-    void Button5Click(); // Clear List
-    void Button7Click(); // Add New Channel
-    void Button6Click(); // Scan
+    void Button1Click();  // Add / Change
+    void Button4Click();  // Remove
+    void Button5Click();  // Clear List
+    void Button7Click();  // Add New Channel
+    void Button6Click();  // Scan
     void Button12Click(); // Save Settings
     void Button11Click(); // Save To All
-    void Button2Click(); // OK
-    void Button3Click(); // Cancel
+    void Button2Click();  // OK
+    void Button3Click();  // Cancel
     bool editMode() const { return m_editMode; }
 
     QListWidget *ListBox1 = nullptr;

@@ -156,8 +156,7 @@ QByteArray ChannelTable::toXml(const QList<ChannelRecord> &records) {
     return xml;
 }
 
-std::optional<QList<ChannelRecord>> ChannelTable::fromXml(const QByteArray &bytes,
-                                                          QString *error) {
+std::optional<QList<ChannelRecord>> ChannelTable::fromXml(const QByteArray &bytes, QString *error) {
     // Without an encoding in the declaration the packet is UTF-8; a file an older program wrote
     // in the Windows code page reads as Latin-1 rather than failing.
     QString text;

@@ -47,7 +47,6 @@ struct ChannelRecord {
 // one). The file is the client-dataset XML data packet.
 class ChannelTable {
 public:
-
     bool isOpen() const { return m_open; }
     void close() { m_open = false; }
     // An empty open table (the eight fields are fixed).

@@ -448,8 +448,7 @@ void PlayerCore::tvGraphError(const QString &text, const QString &source) {
 }
 
 void PlayerCore::restoreChannelAfterTvStart() {
-    if (m_settings.useDriverDefaults || m_settings.webcamMode ||
-        m_channels->selectedIndex() < 0)
+    if (m_settings.useDriverDefaults || m_settings.webcamMode || m_channels->selectedIndex() < 0)
         return;
     if (StartupChannelName.isEmpty()) {
         m_channels->ChangeChannel(m_lastTvChannel);
