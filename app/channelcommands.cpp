@@ -97,6 +97,7 @@ void ChannelCommands::refreshList() {
         item->setData(channel.number.toInt());
         ui.channelGroup->addAction(item);
         menu->addAction(item);
+        item->setChecked(ui.channelGroup->actions().size() - 1 == channels.selectedIndex());
         connect(item, &QAction::triggered, this,
                 [this, item] { m_core.OnSelectCanale(item->data().toInt()); });
     }
@@ -106,6 +107,9 @@ void ChannelCommands::refreshSelection(int index) {
     m_mirroring = true;
     ui.ListBox2->setCurrentRow(index);
     m_mirroring = false;
+    const QList<QAction *> items = ui.channelGroup->actions();
+    if (index >= 0 && index < items.size())
+        items.at(index)->setChecked(true);
 }
 
 void ChannelCommands::showChannelName(const QString &name) {

@@ -162,6 +162,18 @@ std::optional<int> ChannelUnit::hotkeyChannelIndex(int number) const {
     return index;
 }
 
+void ChannelUnit::restoreChannel(const QString &startupName) {
+    if (m_selected < 0)
+        return;
+    if (startupName.isEmpty()) {
+        ChangeChannel(m_host.lastChannel());
+        return;
+    }
+    for (int i = 0; i < m_channels.size(); ++i)
+        if (m_channels.at(i).name == startupName)
+            ChangeChannel(i);
+}
+
 void ChannelUnit::OnSelectCanale(int tag) {
     select(tag - 1);
     ChangeChannel(tag - 1);
@@ -353,6 +365,10 @@ bool ChannelUnit::CanaleREG() {
     batch.reset();
     if (complete && m_setup.isEmpty() && store)
         store->deleteKey(Hive::CurrentUser, channelsKey());
+    // The list is in the registry now, so the next TV start of this run rebuilds it too rather
+    // than leaving the channel list empty until the program starts again.
+    if (store && store->keyExists(Hive::CurrentUser, channelsKey()))
+        m_countAtStartup = int(m_setup.size()) - 1;
     m_overrideCount = int(m_setup.size());
     const int last = m_host.lastChannel();
     if (last >= 0 && last < m_channels.size())

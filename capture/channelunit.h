@@ -94,6 +94,9 @@ public:
     // The live entry whose table record carries hot key `number`; nullopt when none.
     std::optional<int> hotkeyChannelIndex(int number) const;
     QString statusText() const { return m_host.statusText(); }
+    // The channel restore of a TV or broadcast start: with a list selection, every entry named
+    // `startupName` in list order (the last one wins), or without a name the last channel.
+    void restoreChannel(const QString &startupName);
     // A selection in the channel menu (tag = number) or the list, which starts TV first when a
     // file graph is current (the caller does that); both tune.
     void OnSelectCanale(int tag);

@@ -448,17 +448,9 @@ void PlayerCore::tvGraphError(const QString &text, const QString &source) {
 }
 
 void PlayerCore::restoreChannelAfterTvStart() {
-    if (m_settings.useDriverDefaults || m_settings.webcamMode || m_channels->selectedIndex() < 0)
+    if (m_settings.useDriverDefaults || m_settings.webcamMode)
         return;
-    if (StartupChannelName.isEmpty()) {
-        m_channels->ChangeChannel(m_lastTvChannel);
-        return;
-    }
-    // Every entry of that name, in list order: the last one wins.
-    const QStringList names = m_channels->names();
-    for (int i = 0; i < names.size(); ++i)
-        if (names.at(i) == StartupChannelName)
-            m_channels->ChangeChannel(i);
+    m_channels->restoreChannel(StartupChannelName);
 }
 
 // --- Channels ------------------------------------------------------------------------------------

@@ -147,7 +147,10 @@ TEST(ChannelSetupList, RegistryStoreAndLiveList) {
     unit.setSetupEntries({QStringLiteral("Alpha | 224.25"), QStringLiteral("Beta | 175.25"),
                           QStringLiteral("Gamma | 471.25")});
     host.last = 1;
+    EXPECT_EQ(unit.channelCountAtStartup(), -1); // a fresh install
     ASSERT_TRUE(unit.CanaleREG());
+    // Stored now: a later TV start of the same run rebuilds the list as well.
+    EXPECT_EQ(unit.channelCountAtStartup(), 2);
     EXPECT_EQ(unit.names(), (QStringList{u"Alpha"_s, u"Beta"_s, u"Gamma"_s}));
     EXPECT_EQ(unit.channels().at(2).number, QStringLiteral("3"));
     EXPECT_EQ(unit.selectedIndex(), 1); // the last channel
