@@ -3,6 +3,7 @@
 #include "app/advancedsettings.h"
 #include "app/capturepropertypages.h"
 #include "app/captureviewoptions.h"
+#include "app/channelcommands.h"
 #include "app/secondarywindows.h"
 #include "capture/propertypages.h"
 #include "core/playercore.h"
@@ -67,9 +68,11 @@ TForm6 *CaptureCommands::captureViewOptions() {
         }
     };
     hooks.showChannelSetup = [this] {
-        // The Channel Setup command, once bound, owns how its window opens.
-        if (m_core.commands().run(QStringLiteral("ChannelSetup1")))
+        // Shown as it is: the tab control keeps its state.
+        if (auto *channels = m_window.findChild<ChannelCommands *>()) {
+            channels->showChannelSetup();
             return;
+        }
         if (auto *form9 = m_window.findChild<TForm9 *>()) {
             form9->show();
             form9->raise();

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/capturecommands.h"
+#include "app/channelcommands.h"
 #include "app/commandbinding.h"
 #include "app/schedulecommands.h"
 #include "app/secondarywindows.h"
@@ -42,6 +43,8 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     m_tools = new ToolCommands(ui, *this, *m_core, [this] { erminate1Click(); });
     m_display = new VideoDisplay(ui, *this, *m_core, m_tools->languageTexts());
     m_captureCommands = new CaptureCommands(*this, *m_core, m_tools->languageTexts());
+    m_channelCommands =
+        new ChannelCommands(ui, *this, *m_core, *m_display, *m_tools, *m_captureCommands);
     m_schedule = new ScheduleCommands(ui, *this, *m_core, m_tools->languageTexts());
     m_life = std::make_unique<Lifecycle>(*m_core, static_cast<LifecycleView &>(*this));
     observeCore();
@@ -51,6 +54,7 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
 
 TForm1::~TForm1() {
     // The window's units work on the core: they go before it does.
+    delete m_channelCommands;
     delete m_captureCommands;
     delete m_schedule;
     delete m_display;
@@ -115,8 +119,10 @@ void TForm1::observeCore() {
     connect(&core, &PlayerCore::layoutRequested, this, [this](bool tv) { m_display->Canale(tv); });
     connect(&core, &PlayerCore::tvLayoutEntryRequested, this, [this] {
         // Sent to the tray, the window keeps its layout until it is shown again.
-        if (!ui.CoolTrayIcon1->isVisible())
+        if (!ui.CoolTrayIcon1->isVisible()) {
             m_display->Canale(true);
+            m_core->channels().clearList();
+        }
     });
     connect(&core, &PlayerCore::tvComponentsRequested, this,
             [this](bool tv) { m_display->TVComponents(tv); });
@@ -155,7 +161,6 @@ void TForm1::observeCore() {
     connect(ui.SoundLevel, &QSlider::valueChanged, &core, &PlayerCore::setFileVolume);
     connect(&core, &PlayerCore::tvVolumeChanged, ui.SoundLevel2, &QSlider::setValue);
     connect(ui.SoundLevel2, &QSlider::valueChanged, &core, &PlayerCore::setTvVolume);
-    connect(ui.ListBox2, &QListWidget::currentRowChanged, &core, &PlayerCore::setSelectedChannel);
     connect(&core, &PlayerCore::dvdItemsRequested, this, [this] {
         commands().setVisible(QStringLiteral("imeline1"), false);
         commands().setVisible(QStringLiteral("DVDControls1"), true);

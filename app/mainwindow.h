@@ -15,6 +15,7 @@ namespace zuv {
 class SleepTimer;
 class ToolCommands;
 class CaptureCommands;
+class ChannelCommands;
 class ScheduleCommands;
 class VideoDisplay;
 
@@ -156,6 +157,7 @@ private:
     ScheduleCommands *m_schedule = nullptr;       // owned by the window
     VideoDisplay *m_display = nullptr;            // owned by the window
     CaptureCommands *m_captureCommands = nullptr; // owned by the window
+    ChannelCommands *m_channelCommands = nullptr; // owned by the window
     std::unique_ptr<Lifecycle> m_life;
 };
 

@@ -38,10 +38,6 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm8"_s, u"Broadcasting Options"_s);
 }
 
-TForm9::TForm9(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm9"_s, u"ZUV Player Channel Setup"_s);
-}
-
 TForm12::TForm12(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm12"_s, u"FM Station"_s);
 }

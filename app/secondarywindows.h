@@ -2,6 +2,7 @@
 
 #include "app/advancedsettings.h"
 #include "app/captureviewoptions.h"
+#include "app/channelsetup.h"
 #include "app/schedulerdialog.h"
 #include "app/urldialog.h"
 #include "playback/autoresumedialog.h"
@@ -87,13 +88,6 @@ class TForm8 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm8(QWidget *parent = nullptr);
-};
-
-// Channel Setup.
-class TForm9 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm9(QWidget *parent = nullptr);
 };
 
 // FM station editor; also hosts the hidden web page fetcher.

@@ -75,6 +75,8 @@ bool Lifecycle::createRest() {
     m_windowGeometryKnown =
         !settings.smallWindowActive && settings.windowWidth > 0 && settings.windowHeight > 0;
     m_core.applySettingsToCommands();
+    m_core.channels().setFrequencyFix(settings.frequencyCorrection);
+    m_core.channels().readChannelsKey();
     m_core.setFileVolume(settings.fileVolume);
     m_core.setTvVolume(settings.tvVolume);
 

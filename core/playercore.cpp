@@ -63,6 +63,11 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
         placeholder("Deinterlace2"), placeholder("vobsubfilter"), placeholder("FileSource"),
         placeholder("AudioRender"),  placeholder("PushSource"),   placeholder("ASFWriter1")};
 
+    ChannelHost &channelHost = *this;
+    m_channels = std::make_unique<ChannelUnit>(channelHost, this);
+    connect(m_channels.get(), &ChannelUnit::selectionChanged, this,
+            &PlayerCore::setSelectedChannel);
+
     ModeHost &modeHost = *this;
     TransportHost &transportHost = *this;
     FilePlaybackHost &fileHost = *this;
@@ -178,6 +183,7 @@ void PlayerCore::bindCommands() {
     c.bind(QStringLiteral("Capture1"), [this] { Capture1Click(); });
     c.bind(QStringLiteral("Radio1"), [this] { Radio1Click(); });
     c.bind(QStringLiteral("Broadcast1"), [this] { Broadcast1Click(); });
+    c.bind(QStringLiteral("RecallChannel1"), [this] { m_channels->RecallChannel1Click(); });
     c.bind(QStringLiteral("FromDesktop1"), [this] { FromDesktop1Click(); });
     c.bind(QStringLiteral("VideoOnDemand"), [this] { m_broadcaster->VideoOnDemandClick(); });
     c.bind(QStringLiteral("Add1"), [this] { Add1Click(); });
@@ -892,6 +898,7 @@ void PlayerCore::collectSettingsFromCommands() {
         m_settings.*item.value = m_commands.isChecked(QString::fromLatin1(item.command));
     m_settings.sourceMode = sourceModeText(m_source.mode());
     m_settings.lastTvChannel = m_lastTvChannel;
+    m_settings.frequencyCorrection = m_channels->frequencyFix();
     const SourceMode mode = m_source.mode();
     if (mode == SourceMode::Normal || mode == SourceMode::Custom || mode == SourceMode::Url ||
         mode == SourceMode::FromFile)
@@ -979,7 +986,7 @@ QString PlayerCore::trayHint() {
 void PlayerCore::endSession() {
     const QString autoTuneKey =
         QStringLiteral("Software\\Microsoft\\TV System Services\\TVAutoTune\\TS0-1\\");
-    for (int i = 0; i <= ChannelOverrideCount; ++i)
+    for (int i = 0; i <= m_channels->ChannelOverrideCount(); ++i)
         DeleteRegValue(*m_services.registry, Hive::LocalMachine, autoTuneKey + QString::number(i));
     m_log.add(QStringLiteral("releasing used memory by ZUV Player"));
     m_log.add(QStringLiteral("thank you for debugging help"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/channelunit.h"
 #include "capture/devicelist.h"
 #include "core/commandtable.h"
 #include "core/services.h"
@@ -40,7 +41,8 @@ enum class VideoRendererKind { Overlay, Vmr9 };
 class PlayerCore : public QObject,
                    private ModeHost,
                    private TransportHost,
-                   private FilePlaybackHost {
+                   private FilePlaybackHost,
+                   private ChannelHost {
     Q_OBJECT
 public:
     PlayerCore(Services &services, QStringList arguments, QObject *parent = nullptr);
@@ -57,6 +59,8 @@ public:
     UrlPlayback &urlPlayback() { return *m_urlPlayback; }
     DvdPlayback &dvdPlayback() { return *m_dvdPlayback; }
     Broadcaster &broadcaster() { return *m_broadcaster; }
+    // The TV channels: the live list, switching, tuning and the Channel Setup stores.
+    ChannelUnit &channels() { return *m_channels; }
     const ModeFilters &filters() const { return m_filters; }
     DebugLog &log() { return m_log; }
     Settings &settings() { return m_settings; }
@@ -188,6 +192,16 @@ public:
     void Broadcast1Click();
     void FromDesktop1Click();
     void MuteForSwitch(bool silence);
+    // What the channels take from the window: the image settings bars and the Mute box.
+    struct ChannelViewHooks {
+        std::function<ImageLevels()> imageLevels;
+        std::function<void(const ImageLevels &)> setImageLevels;
+        std::function<bool()> muteBoxChecked;
+    };
+    void setChannelViewHooks(ChannelViewHooks hooks) { m_channelView = std::move(hooks); }
+    // A channel chosen in the menu or the list: a file graph gives way to TV first.
+    void OnSelectCanale(int tag);
+    void ListBox2Click();
     // Enters a card or broadcast mode again by its own command.
     void reenterMode(SourceMode mode) override;
 
@@ -267,8 +281,7 @@ private:
     void tvGraphError(const QString &text, const QString &source);
     void abortTvStart(bool tearDown);
     void tvModeFailedAbruptly(const QString &what);
-    // Re-tunes the last channel after a TV start; the channel list and ChangeChannel come with
-    // the channel work, so until then no list entry is selected and nothing is tuned.
+    // Re-tunes the command line's channel or the last channel after a TV start.
     void restoreChannelAfterTvStart();
     // The running card's interfaces, or a temporary set in `temporary`; null when neither.
     CaptureDeviceInterfaces *cardInterfaces(std::optional<CaptureDeviceInterfaces> &temporary);
@@ -291,6 +304,26 @@ private:
     bool broadcastDeinterlace() const override { return m_settings.broadcastDeinterlace; }
     void bindChosenAudioRenderer() override;
     void bindChosenAudioCaptureDevice() override;
+
+    // ChannelHost
+    RegistryStore *registry() override { return m_services.registry; }
+    ChannelTuner *findTuner() override;
+    void setLastResult(ResultCode result) override { LastResult = result; }
+    bool enhancedAudioMode() const override;
+    void muteForSwitch(bool silence) override { MuteForSwitch(silence); }
+    bool osdChannelNames() const override;
+    QString statusText() const override { return statusPanel(0); }
+    bool muteBoxChecked() const override;
+    int mixerVolume() const override { return m_tvVolume; }
+    void setMixerVolume(int volume) override { setTvVolume(volume); }
+    ImageLevels imageLevels() const override;
+    void setImageLevels(const ImageLevels &levels) override;
+    qint32 getFormatTv() override { return GetFormatTv(); }
+    void putFormatTv(qint32 standard) override { PutFormatTv(standard); }
+    void showMessage(const QString &text) override;
+    QString channelTablePath() const override;
+    void setLastChannel(int index) override { m_lastTvChannel = index; }
+    int lastChannel() const override { return m_lastTvChannel; }
 
     // TransportHost
     int playlistCount() const override { return m_playlist.count(); }
@@ -375,8 +408,8 @@ private:
     // Names of the TV graph's sound elements; empty when it plays no sound.
     QStringList m_tvSoundElements;
     qint32 LastResult = 0;
-    // Auto-tune values this run wrote (0..count); they go at the end of the session.
-    int ChannelOverrideCount = 0;
+    std::unique_ptr<ChannelUnit> m_channels;
+    ChannelViewHooks m_channelView;
 };
 
 // The media open dialog's filter, shared by Browse, Add and the playlist editor.

@@ -108,7 +108,8 @@ void PlayerCore::Capture1Click() {
         m_transport->savePosition(m_graph->currentPosition_100ns());
         m_graph->clearGraph();
     }
-    // The channel list is rebuilt into the auto-tune table here once the channel work exists.
+    if (m_channels->channelCountAtStartup() != -1 && !m_settings.webcamMode)
+        m_channels->CanaleREG();
 
     setStatusPanel(0, QStringLiteral("Preparing filters..."));
     m_card.reset();
@@ -116,6 +117,7 @@ void PlayerCore::Capture1Click() {
         return tvModeFailedAbruptly(QStringLiteral("filter cleanup"));
     m_log.add(QStringLiteral("filter cleanup complete"));
     m_source.setMode(SourceMode::Tv);
+    m_channels->DataFill();
 
     const bool webcam = m_settings.webcamMode;
     QString openError;
@@ -446,9 +448,70 @@ void PlayerCore::tvGraphError(const QString &text, const QString &source) {
 }
 
 void PlayerCore::restoreChannelAfterTvStart() {
-    if (m_settings.useDriverDefaults || m_settings.webcamMode || m_selectedChannel < 0)
+    if (m_settings.useDriverDefaults || m_settings.webcamMode)
         return;
-    // The channel work re-tunes StartupChannelName's entries or the last channel from here.
+    m_channels->restoreChannel(StartupChannelName);
+}
+
+// --- Channels ------------------------------------------------------------------------------------
+
+void PlayerCore::OnSelectCanale(int tag) {
+    if (m_graph->mode() == GraphMode::Normal) {
+        ChannelStartPending = true;
+        Capture1Click();
+    }
+    m_channels->OnSelectCanale(tag);
+}
+
+void PlayerCore::ListBox2Click() {
+    // The FM branch belongs to FM mode's stations.
+    const int index = m_channels->selectedIndex();
+    if (m_source.mode() == SourceMode::Fm || index < 0)
+        return;
+    if (m_source.mode() == SourceMode::Normal) {
+        ChannelStartPending = true;
+        Capture1Click();
+        // The TV start rebuilt the list; the entry clicked is tuned all the same.
+        m_channels->select(index);
+    }
+    m_channels->ChangeChannel(index);
+}
+
+ChannelTuner *PlayerCore::findTuner() {
+    if (m_graph->mode() != GraphMode::Capture || !m_card || !m_card->tuner)
+        return nullptr;
+    return m_card->tuner.get();
+}
+
+bool PlayerCore::enhancedAudioMode() const {
+    return m_commands.isChecked(QStringLiteral("SilentChannelChange1"));
+}
+
+bool PlayerCore::osdChannelNames() const {
+    return m_commands.isChecked(QStringLiteral("OSDChannelNames1"));
+}
+
+bool PlayerCore::muteBoxChecked() const {
+    return m_channelView.muteBoxChecked && m_channelView.muteBoxChecked();
+}
+
+ImageLevels PlayerCore::imageLevels() const {
+    if (m_channelView.imageLevels)
+        return m_channelView.imageLevels();
+    return {m_settings.brightness, m_settings.contrast, m_settings.hue, m_settings.saturation};
+}
+
+void PlayerCore::setImageLevels(const ImageLevels &levels) {
+    if (m_channelView.setImageLevels)
+        m_channelView.setImageLevels(levels);
+}
+
+void PlayerCore::showMessage(const QString &text) {
+    m_services.dialogs->showMessage(text, DialogService::Icon::None, m_dialogOwner);
+}
+
+QString PlayerCore::channelTablePath() const {
+    return m_services.paths.programFile(QStringLiteral("channels.xml"));
 }
 
 void PlayerCore::abortTvStart(bool tearDown) {

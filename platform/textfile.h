@@ -37,5 +37,7 @@ inline constexpr TextFileLimits kUpdateInfoLimits{64 * 1024, 8 * 1024};
 inline constexpr TextFileLimits kPlaylistLimits{8 * 1024 * 1024, 16 * 1024};
 inline constexpr TextFileLimits kSubtitleLimits{16 * 1024 * 1024, 16 * 1024};
 inline constexpr TextFileLimits kRegFileLimits{16 * 1024 * 1024, 4 * 1024 * 1024};
+// The channel table is one XML line.
+inline constexpr TextFileLimits kChannelTableLimits{8 * 1024 * 1024, 8 * 1024 * 1024};
 
 } // namespace zuv

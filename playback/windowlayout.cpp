@@ -176,7 +176,6 @@ void WindowLayout::Canale(bool tv, const TvLayoutContext &context) {
         const bool panel = !context.compact && !context.smallWindow;
         m_ui.Panel5->setVisible(panel);
         m_ui.Splitter2->setVisible(panel);
-        m_ui.ListBox2->clear();
         m_ui.Panel2->hide();
         m_ui.SpeedButton1->setIcon(m_ui.tvPlayGlyph);
     } else {
