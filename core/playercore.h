@@ -27,6 +27,8 @@ namespace zuv {
 class Broadcaster;
 class DvdPlayback;
 class FilterGraph;
+class FmRadio;
+class SoundMixer;
 struct OpenResult;
 class ModeCleanup;
 class UrlPlayback;
@@ -57,6 +59,10 @@ public:
     UrlPlayback &urlPlayback() { return *m_urlPlayback; }
     DvdPlayback &dvdPlayback() { return *m_dvdPlayback; }
     Broadcaster &broadcaster() { return *m_broadcaster; }
+    // The sound card line of TV and FM (Audio Setup, bass/treble, MuteForSwitch, Mute box).
+    SoundMixer &mixer() { return *m_mixer; }
+    // The FM station list, tuning bar and frequency.
+    FmRadio &fmRadio() { return *m_fm; }
     const ModeFilters &filters() const { return m_filters; }
     DebugLog &log() { return m_log; }
     Settings &settings() { return m_settings; }
@@ -188,6 +194,8 @@ public:
     void Broadcast1Click();
     void FromDesktop1Click();
     void MuteForSwitch(bool silence);
+    // Start-up: the stored bass/treble levels, when one is 0, come from the mixer.
+    void GetDefault();
     // Enters a card or broadcast mode again by its own command.
     void reenterMode(SourceMode mode) override;
 
@@ -267,6 +275,13 @@ private:
     void tvGraphError(const QString &text, const QString &source);
     void abortTvStart(bool tearDown);
     void tvModeFailedAbruptly(const QString &what);
+    // FM: the sound branch alone, run as soon as it opens; the failure of a start.
+    void renderFmSound();
+    void fmSoundOpened(const OpenResult &result);
+    void fmModeFailed(const QString &what);
+    void createSoundUnits();
+    void loadSoundSettings();
+    void collectSoundSettings();
     // Re-tunes the last channel after a TV start; the channel list and ChangeChannel come with
     // the channel work, so until then no list entry is selected and nothing is tuned.
     void restoreChannelAfterTvStart();
@@ -283,8 +298,8 @@ private:
     void TVComponents(bool tv) override;
     void noteFileVolume() override;
     void noteLastTvChannel() override;
-    void restoreDefaultBassTreble() override {}
-    void restoreTvBassTreble() override {}
+    void restoreDefaultBassTreble() override;
+    void restoreTvBassTreble() override;
     void clearStatusPanel(int panel) override;
     bool applyDeinterlaceChecked() const override;
     int deinterlaceMode() const override { return m_settings.deinterlaceMode; }
@@ -339,6 +354,8 @@ private:
     std::unique_ptr<UrlPlayback> m_urlPlayback;
     std::unique_ptr<DvdPlayback> m_dvdPlayback;
     std::unique_ptr<Broadcaster> m_broadcaster;
+    std::unique_ptr<SoundMixer> m_mixer;
+    std::unique_ptr<FmRadio> m_fm;
     QPointer<QWidget> m_dialogOwner;
     ResumeQuestion m_resumeQuestion;
     ShutdownWarning m_shutdownWarning;
