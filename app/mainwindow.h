@@ -16,6 +16,7 @@ class SleepTimer;
 class ToolCommands;
 class CaptureCommands;
 class ScheduleCommands;
+class SoundCommands;
 class VideoDisplay;
 
 // The main window: the widgets, menus and dialogs of the player core it observes. Commands run
@@ -156,6 +157,7 @@ private:
     ScheduleCommands *m_schedule = nullptr;       // owned by the window
     VideoDisplay *m_display = nullptr;            // owned by the window
     CaptureCommands *m_captureCommands = nullptr; // owned by the window
+    SoundCommands *m_soundCommands = nullptr;     // owned by the window
     std::unique_ptr<Lifecycle> m_life;
 };
 

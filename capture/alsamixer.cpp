@@ -1,6 +1,7 @@
 // The sound cards' mixers through alsa-lib's simple mixer: each card is a mixer with a playback
 // and a capture destination, whose lines are the card's simple elements.
 #include "capture/audiomixer.h"
+#include "capture/captureresult.h"
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -10,8 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-Q_DECLARE_LOGGING_CATEGORY(lcCapture)
 
 namespace zuv {
 

@@ -1,4 +1,5 @@
 #include "capture/fmradio.h"
+#include "capture/captureresult.h"
 
 #include "capture/channeltuner.h"
 #include "model/program.h"
@@ -8,8 +9,6 @@
 
 #include <algorithm>
 #include <climits>
-
-Q_DECLARE_LOGGING_CATEGORY(lcCapture)
 
 namespace zuv {
 

@@ -1,10 +1,9 @@
 #include "capture/soundmixer.h"
+#include "capture/captureresult.h"
 
 #include <QLoggingCategory>
 
 #include <algorithm>
-
-Q_DECLARE_LOGGING_CATEGORY(lcCapture)
 
 namespace zuv {
 
