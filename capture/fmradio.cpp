@@ -137,6 +137,12 @@ void FmRadio::setSelected(int index) {
     m_selected = index >= 0 && index < m_stations.size() ? index : -1;
 }
 
+void FmRadio::select(int index) {
+    setSelected(index);
+    if (m_view)
+        m_view->showSelection(m_selected);
+}
+
 void FmRadio::ReadStatiiReg() {
     QString problem;
     m_stations = readFmStations(m_store, &problem);
@@ -210,9 +216,7 @@ bool FmRadio::ListBox2Click() {
 }
 
 void FmRadio::OnSelectCanale2(int tag) {
-    setSelected(tag - 1);
-    if (m_view)
-        m_view->showSelection(m_selected);
+    select(tag - 1);
     ListBox2Click();
 }
 

@@ -61,6 +61,8 @@ public:
     int selected() const { return m_selected; }
     // The user selected a line (no tuning: that is ListBox2Click).
     void setSelected(int index);
+    // The program selects a line: the list shows it.
+    void select(int index);
     // The last FM station index (VALUE271).
     int lastStation() const { return m_lastStation; }
     void setLastStation(int index) { m_lastStation = index; }

@@ -192,7 +192,7 @@ void PlayerCore::Radio1Click() {
     renderFmSound();
 
     if (m_fm->lastStation() != -1 && m_fm->lastStation() < m_fm->stations().size()) {
-        m_fm->setSelected(m_fm->lastStation());
+        m_fm->select(m_fm->lastStation());
         m_fm->ListBox2Click();
     }
     setTvVolume(m_settings.tvVolume);
