@@ -8,6 +8,7 @@
 #include "platform/filtergraph.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QSlider>
