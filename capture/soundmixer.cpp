@@ -128,11 +128,13 @@ void SoundMixer::writeLine() {
 void SoundMixer::setVolume(int volume) {
     m_volume = std::clamp(volume, 0, 65535);
     writeLine();
+    emit lineChanged(); // an open Audio Setup follows the card volume slider
 }
 
 void SoundMixer::setMute(bool mute) {
     m_mute = mute;
     writeLine();
+    emit lineChanged();
 }
 
 void SoundMixer::SetAsDefault() {

@@ -185,7 +185,7 @@ void Lifecycle::FirstPaint() {
     }
     m_view.setImageSettings(settings.brightness, settings.contrast, settings.hue, // P7
                             settings.saturation);
-    m_core.GetDefault(); // P8
+    m_core.GetDefault();                                     // P8
     m_core.StartStuff([this] { m_startupFinished = true; }); // P9
 }
 
