@@ -5,6 +5,7 @@
 #include "app/commandbinding.h"
 #include "app/schedulecommands.h"
 #include "app/secondarywindows.h"
+#include "app/soundcommands.h"
 #include "app/toolcommands.h"
 #include "app/urldialog.h"
 #include "app/videodisplay.h"
@@ -46,6 +47,7 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     m_channelCommands =
         new ChannelCommands(ui, *this, *m_core, *m_display, *m_tools, *m_captureCommands);
     m_schedule = new ScheduleCommands(ui, *this, *m_core, m_tools->languageTexts());
+    m_soundCommands = new SoundCommands(ui, *this, *m_core);
     m_life = std::make_unique<Lifecycle>(*m_core, static_cast<LifecycleView &>(*this));
     observeCore();
     wirePlayback();
@@ -55,6 +57,7 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
 TForm1::~TForm1() {
     // The window's units work on the core: they go before it does.
     delete m_channelCommands;
+    delete m_soundCommands;
     delete m_captureCommands;
     delete m_schedule;
     delete m_display;

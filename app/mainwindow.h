@@ -17,6 +17,7 @@ class ToolCommands;
 class CaptureCommands;
 class ChannelCommands;
 class ScheduleCommands;
+class SoundCommands;
 class VideoDisplay;
 
 // The main window: the widgets, menus and dialogs of the player core it observes. Commands run
@@ -158,6 +159,7 @@ private:
     VideoDisplay *m_display = nullptr;            // owned by the window
     CaptureCommands *m_captureCommands = nullptr; // owned by the window
     ChannelCommands *m_channelCommands = nullptr; // owned by the window
+    SoundCommands *m_soundCommands = nullptr;     // owned by the window
     std::unique_ptr<Lifecycle> m_life;
 };
 

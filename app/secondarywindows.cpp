@@ -30,20 +30,10 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm2"_s, u"ZUV Player Shortcuts"_s);
 }
 
-TForm14::TForm14(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm14"_s, u"Audio Setup"_s);
-}
-
 TForm8::TForm8(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm8"_s, u"Broadcasting Options"_s);
 }
 
-TForm12::TForm12(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm12"_s, u"FM Station"_s);
-}
-
-TForm19::TForm19(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm19"_s, u"How to set bass/treble"_s);
 }
 
 TForm13::TForm13(QWidget *parent) : QDialog(parent) {
@@ -64,6 +54,9 @@ SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {
     make(windows.Form2);
     make(windows.AboutBox);
     make(windows.Form14);
+    auto *form1 = qobject_cast<TForm1 *>(mainWindow);
+    if (form1)
+        windows.Form14->attach(form1->core().mixer());
     make(windows.Form4);
     make(windows.Form6);
     make(windows.Form8);
@@ -76,9 +69,11 @@ SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {
     make(windows.Form7);
     make(windows.Form11);
     make(windows.Form12);
+    if (form1)
+        windows.Form12->attach(form1->core().fmRadio(), *form1->core().services().dialogs);
     make(windows.Form15);
     // It starts from the capture settings, which the main window has read by now.
-    if (auto *form1 = qobject_cast<TForm1 *>(mainWindow))
+    if (form1)
         windows.Form15->FormCreate(form1->settings(), *form1->core().services().dialogs);
     make(windows.Form16);
     make(windows.Form17);
@@ -88,6 +83,8 @@ SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {
     make(windows.Form18);
     make(windows.Form20);
     make(windows.Form19);
+    if (form1)
+        windows.Form19->attach(form1->core().mixer());
     make(windows.Form13);
     make(windows.Form21);
     return windows;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/advancedsettings.h"
+#include "app/audiosetup.h"
 #include "app/captureviewoptions.h"
 #include "app/channelsetup.h"
+#include "app/fmstation.h"
 #include "app/schedulerdialog.h"
 #include "app/urldialog.h"
 #include "playback/autoresumedialog.h"
@@ -76,13 +78,6 @@ public:
     explicit TForm2(QWidget *parent = nullptr);
 };
 
-// Audio Setup: mixer, destination, line, volume and mute.
-class TForm14 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm14(QWidget *parent = nullptr);
-};
-
 // Broadcasting Options and presets.
 class TForm8 : public QDialog {
     Q_OBJECT
@@ -90,18 +85,6 @@ public:
     explicit TForm8(QWidget *parent = nullptr);
 };
 
-// FM station editor; also hosts the hidden web page fetcher.
-class TForm12 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm12(QWidget *parent = nullptr);
-};
-
-// Bass and treble levels.
-class TForm19 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm19(QWidget *parent = nullptr);
 };
 
 // Control Panel.

@@ -120,10 +120,11 @@ void VideoDisplay::wireVideo() {
                     CoolTrayIcon1DblClick();
             });
     ui.CoolTrayIcon1->setContextMenu(ui.PopupMenu1);
-    // The channel list offers the video pop-up menu.
+    // The channel list offers the video pop-up menu; in FM the stations' menu.
     ui.ListBox2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui.ListBox2, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        ui.PopupMenu1->popup(ui.ListBox2->viewport()->mapToGlobal(at));
+        QMenu *menu = ui.TrackBar2->isVisible() ? ui.PopupMenu3 : ui.PopupMenu1;
+        menu->popup(ui.ListBox2->viewport()->mapToGlobal(at));
     });
     for (QAction *item :
          {ui.action(QStringLiteral("restore1")), ui.action(QStringLiteral("HideWindow1")),

@@ -89,6 +89,7 @@ public:
     std::optional<VideoMediaType> format;
     bool busy = false;
     bool disappear = false;
+    double lineLevel = 1.0;
     QList<VideoParts *> videoSources;
     QList<AudioParts *> audioSources;
 
@@ -160,7 +161,7 @@ public:
             tone_hz = station->tone_hz;
         }
         if (tone_hz > 0)
-            g_object_set(parts.source, "freq", double(tone_hz), "volume", 0.4, nullptr);
+            g_object_set(parts.source, "freq", double(tone_hz), "volume", 0.4 * lineLevel, nullptr);
         else
             g_object_set(parts.source, "volume", 0.0, nullptr);
     }
@@ -600,6 +601,14 @@ public:
 };
 
 } // namespace
+
+void setSimulatedLineLevel(double level) {
+    changeCard([level](Card &card) { card.lineLevel = std::clamp(level, 0.0, 1.0); });
+}
+
+double simulatedLineLevel() {
+    return readCard([](Card &card) { return card.lineLevel; });
+}
 
 SimulatedFaults parseSimulatedFaults(const QString &list) {
     SimulatedFaults faults;

@@ -51,6 +51,10 @@ bool registerSimulatedSourceElements();
 QString simulatedVideoSourceDescription();
 QString simulatedAudioSourceDescription();
 
+// How loud the card's sound reaches the sound card (0..1): the simulated mixer's line sets it.
+void setSimulatedLineLevel(double level);
+double simulatedLineLevel();
+
 // The card's interfaces, minus those the faults take away.
 CaptureDeviceInterfaces openSimulatedTvCard(AutoTuneTable autoTune, const SimulatedFaults &faults);
 

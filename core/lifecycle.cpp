@@ -187,7 +187,7 @@ void Lifecycle::FirstPaint() {
     }
     m_view.setImageSettings(settings.brightness, settings.contrast, settings.hue, // P7
                             settings.saturation);
-    // P8: the mixer keeps the stored values until its work lands.
+    m_core.GetDefault();                                     // P8
     m_core.StartStuff([this] { m_startupFinished = true; }); // P9
 }
 

@@ -3,6 +3,8 @@
 #include "broadcast/broadcaster.h"
 #include "broadcast/broadcastmodes.h"
 #include "capture/cardmodes.h"
+#include "capture/fmradio.h"
+#include "capture/soundmixer.h"
 #include "core/modecleanup.h"
 #include "core/startup.h"
 #include "platform/dialogs.h"
@@ -160,6 +162,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
                 tvGraphError(text, source);
             });
     m_statusPanels[3] = QStringLiteral("Overlay");
+    createSoundUnits();
     bindCommands();
 }
 
@@ -214,6 +217,8 @@ void PlayerCore::bindCommands() {
 }
 
 bool PlayerCore::FilterCleanup(SourceMode target) {
+    if (m_source.mode() == SourceMode::Fm)
+        m_fm->hideBar();
     return m_cleanup->FilterCleanup(target);
 }
 
@@ -252,6 +257,7 @@ void PlayerCore::setTvVolume(int volume) {
         return;
     m_tvVolume = volume;
     applyTvVolume();
+    m_mixer->setVolume(volume); // the Audio Setup volume follows, and with it the line
     emit tvVolumeChanged(volume);
 }
 
@@ -828,11 +834,6 @@ bool PlayerCore::applyDeinterlaceChecked() const {
 
 // --- Card and broadcast modes -------------------------------------------------------------------
 
-// The card modes need a capture device; until the capture work lands none is ever found.
-void PlayerCore::Radio1Click() {
-    m_log.add(QStringLiteral("fm mode: no capture device"));
-}
-
 void PlayerCore::Broadcast1Click() {
     m_log.add(QStringLiteral("broadcast: no capture device"));
 }
@@ -848,8 +849,6 @@ void PlayerCore::bindChosenAudioCaptureDevice() {
     const CaptureDevice &device = m_audioDevices.at(m_audioDeviceIndex);
     m_filters.AudioFilter->bind(device.description, device.name);
 }
-
-void PlayerCore::MuteForSwitch(bool) {}
 
 // --- Settings -----------------------------------------------------------------------------------
 
@@ -891,6 +890,7 @@ void PlayerCore::applySettingsToCommands() {
     for (const OptionItem &item : kOptionItems)
         if (item.appliedAtStart)
             m_commands.setChecked(QString::fromLatin1(item.command), m_settings.*item.value);
+    loadSoundSettings();
 }
 
 void PlayerCore::collectSettingsFromCommands() {
@@ -899,6 +899,7 @@ void PlayerCore::collectSettingsFromCommands() {
     m_settings.sourceMode = sourceModeText(m_source.mode());
     m_settings.lastTvChannel = m_lastTvChannel;
     m_settings.frequencyCorrection = m_channels->frequencyFix();
+    collectSoundSettings();
     const SourceMode mode = m_source.mode();
     if (mode == SourceMode::Normal || mode == SourceMode::Custom || mode == SourceMode::Url ||
         mode == SourceMode::FromFile)

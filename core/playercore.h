@@ -28,6 +28,8 @@ namespace zuv {
 class Broadcaster;
 class DvdPlayback;
 class FilterGraph;
+class FmRadio;
+class SoundMixer;
 struct OpenResult;
 class ModeCleanup;
 class UrlPlayback;
@@ -61,6 +63,10 @@ public:
     Broadcaster &broadcaster() { return *m_broadcaster; }
     // The TV channels: the live list, switching, tuning and the Channel Setup stores.
     ChannelUnit &channels() { return *m_channels; }
+    // The sound card line of TV and FM (Audio Setup, bass/treble, MuteForSwitch, Mute box).
+    SoundMixer &mixer() { return *m_mixer; }
+    // The FM station list, tuning bar and frequency.
+    FmRadio &fmRadio() { return *m_fm; }
     const ModeFilters &filters() const { return m_filters; }
     DebugLog &log() { return m_log; }
     Settings &settings() { return m_settings; }
@@ -202,6 +208,8 @@ public:
     // A channel chosen in the menu or the list: a file graph gives way to TV first.
     void OnSelectCanale(int tag);
     void ListBox2Click();
+    // Start-up: the stored bass/treble levels, when one is 0, come from the mixer.
+    void GetDefault();
     // Enters a card or broadcast mode again by its own command.
     void reenterMode(SourceMode mode) override;
 
@@ -281,6 +289,13 @@ private:
     void tvGraphError(const QString &text, const QString &source);
     void abortTvStart(bool tearDown);
     void tvModeFailedAbruptly(const QString &what);
+    // FM: the sound branch alone, run as soon as it opens; the failure of a start.
+    void renderFmSound();
+    void fmSoundOpened(const OpenResult &result);
+    void fmModeFailed(const QString &what);
+    void createSoundUnits();
+    void loadSoundSettings();
+    void collectSoundSettings();
     // Re-tunes the command line's channel or the last channel after a TV start.
     void restoreChannelAfterTvStart();
     // The running card's interfaces, or a temporary set in `temporary`; null when neither.
@@ -296,8 +311,8 @@ private:
     void TVComponents(bool tv) override;
     void noteFileVolume() override;
     void noteLastTvChannel() override;
-    void restoreDefaultBassTreble() override {}
-    void restoreTvBassTreble() override {}
+    void restoreDefaultBassTreble() override;
+    void restoreTvBassTreble() override;
     void clearStatusPanel(int panel) override;
     bool applyDeinterlaceChecked() const override;
     int deinterlaceMode() const override { return m_settings.deinterlaceMode; }
@@ -372,6 +387,8 @@ private:
     std::unique_ptr<UrlPlayback> m_urlPlayback;
     std::unique_ptr<DvdPlayback> m_dvdPlayback;
     std::unique_ptr<Broadcaster> m_broadcaster;
+    std::unique_ptr<SoundMixer> m_mixer;
+    std::unique_ptr<FmRadio> m_fm;
     QPointer<QWidget> m_dialogOwner;
     ResumeQuestion m_resumeQuestion;
     ShutdownWarning m_shutdownWarning;

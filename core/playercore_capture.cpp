@@ -385,7 +385,9 @@ void PlayerCore::addTvSound(GstElement *pipeline) {
 
 void PlayerCore::applyTvVolume() {
     GstElement *pipeline = m_graph->pipeline();
-    if (!pipeline || m_tvSoundElements.isEmpty() || g_strcmp0(GST_OBJECT_NAME(pipeline), "zuvtv"))
+    if (!pipeline || m_tvSoundElements.isEmpty() ||
+        (g_strcmp0(GST_OBJECT_NAME(pipeline), "zuvtv") &&
+         g_strcmp0(GST_OBJECT_NAME(pipeline), "zuvfm")))
         return;
     const GstObjectPtr<GstElement> volume(gst_bin_get_by_name(GST_BIN(pipeline), "tvvolume"));
     if (volume)
