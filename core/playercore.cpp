@@ -4,6 +4,7 @@
 #include "broadcast/broadcastmodes.h"
 #include "capture/cardmodes.h"
 #include "core/modecleanup.h"
+#include "core/playerchat.h"
 #include "core/startup.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
@@ -146,6 +147,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     m_broadcaster =
         std::make_unique<Broadcaster>(m_source, *m_graph, *m_cleanup, *m_services.dialogs, m_log,
                                       m_services.paths.programFolder(), std::move(broadcast));
+    m_chat = std::make_unique<PlayerChat>(*this);
 
     connect(m_graph.get(), &FilterGraph::graphComplete, this,
             &PlayerCore::FilterGraph1GraphComplete);
@@ -159,6 +161,18 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
 }
 
 PlayerCore::~PlayerCore() = default;
+
+ChatServer &PlayerCore::chatServer() {
+    return m_chat->server();
+}
+
+QTimer &PlayerCore::channelStepGuard() {
+    return m_chat->channelStepGuard();
+}
+
+QString PlayerCore::startChatServer(int port) {
+    return m_chat->start(port);
+}
 
 void PlayerCore::setScheduledBroadcastFile(const QString &path) {
     ScheduledBroadcastFile = path;
