@@ -89,11 +89,11 @@ ChatWindow::ChatWindow(ChatClient &client, const Start &start, QWidget *parent)
     QPushButton *yes = button(QStringLiteral("Vote yes"), QStringLiteral("voteyes"), 3, 0);
     QPushButton *no = button(QStringLiteral("Vote no"), QStringLiteral("voteno"), 3, 1);
     sideLayout->addLayout(channelButtons);
-    auto *lockRow = new QHBoxLayout;
     m_password = named(new QLineEdit(side), QStringLiteral("password"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setPlaceholderText(QStringLiteral("Password"));
-    lockRow->addWidget(m_password);
+    m_password->setPlaceholderText(QStringLiteral("Remote control password"));
+    sideLayout->addWidget(m_password);
+    auto *lockRow = new QHBoxLayout;
     auto *lock = named(new QPushButton(QStringLiteral("Lock"), side), QStringLiteral("lock"));
     auto *unlock = named(new QPushButton(QStringLiteral("Unlock"), side), QStringLiteral("unlock"));
     lockRow->addWidget(lock);
