@@ -1,6 +1,7 @@
 // ZUV Remote Chat: the viewers' client of the player's chat server.
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/unixsignals.h"
 #include "remotechat/chatclient.h"
 #include "remotechat/chatwindow.h"
 #include "remotechat/clientsettings.h"
@@ -25,6 +26,10 @@ int main(int argc, char **argv) {
     zuv::ChatClient client;
     zuv::ChatWindow window(client, start);
     window.show();
+    // SIGTERM and SIGINT close the window, which says goodbye to the server first.
+    zuv::UnixSignals termination;
+    QObject::connect(&termination, &zuv::UnixSignals::terminationRequested, &window,
+                     &QWidget::close);
     const int result = QApplication::exec();
     if (registry.store && registry.persistent) {
         start.host = window.host();

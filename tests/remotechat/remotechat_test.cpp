@@ -1,12 +1,15 @@
 #include "chat/chatserver.h"
+#include "chat/remotechat.h"
 #include "platform/registry.h"
 #include "remotechat/chatclient.h"
 #include "remotechat/clientsettings.h"
 
 #include "support/chatpeer.h"
+#include "support/recordingshell.h"
 #include "support/xvfb.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -38,6 +41,30 @@ TEST(ChatClientNotices, OneReadSplitsWhereANoticeWordBegins) {
         SCOPED_TRACE(c.read.toStdString());
         EXPECT_EQ(ChatClient::splitNotices(c.read), c.notices);
     }
+}
+
+// Installed, the client sits beside the executable, not in the program folder.
+TEST(RemoteChatLauncherPlace, ProgramFolderFirstThenBesideTheExecutable) {
+    QTemporaryDir programFolder;
+    QTemporaryDir binFolder;
+    const auto makeClient = [](const QString &folder) {
+        QFile file(QDir(folder).filePath(QStringLiteral("zuvremotechat")));
+        return file.open(QIODevice::WriteOnly) && file.write("#!/bin/sh\n") > 0;
+    };
+    ASSERT_TRUE(makeClient(binFolder.path()));
+    auto registry = RegistryStore::openInMemory();
+    RecordingShell shell;
+    RemoteChatLauncher launcher(*registry, shell, programFolder.path(), binFolder.path());
+    ASSERT_TRUE(launcher.launch(QStringLiteral("mms://10.0.0.7:2032")));
+    ASSERT_EQ(shell.calls().size(), 1);
+    EXPECT_EQ(shell.calls()[0].target,
+              QDir(binFolder.path()).filePath(QStringLiteral("zuvremotechat")));
+    EXPECT_EQ(ReadRegText(*registry, Hive::CurrentUser,
+                          QStringLiteral("Software\\Marlowen\\ZUVRemote\\VALUE2")),
+              QStringLiteral("10.0.0.7"));
+    ASSERT_TRUE(makeClient(programFolder.path()));
+    EXPECT_EQ(launcher.programPath(),
+              QDir(programFolder.path()).filePath(QStringLiteral("zuvremotechat")));
 }
 
 class ChatClientTest : public ::testing::Test {
@@ -173,7 +200,7 @@ TEST_F(ChatClientTest, ProgramJoinsFromItsKeyAndItsLineReachesAnotherViewer) {
     EXPECT_TRUE(other.waitFor("USER!Viewer: hi from linux", 10000))
         << other.received().toStdString();
 
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+    program.terminate(); // SIGTERM closes the window as the user would
     EXPECT_TRUE(other.waitFor("DISC!Viewer", 10000)) << other.received().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(program.exitCode(), 0);
