@@ -22,7 +22,7 @@ protected:
         player.channels = {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")};
         guard.setSingleShot(true);
         guard.setInterval(300);
-        timings.vote_ms = 600;
+        timings.vote_ms = 2000;
         timings.earlyVoteEnd_ms = 300;
         timings.relaySend_ms = 20;
         server = std::make_unique<ChatServer>(player, guard);

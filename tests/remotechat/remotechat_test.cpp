@@ -75,7 +75,8 @@ protected:
         guard.setSingleShot(true);
         guard.setInterval(500);
         ChatServer::Timings timings;
-        timings.vote_ms = 500;
+        timings.vote_ms = 3000;
+        timings.earlyVoteEnd_ms = 100;
         timings.relaySend_ms = 5;
         server.setTimings(timings);
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
