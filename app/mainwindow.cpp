@@ -51,6 +51,7 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     m_life = std::make_unique<Lifecycle>(*m_core, static_cast<LifecycleView &>(*this));
     observeCore();
     wirePlayback();
+    wireChat();
     bindCommands();
 }
 

@@ -115,6 +115,8 @@ private:
     void bindCommands();
     void observeCore();
     void wirePlayback();
+    void wireChat();
+    void showChatUsers();
     void askResume(std::function<void(FilePlaybackHost::ResumeAnswer)> answered);
     void resumeOptionsAnswered(bool offerAutoResume, bool autoResume);
     void openRecentFile(int entry);

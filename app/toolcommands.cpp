@@ -18,6 +18,7 @@
 #include "tools/websettings.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMainWindow>
@@ -31,9 +32,9 @@ namespace zuv {
 ToolCommands::ToolCommands(MainWindowUi &ui_, QMainWindow &window, PlayerCore &core,
                            std::function<void()> terminate)
     : QObject(&window), ui(ui_), m_window(window), m_core(core), m_terminate(std::move(terminate)) {
-    m_remoteChat =
-        std::make_unique<RemoteChatLauncher>(*m_core.services().registry, *m_core.services().shell,
-                                             m_core.services().paths.programFolder());
+    m_remoteChat = std::make_unique<RemoteChatLauncher>(
+        *m_core.services().registry, *m_core.services().shell,
+        m_core.services().paths.programFolder(), QCoreApplication::applicationDirPath());
     m_settingsTransfer = std::make_unique<SettingsTransfer>(
         *m_core.services().registry, *m_core.services().dialogs,
         m_core.services().paths.programFolder(), [this] { m_terminate(); });

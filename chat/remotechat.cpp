@@ -17,8 +17,10 @@ constexpr int kSchemeLength = 6; // "mms://"
 
 } // namespace
 
-RemoteChatLauncher::RemoteChatLauncher(RegistryStore &registry, Shell &shell, QString programFolder)
-    : m_registry(registry), m_shell(shell), m_programFolder(std::move(programFolder)) {}
+RemoteChatLauncher::RemoteChatLauncher(RegistryStore &registry, Shell &shell, QString programFolder,
+                                       QString executableFolder)
+    : m_registry(registry), m_shell(shell), m_programFolder(std::move(programFolder)),
+      m_executableFolder(std::move(executableFolder)) {}
 
 QString RemoteChatLauncher::hostFromAddress(const QString &address) {
     const QString rest = address.mid(kSchemeLength);
@@ -27,7 +29,12 @@ QString RemoteChatLauncher::hostFromAddress(const QString &address) {
 }
 
 QString RemoteChatLauncher::programPath() const {
-    return QDir(m_programFolder).filePath(QString::fromLatin1(kProgramName));
+    const QString name = QString::fromLatin1(kProgramName);
+    const QString inProgramFolder = QDir(m_programFolder).filePath(name);
+    if (m_executableFolder.isEmpty() || QFileInfo(inProgramFolder).isFile())
+        return inProgramFolder;
+    const QString besideExecutable = QDir(m_executableFolder).filePath(name);
+    return QFileInfo(besideExecutable).isFile() ? besideExecutable : inProgramFolder;
 }
 
 bool RemoteChatLauncher::launch(const QString &address) {

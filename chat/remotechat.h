@@ -14,7 +14,10 @@ public:
     static constexpr const char *kProgramName = "zuvremotechat";
     static constexpr const char *kClientKey = "Software\\Marlowen\\ZUVRemote";
 
-    RemoteChatLauncher(RegistryStore &registry, Shell &shell, QString programFolder);
+    // An installed client sits beside the executable rather than in the program folder; the
+    // executable's folder is looked in second.
+    RemoteChatLauncher(RegistryStore &registry, Shell &shell, QString programFolder,
+                       QString executableFolder = {});
 
     // The server's host as the client is told it: the address without its first six
     // characters (the length of "mms://"), cut at the first colon.
@@ -31,6 +34,7 @@ private:
     RegistryStore &m_registry;
     Shell &m_shell;
     QString m_programFolder;
+    QString m_executableFolder;
 };
 
 } // namespace zuv

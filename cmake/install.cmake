@@ -1,7 +1,7 @@
 # Installation as a desktop program, and its Debian package (cpack -G DEB).
 include(GNUInstallDirs)
 
-install(TARGETS zuvplayer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS zuvplayer zuvremotechat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Read-only data: the program looks for it in "../share/zuvplayer" beside its "bin".
 install(FILES ${ZUV_HELP_DOCUMENTS} DESTINATION ${CMAKE_INSTALL_DATADIR}/zuvplayer)
 

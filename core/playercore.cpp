@@ -6,6 +6,7 @@
 #include "capture/fmradio.h"
 #include "capture/soundmixer.h"
 #include "core/modecleanup.h"
+#include "core/playerchat.h"
 #include "core/startup.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
@@ -153,6 +154,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     m_broadcaster =
         std::make_unique<Broadcaster>(m_source, *m_graph, *m_cleanup, *m_services.dialogs, m_log,
                                       m_services.paths.programFolder(), std::move(broadcast));
+    m_chat = std::make_unique<PlayerChat>(*this);
 
     connect(m_graph.get(), &FilterGraph::graphComplete, this,
             &PlayerCore::FilterGraph1GraphComplete);
@@ -167,6 +169,18 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
 }
 
 PlayerCore::~PlayerCore() = default;
+
+ChatServer &PlayerCore::chatServer() {
+    return m_chat->server();
+}
+
+QTimer &PlayerCore::channelStepGuard() {
+    return m_chat->channelStepGuard();
+}
+
+QString PlayerCore::startChatServer(int port) {
+    return m_chat->start(port);
+}
 
 void PlayerCore::setScheduledBroadcastFile(const QString &path) {
     ScheduledBroadcastFile = path;

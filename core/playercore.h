@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -32,6 +33,8 @@ class FmRadio;
 class SoundMixer;
 struct OpenResult;
 class ModeCleanup;
+class PlayerChat;
+class ChatServer;
 class UrlPlayback;
 
 // The video window in use; status panel 3 shows its name.
@@ -94,6 +97,7 @@ public:
     void setTvVolume(int volume);
     // The channel list's selection, noted as the last TV channel when a card mode is left.
     void setSelectedChannel(int index) { m_selectedChannel = index; }
+    int selectedChannel() const { return m_selectedChannel; }
     int lastTvChannel() const { return m_lastTvChannel; }
     void setLastTvChannel(int index) { m_lastTvChannel = index; }
 
@@ -243,6 +247,13 @@ public:
     // Pauses a playing file and records its place in the resume list (at exit).
     void recordResumePosition();
 
+    // --- Remote chat ---
+    ChatServer &chatServer();
+    // Timer2, the channel-step guard shared by the chat server and the mouse wheel.
+    QTimer &channelStepGuard();
+    // The TV broadcast's chat server on the chat port: empty when it listens, else the message.
+    QString startChatServer(int port);
+
 signals:
     void statusPanelChanged(int panel, const QString &text);
     void rendererChanged(zuv::VideoRendererKind renderer);
@@ -389,6 +400,7 @@ private:
     std::unique_ptr<Broadcaster> m_broadcaster;
     std::unique_ptr<SoundMixer> m_mixer;
     std::unique_ptr<FmRadio> m_fm;
+    std::unique_ptr<PlayerChat> m_chat;
     QPointer<QWidget> m_dialogOwner;
     ResumeQuestion m_resumeQuestion;
     ShutdownWarning m_shutdownWarning;

@@ -33,6 +33,7 @@ test -s "$root/usr/share/icons/hicolor/scalable/apps/zuvplayer.svg"
 test -s "$root/usr/share/zuvplayer/features.mht"
 
 player="$root/usr/bin/zuvplayer"
+test -x "$root/usr/bin/zuvremotechat"
 "$player" --help | grep -q "<file name>"
 
 # A run of the unpacked program: a fresh home, and "bin" read-only as it is when installed.
