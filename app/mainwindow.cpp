@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/broadcastoptions.h"
 #include "app/capturecommands.h"
 #include "app/commandbinding.h"
 #include "app/schedulecommands.h"
@@ -43,6 +44,7 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     m_display = new VideoDisplay(ui, *this, *m_core, m_tools->languageTexts());
     m_captureCommands = new CaptureCommands(*this, *m_core, m_tools->languageTexts());
     m_schedule = new ScheduleCommands(ui, *this, *m_core, m_tools->languageTexts());
+    bindBroadcastOptions(*this, *m_core, *m_captureCommands, m_tools->languageTexts());
     m_life = std::make_unique<Lifecycle>(*m_core, static_cast<LifecycleView &>(*this));
     observeCore();
     wirePlayback();

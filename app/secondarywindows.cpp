@@ -34,10 +34,6 @@ TForm14::TForm14(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm14"_s, u"Audio Setup"_s);
 }
 
-TForm8::TForm8(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm8"_s, u"Broadcasting Options"_s);
-}
-
 TForm9::TForm9(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm9"_s, u"ZUV Player Channel Setup"_s);
 }
@@ -52,10 +48,6 @@ TForm19::TForm19(QWidget *parent) : QDialog(parent) {
 
 TForm13::TForm13(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm13"_s, u"ZUV Player Control Panel"_s);
-}
-
-TForm21::TForm21(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm21"_s, u"Preset Name"_s);
 }
 
 SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/advancedsettings.h"
+#include "app/broadcastoptions.h"
 #include "app/captureviewoptions.h"
 #include "app/schedulerdialog.h"
 #include "app/urldialog.h"
@@ -82,13 +83,6 @@ public:
     explicit TForm14(QWidget *parent = nullptr);
 };
 
-// Broadcasting Options and presets.
-class TForm8 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm8(QWidget *parent = nullptr);
-};
-
 // Channel Setup.
 class TForm9 : public QDialog {
     Q_OBJECT
@@ -115,13 +109,6 @@ class TForm13 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm13(QWidget *parent = nullptr);
-};
-
-// Broadcast preset name.
-class TForm21 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm21(QWidget *parent = nullptr);
 };
 
 struct SecondaryWindows {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "broadcast/broadcastpresets.h"
 #include "capture/devicelist.h"
+#include "core/broadcastports.h"
 #include "core/commandtable.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -25,9 +27,10 @@
 namespace zuv {
 
 class Broadcaster;
+struct BroadcastSettings;
+struct OpenResult;
 class DvdPlayback;
 class FilterGraph;
-struct OpenResult;
 class ModeCleanup;
 class UrlPlayback;
 
@@ -57,6 +60,8 @@ public:
     UrlPlayback &urlPlayback() { return *m_urlPlayback; }
     DvdPlayback &dvdPlayback() { return *m_dvdPlayback; }
     Broadcaster &broadcaster() { return *m_broadcaster; }
+    // The broadcast presets, read from their file as the core is made.
+    BroadcastPresets &broadcastPresets() { return m_broadcastPresets; }
     const ModeFilters &filters() const { return m_filters; }
     DebugLog &log() { return m_log; }
     Settings &settings() { return m_settings; }
@@ -185,8 +190,14 @@ public:
     // the procedure ends in the open's continuation.
     void Capture1Click();
     void Radio1Click();
+    // Broadcasts live TV from the chosen devices; like TV mode, the graph opens asynchronously
+    // and the procedure ends in the open's continuation.
     void Broadcast1Click();
     void FromDesktop1Click();
+    // The chat server and channel list the TV broadcast uses.
+    void setTvBroadcastPorts(TvBroadcastPorts ports) { m_tvPorts = std::move(ports); }
+    // The broadcast options as the broadcasts read them.
+    BroadcastSettings broadcastSettings() const;
     void MuteForSwitch(bool silence);
     // Enters a card or broadcast mode again by its own command.
     void reenterMode(SourceMode mode) override;
@@ -267,6 +278,12 @@ private:
     void tvGraphError(const QString &text, const QString &source);
     void abortTvStart(bool tearDown);
     void tvModeFailedAbruptly(const QString &what);
+    // The TV broadcast after its graph opened, its failures, and its last step.
+    void tvBroadcastOpened(const OpenResult &result);
+    void tvBroadcastFailed(const QString &message, const QString &logLine = {});
+    void tvBroadcastFailedAbruptly(const QString &what);
+    void tvBroadcastChannelRestore();
+    void endOfBroadcastingModule();
     // Re-tunes the last channel after a TV start; the channel list and ChangeChannel come with
     // the channel work, so until then no list entry is selected and nothing is tuned.
     void restoreChannelAfterTvStart();
@@ -375,10 +392,16 @@ private:
     // Names of the TV graph's sound elements; empty when it plays no sound.
     QStringList m_tvSoundElements;
     qint32 LastResult = 0;
+    TvBroadcastPorts m_tvPorts;
+    BroadcastPresets m_broadcastPresets;
+    // The TV broadcast being started runs with preview.
+    bool m_tvBroadcastPreview = false;
     // Auto-tune values this run wrote (0..count); they go at the end of the session.
     int ChannelOverrideCount = 0;
 };
 
+// The message of a failure nothing else names.
+QString unexpectedFailureMessage();
 // The media open dialog's filter, shared by Browse, Add and the playlist editor.
 QString mediaFileFilter();
 // Where the five-second seek of the arrow keys sends the graph (before the start included).
