@@ -26,12 +26,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The source: a 768x576 clip with sound, long enough for every run.
+# The source: a 768x576 clip with sound, long enough for every run (the late viewers included).
 clip=$work/source.mkv
-gst-launch-1.0 -q videotestsrc num-buffers=$(((seconds + 10) * 25)) pattern=ball \
+gst-launch-1.0 -q videotestsrc num-buffers=$(((seconds + 100) * 25)) pattern=ball \
     ! video/x-raw,width=768,height=576,framerate=25/1 ! x264enc speed-preset=ultrafast \
     ! queue ! matroskamux name=m ! filesink location="$clip" \
-    audiotestsrc num-buffers=$(((seconds + 10) * 44100 / 1024)) ! audio/x-raw,rate=44100,channels=2 \
+    audiotestsrc num-buffers=$(((seconds + 100) * 44100 / 1024)) ! audio/x-raw,rate=44100,channels=2 \
     ! audioconvert ! vorbisenc ! queue ! m. >/dev/null
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
@@ -56,6 +56,7 @@ broadcast() {
     wait "$pid"
     for v in "${viewer_pids[@]}"; do wait "$v" 2>/dev/null || true; done
     head -1 "$out" >"$work/config"
+    sed -n 's/^viewers //p' "$out" >"$work/viewers-$viewers"
     sed -n 's/^cpu //p' "$out"
 }
 
@@ -75,24 +76,35 @@ reference=$({ time ffmpeg -nostdin -loglevel error -y -re -t "$seconds" -i "$cli
     -c:a wmav2 -b:a "$audio_bitrate" -ar "$audio_rate" -ac "$audio_channels" \
     "$work/reference.asf" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }')
 
-# A late viewer: five seconds into a broadcast, ffmpeg's time to its first decoded frame.
+# Late viewers: joining a running broadcast at different points of the key-frame interval,
+# ffmpeg's time to its first decoded frame (the median of them); one that decodes nothing within
+# 15 s counts as 15 s.
 port=$(free_port)
-"$bench" "$clip" "$port" 12 >"$work/late.txt" 2>/dev/null &
+"$bench" "$clip" "$port" $((seconds + 60)) >"$work/late.txt" 2>/dev/null &
 late_pid=$!
 pids+=("$late_pid")
 for _ in $(seq 200); do grep -q '^broadcasting' "$work/late.txt" && break; sleep 0.05; done
-sleep 5
-start=$(date +%s%N)
-ffmpeg -nostdin -loglevel error -i "mmsh://127.0.0.1:$port/" -map 0:v -frames:v 1 -f null - \
-    >/dev/null 2>&1 || true
-late_ms=$((($(date +%s%N) - start) / 1000000))
+sleep 3
+late_times=()
+for offset in 0 0.7 1.4 2.1 2.8; do
+    sleep "$offset"
+    start=$(date +%s%N)
+    timeout -s KILL 15 ffmpeg -nostdin -loglevel error -analyzeduration 0 -probesize 32768 \
+        -i "mmsh://127.0.0.1:$port/" -map 0:v -fps_mode passthrough -frames:v 1 -f null - \
+        >/dev/null 2>&1 || true
+    late_times+=($((($(date +%s%N) - start) / 1000000)))
+done
+late_ms=$(printf '%s\n' "${late_times[@]}" | sort -n | sed -n 3p)
+kill "$late_pid" 2>/dev/null || true
 wait "$late_pid" 2>/dev/null || true
 
 echo "$config"
 echo "seconds per run: $seconds (the machine may be loaded by other work: compare within one run)"
 awk -v a="$cpu_one" -v b="$reference" \
     'BEGIN { printf "broadcast cpu %.2f s, ffmpeg to asf cpu %.2f s: ratio %.2f (target: at most 1.1)\n", a, b, a / b }'
+echo "viewers at the end: $(cat "$work/viewers-1") and $(cat "$work/viewers-32")"
 awk -v a="$cpu_many" -v b="$cpu_one" \
     'BEGIN { printf "32 viewers cpu %.2f s, 1 viewer cpu %.2f s: ratio %.2f (target: at most 1.1)\n", a, b, a / b }'
+echo "late viewers' first frames (ms): ${late_times[*]}"
 awk -v a="$late_ms" -v k="$keyint_ms" \
-    'BEGIN { printf "late viewer first frame %.2f s, key-frame interval %.2f s: ratio %.2f (target: at most %.2f)\n", a / 1000, k / 1000, a / k, (k + 500) / k }'
+    'BEGIN { printf "late viewer first frame (median) %.2f s, key-frame interval %.2f s: ratio %.2f (target: at most %.2f)\n", a / 1000, k / 1000, a / k, (k + 500) / k }'
