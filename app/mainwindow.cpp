@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/broadcastoptions.h"
 #include "app/capturecommands.h"
 #include "app/channelcommands.h"
 #include "app/commandbinding.h"
@@ -48,6 +49,7 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
         new ChannelCommands(ui, *this, *m_core, *m_display, *m_tools, *m_captureCommands);
     m_schedule = new ScheduleCommands(ui, *this, *m_core, m_tools->languageTexts());
     m_soundCommands = new SoundCommands(ui, *this, *m_core);
+    bindBroadcastOptions(*this, *m_core, *m_captureCommands, m_tools->languageTexts());
     m_life = std::make_unique<Lifecycle>(*m_core, static_cast<LifecycleView &>(*this));
     observeCore();
     wirePlayback();

@@ -30,18 +30,8 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm2"_s, u"ZUV Player Shortcuts"_s);
 }
 
-TForm8::TForm8(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm8"_s, u"Broadcasting Options"_s);
-}
-
-}
-
 TForm13::TForm13(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm13"_s, u"ZUV Player Control Panel"_s);
-}
-
-TForm21::TForm21(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm21"_s, u"Preset Name"_s);
 }
 
 SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {

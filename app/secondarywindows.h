@@ -2,6 +2,7 @@
 
 #include "app/advancedsettings.h"
 #include "app/audiosetup.h"
+#include "app/broadcastoptions.h"
 #include "app/captureviewoptions.h"
 #include "app/channelsetup.h"
 #include "app/fmstation.h"
@@ -78,27 +79,11 @@ public:
     explicit TForm2(QWidget *parent = nullptr);
 };
 
-// Broadcasting Options and presets.
-class TForm8 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm8(QWidget *parent = nullptr);
-};
-
-};
-
 // Control Panel.
 class TForm13 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm13(QWidget *parent = nullptr);
-};
-
-// Broadcast preset name.
-class TForm21 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm21(QWidget *parent = nullptr);
 };
 
 struct SecondaryWindows {

@@ -144,23 +144,23 @@ void Broadcaster::FromDesktop1Click() {
 }
 
 bool Broadcaster::prepare(Kind kind, const BroadcastSettings &settings, Prepared *prepared) {
-    const auto fail = [this, kind](const QString &why) {
-        if (kind == Kind::File)
-            failFile(why);
-        else
-            failDesktop(why, false);
-        return false;
-    };
-    bool portOk = false;
-    bool usersOk = false;
-    const int port = settings.port.trimmed().toInt(&portOk);
-    const int maxUsers = settings.maxUsers.trimmed().toInt(&usersOk);
-    if (!portOk || port < 0 || port > 0xFFFF)
-        return fail(QStringLiteral("the broadcast port \"%1\" is not a port").arg(settings.port));
-    if (!usersOk)
-        return fail(
-            QStringLiteral("the maximum users \"%1\" is not a number").arg(settings.maxUsers));
+    QString why;
+    std::optional<EncoderConfig> config = streamProfile(settings, &why);
+    BroadcastGraphOptions options;
+    if (config && openNetwork(settings, *config, &options, &why)) {
+        prepared->config = *config;
+        prepared->copyPath = options.copyPath;
+        return true;
+    }
+    if (kind == Kind::File)
+        failFile(why);
+    else
+        failDesktop(why, false);
+    return false;
+}
 
+std::optional<EncoderConfig> Broadcaster::streamProfile(const BroadcastSettings &settings,
+                                                        QString *why) {
     StreamProfileRequest request;
     request.saveCopy = settings.saveCopy;
     request.inputWidth = settings.inputWidth;
@@ -175,8 +175,9 @@ bool Broadcaster::prepare(Kind kind, const BroadcastSettings &settings, Prepared
     if (!config) {
         if (failure.diskMessage)
             m_dialogs.showMessage(kDiskProblem, DialogService::Icon::Error, m_hooks.dialogOwner());
-        return fail(QStringLiteral("stream profile ") + request.profileName + QStringLiteral(": ") +
-                    failure.detail);
+        *why = QStringLiteral("stream profile ") + request.profileName + QStringLiteral(": ") +
+               failure.detail;
+        return std::nullopt;
     }
     if (config->video && !m_substituteLogged) {
         QString substitute;
@@ -188,27 +189,44 @@ bool Broadcaster::prepare(Kind kind, const BroadcastSettings &settings, Prepared
     }
     if (config->audio && config->audio->bitrate < kMinimumWma2Bitrate)
         m_log.add(QStringLiteral("wma2 is sent at 24 kbit/s, its encoder's least"));
-    prepared->config = *config;
+    return config;
+}
+
+bool Broadcaster::openNetwork(const BroadcastSettings &settings, const EncoderConfig &config,
+                              BroadcastGraphOptions *options, QString *why) {
+    bool portOk = false;
+    bool usersOk = false;
+    const int port = settings.port.trimmed().toInt(&portOk);
+    const int maxUsers = settings.maxUsers.trimmed().toInt(&usersOk);
+    if (!portOk || port < 0 || port > 0xFFFF) {
+        *why = QStringLiteral("the broadcast port \"%1\" is not a port").arg(settings.port);
+        return false;
+    }
+    if (!usersOk) {
+        *why = QStringLiteral("the maximum users \"%1\" is not a number").arg(settings.maxUsers);
+        return false;
+    }
 
     finishCopy();
-    if (config->saveCopy) {
+    QString copyPath;
+    if (config.saveCopy) {
         const QString final = expandHome(settings.copyFile);
         const QString temp = final + QStringLiteral(".part");
         QFile probe(temp);
         if (final.isEmpty() || !probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             // The broadcast goes on without its copy.
-            const QString why =
+            const QString problem =
                 final.isEmpty() ? QStringLiteral("no file is named") : probe.errorString();
-            m_log.add(QStringLiteral("broadcast copy cannot be written: ") + why);
+            m_log.add(QStringLiteral("broadcast copy cannot be written: ") + problem);
             m_dialogs.showMessage(
                 QStringLiteral("The copy of the broadcast cannot be written to \"%1\": %2")
-                    .arg(final, why),
+                    .arg(final, problem),
                 DialogService::Icon::Warning, m_hooks.dialogOwner());
         } else {
             probe.close();
             m_copyTemp = temp;
             m_copyFinal = final;
-            prepared->copyPath = temp;
+            copyPath = temp;
         }
     }
 
@@ -218,9 +236,15 @@ bool Broadcaster::prepare(Kind kind, const BroadcastSettings &settings, Prepared
     m_server.setMaxUsers(maxUsers);
     QString error;
     if (!m_server.listen(m_listenAddress, quint16(port), &error)) {
-        return fail(
-            QStringLiteral("the broadcast port %1 cannot be used: %2").arg(port).arg(error));
+        discardCopy();
+        *why = QStringLiteral("the broadcast port %1 cannot be used: %2").arg(port).arg(error);
+        return false;
     }
+    options->config = config;
+    options->fps = settings.fps;
+    options->copyPath = copyPath;
+    options->relay = m_relay;
+    options->generation = m_generation;
     return true;
 }
 

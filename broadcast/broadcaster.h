@@ -1,6 +1,7 @@
 #pragma once
 
 #include "broadcast/asfstream.h"
+#include "broadcast/broadcastgraph.h"
 #include "broadcast/mmshserver.h"
 #include "broadcast/streamprofile.h"
 #include "platform/gstptr.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -72,6 +74,14 @@ public:
     void setScheduledBroadcastFile(const QString &path) { ScheduledBroadcastFile = path; }
     // Broadcast > "From Desktop".
     void FromDesktop1Click();
+
+    // The TV broadcast builds its own graph from the card; these are its steps here.
+    // The stream profile of the settings; nullopt with *why after a disk problem was shown.
+    std::optional<EncoderConfig> streamProfile(const BroadcastSettings &settings, QString *why);
+    // The copy file and the listening server; false with *why. `options` receives what the
+    // graph needs to reach them.
+    bool openNetwork(const BroadcastSettings &settings, const EncoderConfig &config,
+                     BroadcastGraphOptions *options, QString *why);
 
     // Ends the network side and completes the copy file (leaving a broadcast mode).
     void stop();

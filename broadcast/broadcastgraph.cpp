@@ -5,6 +5,7 @@
 #include <gst/app/gstappsink.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace zuv {
 
@@ -279,6 +280,87 @@ GstObjectPtr<GstElement> buildDesktopBroadcast(GstObjectPtr<GstElement> audioSou
             *error = QStringLiteral("the audio capture device cannot be linked");
             return {};
         }
+    }
+    return pipeline;
+}
+
+GstObjectPtr<GstElement> buildTvBroadcast(TvBroadcastElements e, BroadcastGraphOptions o,
+                                          TvBroadcastLinks *links, QString *error) {
+    *links = {};
+    // The card's picture splits once: what is sent and what is shown leave the same tee, so a
+    // slow preview never holds up the encoder (its queue drops old frames instead).
+    QByteArray d = "tee name=capturetee ";
+    d += mainDescription(o, "capturetee.", "queue name=soundin", true);
+    if (!o.config.video)
+        d += "capturetee. ! queue ! fakesink sync=false async=false ";
+    if (e.previewSink)
+        d += "capturetee. ! queue name=previewqueue max-size-buffers=3 leaky=downstream ! "
+             "videoconvert name=previewconvert ";
+    GstObjectPtr<GstElement> pipeline = parse(d, error);
+    if (!pipeline || !finish(pipeline.get(), o, error))
+        return {};
+    GstElement *bin = pipeline.get();
+    const auto join = [bin, error](const GstObjectPtr<GstElement> &element, const char *what) {
+        if (element && gst_bin_add(GST_BIN(bin), element.get()))
+            return true;
+        *error = QStringLiteral("the %1 cannot join the broadcast graph").arg(QLatin1String(what));
+        return false;
+    };
+
+    if (!e.videoSource) {
+        *error = QStringLiteral("no video capture device");
+        return {};
+    }
+    if (!join(e.videoSource, "video capture device"))
+        return {};
+    std::vector<GstElement *> chain{e.videoSource.get()};
+    GstObjectPtr<GstElement> caps;
+    if (!e.captureCaps.isEmpty()) {
+        caps = adoptGstObject(gst_element_factory_make("capsfilter", "captureformat"));
+        GstCaps *wanted = gst_caps_from_string(e.captureCaps.constData());
+        if (!caps || !wanted) {
+            if (wanted)
+                gst_caps_unref(wanted);
+            *error = QStringLiteral("the capture format %1 cannot be set")
+                         .arg(QString::fromLatin1(e.captureCaps));
+            return {};
+        }
+        g_object_set(caps.get(), "caps", wanted, nullptr);
+        gst_caps_unref(wanted);
+        if (!join(caps, "capture format"))
+            return {};
+        chain.push_back(caps.get());
+    }
+    if (e.deinterlacer) {
+        // The deinterlacer takes fewer formats than the card delivers.
+        auto convert = adoptGstObject(gst_element_factory_make("videoconvert", "deintconvert"));
+        if (!join(convert, "converter") || !join(e.deinterlacer, "deinterlacer"))
+            return {};
+        chain.push_back(convert.get());
+        chain.push_back(e.deinterlacer.get());
+    }
+    const GstObjectPtr<GstElement> tee = child(bin, "capturetee");
+    chain.push_back(tee.get());
+    bool linked = true;
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        linked = gst_element_link(chain[i - 1], chain[i]) && linked;
+    links->capture = linked;
+
+    if (e.previewSink) {
+        const GstObjectPtr<GstElement> convert = child(bin, "previewconvert");
+        if (!join(e.previewSink, "video window"))
+            return {};
+        links->preview = linked && gst_element_link(convert.get(), e.previewSink.get());
+    }
+    if (o.config.audio) {
+        if (!e.audioSource) {
+            *error = QStringLiteral("no audio capture device");
+            return {};
+        }
+        if (!join(e.audioSource, "audio capture device"))
+            return {};
+        const GstObjectPtr<GstElement> soundIn = child(bin, "soundin");
+        links->audio = gst_element_link(e.audioSource.get(), soundIn.get());
     }
     return pipeline;
 }

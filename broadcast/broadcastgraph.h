@@ -60,6 +60,28 @@ GstObjectPtr<GstElement> buildFileBroadcast(const QString &uri, BroadcastGraphOp
 GstObjectPtr<GstElement> buildDesktopBroadcast(GstObjectPtr<GstElement> audioSource,
                                                BroadcastGraphOptions options, QString *error);
 
+// The parts of a live TV broadcast: the card's picture (in `captureCaps` when not empty), through
+// the deinterlacer when there is one, to the encoder and to the preview sink; the audio capture
+// device's sound to the encoder.
+struct TvBroadcastElements {
+    GstObjectPtr<GstElement> videoSource;
+    QByteArray captureCaps;
+    GstObjectPtr<GstElement> deinterlacer; // null: none
+    GstObjectPtr<GstElement> previewSink;  // null: no preview
+    GstObjectPtr<GstElement> audioSource;  // null: none (only a profile without audio)
+};
+// Which of the connections were made; a missing one leaves that part of the graph idle.
+struct TvBroadcastLinks {
+    bool preview = false;
+    bool capture = false;
+    bool audio = false;
+};
+// Null with *error when an element cannot be made or join the graph; links that fail are only
+// reported in *links.
+GstObjectPtr<GstElement> buildTvBroadcast(TvBroadcastElements elements,
+                                          BroadcastGraphOptions options, TvBroadcastLinks *links,
+                                          QString *error);
+
 // The encoders' settings, as the pipelines use them.
 QByteArray videoEncoderDescription(const VideoStreamConfig &video, int fps);
 QByteArray audioEncoderDescription(const AudioStreamConfig &audio);

@@ -9,8 +9,12 @@ namespace {
 
 class TvBroadcastMode final : public SourceModeHandler {
 public:
+    explicit TvBroadcastMode(std::function<void()> stopNetwork)
+        : m_stopNetwork(std::move(stopNetwork)) {}
     void leave(const ModeContext &c) override {
         const ModeFilters &f = c.filters;
+        if (m_stopNetwork)
+            m_stopNetwork();
         c.graph.stop();
         c.graph.setActive(false);
         c.state.setPlayState(PlayState::Stopped);
@@ -38,6 +42,9 @@ public:
         c.host.restoreTvBassTreble();
         c.host.TVComponents(true);
     }
+
+private:
+    std::function<void()> m_stopNetwork;
 };
 
 class FileBroadcastMode final : public SourceModeHandler {
@@ -101,8 +108,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<SourceModeHandler> makeTvBroadcastModeHandler() {
-    return std::make_unique<TvBroadcastMode>();
+std::unique_ptr<SourceModeHandler> makeTvBroadcastModeHandler(std::function<void()> stopNetwork) {
+    return std::make_unique<TvBroadcastMode>(std::move(stopNetwork));
 }
 
 std::unique_ptr<SourceModeHandler> makeFileBroadcastModeHandler(std::function<void()> stopNetwork) {

@@ -7,8 +7,10 @@
 
 namespace zuv {
 
-// "bcast/prev" and "bcast/noprev": broadcasting live TV, with or without preview.
-std::unique_ptr<SourceModeHandler> makeTvBroadcastModeHandler();
+// "bcast/prev" and "bcast/noprev": broadcasting live TV, with or without preview. `stopNetwork`
+// as for the file broadcast.
+std::unique_ptr<SourceModeHandler>
+makeTvBroadcastModeHandler(std::function<void()> stopNetwork = {});
 // "fromfile": broadcasting a media file. `stopNetwork` ends the server and the copy file when the
 // mode is left.
 std::unique_ptr<SourceModeHandler>

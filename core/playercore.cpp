@@ -82,12 +82,12 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     m_cleanup->setHandler(SourceMode::Dvd, makeDvdModeHandler());
     m_cleanup->setHandler(SourceMode::Tv, makeTvModeHandler());
     m_cleanup->setHandler(SourceMode::Fm, makeFmModeHandler());
-    m_cleanup->setHandler(SourceMode::BcastPrev, makeTvBroadcastModeHandler());
-    m_cleanup->setHandler(SourceMode::BcastNoPrev, makeTvBroadcastModeHandler());
     const auto stopBroadcast = [this] {
         if (m_broadcaster)
             m_broadcaster->stop();
     };
+    m_cleanup->setHandler(SourceMode::BcastPrev, makeTvBroadcastModeHandler(stopBroadcast));
+    m_cleanup->setHandler(SourceMode::BcastNoPrev, makeTvBroadcastModeHandler(stopBroadcast));
     m_cleanup->setHandler(SourceMode::FromFile, makeFileBroadcastModeHandler(stopBroadcast));
     m_cleanup->setHandler(SourceMode::FromDesktop, makeDesktopBroadcastModeHandler(stopBroadcast));
 
@@ -112,24 +112,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     m_dvdPlayback = std::make_unique<DvdPlayback>(m_source, *m_graph, *m_cleanup,
                                                   *m_services.dialogs, std::move(dvd));
     Broadcaster::Hooks broadcast;
-    broadcast.settings = [this] {
-        BroadcastSettings b;
-        const Settings &s = m_settings;
-        b.codec = s.broadcastCodec;
-        b.audioKbps = s.broadcastAudioKbps;
-        b.videoKbps = s.broadcastVideoKbps;
-        b.inputWidth = s.broadcastInputWidth;
-        b.inputHeight = s.broadcastInputHeight;
-        b.outputWidth = s.broadcastOutputWidth;
-        b.outputHeight = s.broadcastOutputHeight;
-        b.fps = s.broadcastFps;
-        b.preview = s.broadcastPreview;
-        b.saveCopy = s.broadcastSaveCopy;
-        b.copyFile = s.broadcastLocalFile;
-        b.port = s.broadcastPort;
-        b.maxUsers = s.maxUsers;
-        return b;
-    };
+    broadcast.settings = [this] { return broadcastSettings(); };
     broadcast.setStatus = [this](const QString &text) { setStatusPanel(0, text); };
     broadcast.leaveTvLayout = [this] { emit layoutRequested(false); };
     broadcast.showLogoWithoutPreview = [this] {
@@ -151,6 +134,11 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
             m_log.add(QStringLiteral("audio capture device: ") + error);
         return element;
     };
+    m_broadcastPresets = BroadcastPresets(m_services.protector);
+    QString presetsError;
+    if (!m_broadcastPresets.open(m_services.paths.programFile(QStringLiteral("bcast_presets.apr")),
+                                 &presetsError))
+        m_log.add(QStringLiteral("broadcast presets: ") + presetsError);
     m_broadcaster =
         std::make_unique<Broadcaster>(m_source, *m_graph, *m_cleanup, *m_services.dialogs, m_log,
                                       m_services.paths.programFolder(), std::move(broadcast));
@@ -848,10 +836,6 @@ bool PlayerCore::applyDeinterlaceChecked() const {
 
 // --- Card and broadcast modes -------------------------------------------------------------------
 
-void PlayerCore::Broadcast1Click() {
-    m_log.add(QStringLiteral("broadcast: no capture device"));
-}
-
 void PlayerCore::FromDesktop1Click() {
     m_broadcaster->FromDesktop1Click();
 }
@@ -1003,6 +987,9 @@ void PlayerCore::endSession() {
         QStringLiteral("Software\\Microsoft\\TV System Services\\TVAutoTune\\TS0-1\\");
     for (int i = 0; i <= m_channels->ChannelOverrideCount(); ++i)
         DeleteRegValue(*m_services.registry, Hive::LocalMachine, autoTuneKey + QString::number(i));
+    QString presetsError;
+    if (!m_broadcastPresets.close(&presetsError))
+        m_log.add(QStringLiteral("broadcast presets: ") + presetsError);
     m_log.add(QStringLiteral("releasing used memory by ZUV Player"));
     m_log.add(QStringLiteral("thank you for debugging help"));
     m_log.add(QStringLiteral("please send dev.txt to the ZUV Player support address"));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "broadcast/broadcastpresets.h"
 #include "capture/channelunit.h"
 #include "capture/devicelist.h"
+#include "core/broadcastports.h"
 #include "core/commandtable.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -27,11 +29,12 @@
 namespace zuv {
 
 class Broadcaster;
+struct BroadcastSettings;
+struct OpenResult;
 class DvdPlayback;
 class FilterGraph;
 class FmRadio;
 class SoundMixer;
-struct OpenResult;
 class ModeCleanup;
 class PlayerChat;
 class ChatServer;
@@ -70,6 +73,8 @@ public:
     SoundMixer &mixer() { return *m_mixer; }
     // The FM station list, tuning bar and frequency.
     FmRadio &fmRadio() { return *m_fm; }
+    // The broadcast presets, read from their file as the core is made.
+    BroadcastPresets &broadcastPresets() { return m_broadcastPresets; }
     const ModeFilters &filters() const { return m_filters; }
     DebugLog &log() { return m_log; }
     Settings &settings() { return m_settings; }
@@ -199,8 +204,14 @@ public:
     // the procedure ends in the open's continuation.
     void Capture1Click();
     void Radio1Click();
+    // Broadcasts live TV from the chosen devices; like TV mode, the graph opens asynchronously
+    // and the procedure ends in the open's continuation.
     void Broadcast1Click();
     void FromDesktop1Click();
+    // The chat server and channel list the TV broadcast uses.
+    void setTvBroadcastPorts(TvBroadcastPorts ports) { m_tvPorts = std::move(ports); }
+    // The broadcast options as the broadcasts read them.
+    BroadcastSettings broadcastSettings() const;
     void MuteForSwitch(bool silence);
     // What the channels take from the window: the image settings bars and the Mute box.
     struct ChannelViewHooks {
@@ -300,6 +311,12 @@ private:
     void tvGraphError(const QString &text, const QString &source);
     void abortTvStart(bool tearDown);
     void tvModeFailedAbruptly(const QString &what);
+    // The TV broadcast after its graph opened, its failures, and its last step.
+    void tvBroadcastOpened(const OpenResult &result);
+    void tvBroadcastFailed(const QString &message, const QString &logLine = {});
+    void tvBroadcastFailedAbruptly(const QString &what);
+    void tvBroadcastChannelRestore();
+    void endOfBroadcastingModule();
     // FM: the sound branch alone, run as soon as it opens; the failure of a start.
     void renderFmSound();
     void fmSoundOpened(const OpenResult &result);
@@ -439,8 +456,16 @@ private:
     qint32 LastResult = 0;
     std::unique_ptr<ChannelUnit> m_channels;
     ChannelViewHooks m_channelView;
+    TvBroadcastPorts m_tvPorts;
+    BroadcastPresets m_broadcastPresets;
+    // The TV broadcast being started runs with preview.
+    bool m_tvBroadcastPreview = false;
+    // Auto-tune values this run wrote (0..count); they go at the end of the session.
+    int ChannelOverrideCount = 0;
 };
 
+// The message of a failure nothing else names.
+QString unexpectedFailureMessage();
 // The media open dialog's filter, shared by Browse, Add and the playlist editor.
 QString mediaFileFilter();
 // Where the five-second seek of the arrow keys sends the graph (before the start included).

@@ -19,14 +19,17 @@ namespace {
 const QString kChooseDevice =
     QStringLiteral("Please select the video capture device from the Settings menu.");
 const QString kEndOfProcedure = QStringLiteral("end of the capture procedure");
-const QString kUnknownError = QStringLiteral(
-    "An unknown error has occurred. If it persists, please enable Debugging Mode and, after "
-    "closing the program, send the log file \"dev.txt\" to support@zuvplayer.org.");
 
 // What FindInterface answers when the device lacks the interface.
 constexpr ResultCode E_NOINTERFACE = qint32(0x80004002u);
 
 } // namespace
+
+QString unexpectedFailureMessage() {
+    return QStringLiteral(
+        "An unknown error has occurred. If it persists, please enable Debugging Mode and, after "
+        "closing the program, send the log file \"dev.txt\" to support@zuvplayer.org.");
+}
 
 void PlayerCore::enumerateCaptureDevices() {
     m_videoDevices = zuv::enumerateCaptureDevices(CaptureDeviceKind::Video, m_simulatedDevices);
@@ -528,7 +531,8 @@ void PlayerCore::abortTvStart(bool tearDown) {
 
 void PlayerCore::tvModeFailedAbruptly(const QString &what) {
     qCWarning(lcCore).noquote() << "tv mode:" << what;
-    m_services.dialogs->showMessage(kUnknownError, DialogService::Icon::Error, m_dialogOwner);
+    m_services.dialogs->showMessage(unexpectedFailureMessage(), DialogService::Icon::Error,
+                                    m_dialogOwner);
     m_log.add(QStringLiteral("tv mode failed abruptly..."));
     emit layoutRequested(false);
     MuteForSwitch(true);

@@ -17,6 +17,8 @@ struct FileDialogOptions {
     QString filter;
     int filterIndex = 1; // 1-based, as the filter string counts
     QString defaultExtension;
+    // openFileName asks for a name to save under, which need not exist yet.
+    bool forSaving = false;
 };
 
 // Message boxes and file dialogs. Behaviour code asks through this so that tests can answer.

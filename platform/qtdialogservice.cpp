@@ -151,7 +151,10 @@ void QtDialogService::closeMessage(int box) {
 void QtDialogService::openFileName(QWidget *owner, const FileDialogOptions &options,
                                    std::function<void(const QString &)> chosen) {
     auto *dialog = new QFileDialog(owner);
-    configureFileDialog(*dialog, options, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
+    if (options.forSaving)
+        configureFileDialog(*dialog, options, QFileDialog::AcceptSave, QFileDialog::AnyFile);
+    else
+        configureFileDialog(*dialog, options, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(
         dialog, &QDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Broadcasting a file, each result a ratio against a reference run in this script:
+#  - CPU time (user + system) of broadcasting a 384x288 WMV2 650 kbit/s + WMA2 stream of a file
+#    against ffmpeg encoding the same file to the same codecs and bitrates into an ASF file
+#    (target: at most 1.1);
+#  - CPU time of the broadcast with 32 viewers against 1 viewer (target: at most 1.1);
+#  - a late viewer's time to its first decoded frame (ffmpeg over mmsh://, its own start-up
+#    included) against the key-frame interval (target: at most the interval + 0.5 s).
+# Everything runs on loopback and ends by itself.
+# Usage: bench/broadcast.sh [build-dir] [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build}
+seconds=${2:-20}
+bench=$build_dir/zuvbroadcastbench
+[ -x "$bench" ] || { echo "build the zuvbroadcastbench target first (ninja -C $build_dir zuvbroadcastbench)" >&2; exit 1; }
+for tool in ffmpeg curl gst-launch-1.0; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The source: a 768x576 clip with sound, long enough for every run (the late viewers included).
+clip=$work/source.mkv
+gst-launch-1.0 -q videotestsrc num-buffers=$(((seconds + 100) * 25)) pattern=ball \
+    ! video/x-raw,width=768,height=576,framerate=25/1 ! x264enc speed-preset=ultrafast \
+    ! queue ! matroskamux name=m ! filesink location="$clip" \
+    audiotestsrc num-buffers=$(((seconds + 100) * 44100 / 1024)) ! audio/x-raw,rate=44100,channels=2 \
+    ! audioconvert ! vorbisenc ! queue ! m. >/dev/null
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+viewer() { # port: reads the stream as a Windows Media player would, until the server ends it
+    curl -s -o /dev/null --max-time $((seconds + 15)) -A "NSPlayer/7.10.0.3059" \
+        -H "Pragma: xPlayStrm=1" "http://127.0.0.1:$1/" || true
+}
+
+# broadcast viewers -> "cpu-seconds" (and the settings line in $work/config)
+broadcast() {
+    local viewers=$1 port out
+    port=$(free_port)
+    out=$work/broadcast-$viewers.txt
+    "$bench" "$clip" "$port" "$seconds" >"$out" 2>"$work/broadcast-$viewers.err" &
+    local pid=$!
+    pids+=("$pid")
+    for _ in $(seq 200); do grep -q '^broadcasting' "$out" && break; sleep 0.05; done
+    grep -q '^broadcasting' "$out" || { echo "the broadcast did not start" >&2; cat "$work/broadcast-$viewers.err" >&2; exit 1; }
+    local viewer_pids=()
+    for _ in $(seq "$viewers"); do viewer "$port" & viewer_pids+=($!); done
+    wait "$pid"
+    for v in "${viewer_pids[@]}"; do wait "$v" 2>/dev/null || true; done
+    head -1 "$out" >"$work/config"
+    sed -n 's/^viewers //p' "$out" >"$work/viewers-$viewers"
+    sed -n 's/^cpu //p' "$out"
+}
+
+cpu_one=$(broadcast 1)
+cpu_many=$(broadcast 32)
+config=$(cat "$work/config")
+video_bitrate=$(sed -n 's/.* \([0-9]*\) bit\/s, key.*/\1/p' <<<"$config")
+keyint_ms=$(sed -n 's/.*every \([0-9]*\) ms.*/\1/p' <<<"$config")
+audio_bitrate=$(sed -n 's/.*audio \([0-9]*\) bit\/s.*/\1/p' <<<"$config")
+audio_rate=$(sed -n 's/.* \([0-9]*\) Hz.*/\1/p' <<<"$config")
+audio_channels=$(sed -n 's/.* \([0-9]*\) ch$/\1/p' <<<"$config")
+
+# The reference: the same file, in the same real time, to the same codecs into an ASF file.
+TIMEFORMAT='%3U %3S'
+reference=$({ time ffmpeg -nostdin -loglevel error -y -re -t "$seconds" -i "$clip" \
+    -vf scale=384:288 -r 25 -c:v wmv2 -b:v "$video_bitrate" -g $((keyint_ms * 25 / 1000)) \
+    -c:a wmav2 -b:a "$audio_bitrate" -ar "$audio_rate" -ac "$audio_channels" \
+    "$work/reference.asf" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }')
+
+# Late viewers: joining a running broadcast at different points of the key-frame interval,
+# ffmpeg's time to its first decoded frame (the median of them); one that decodes nothing within
+# 15 s counts as 15 s.
+port=$(free_port)
+"$bench" "$clip" "$port" $((seconds + 60)) >"$work/late.txt" 2>/dev/null &
+late_pid=$!
+pids+=("$late_pid")
+for _ in $(seq 200); do grep -q '^broadcasting' "$work/late.txt" && break; sleep 0.05; done
+sleep 3
+late_times=()
+for offset in 0 0.7 1.4 2.1 2.8; do
+    sleep "$offset"
+    start=$(date +%s%N)
+    timeout -s KILL 15 ffmpeg -nostdin -loglevel error -analyzeduration 0 -probesize 32768 \
+        -i "mmsh://127.0.0.1:$port/" -map 0:v -fps_mode passthrough -frames:v 1 -f null - \
+        >/dev/null 2>&1 || true
+    late_times+=($((($(date +%s%N) - start) / 1000000)))
+done
+late_ms=$(printf '%s\n' "${late_times[@]}" | sort -n | sed -n 3p)
+kill "$late_pid" 2>/dev/null || true
+wait "$late_pid" 2>/dev/null || true
+
+echo "$config"
+echo "seconds per run: $seconds (the machine may be loaded by other work: compare within one run)"
+awk -v a="$cpu_one" -v b="$reference" \
+    'BEGIN { printf "broadcast cpu %.2f s, ffmpeg to asf cpu %.2f s: ratio %.2f (target: at most 1.1)\n", a, b, a / b }'
+echo "viewers at the end: $(cat "$work/viewers-1") and $(cat "$work/viewers-32")"
+awk -v a="$cpu_many" -v b="$cpu_one" \
+    'BEGIN { printf "32 viewers cpu %.2f s, 1 viewer cpu %.2f s: ratio %.2f (target: at most 1.1)\n", a, b, a / b }'
+echo "late viewers' first frames (ms): ${late_times[*]}"
+awk -v a="$late_ms" -v k="$keyint_ms" \
+    'BEGIN { printf "late viewer first frame (median) %.2f s, key-frame interval %.2f s: ratio %.2f (target: at most %.2f)\n", a / 1000, k / 1000, a / k, (k + 500) / k }'

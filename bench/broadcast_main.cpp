@@ -1,0 +1,114 @@
+// Broadcasts one file as "From File" does, without a window, on loopback for the broadcast
+// benchmark (bench/broadcast.sh). Prints the encoder settings once the stream is out, the
+// viewers now and then, and at the end its own CPU time.
+// Usage: zuvbroadcastbench FILE PORT SECONDS
+#include "broadcast/broadcaster.h"
+#include "model/debuglog.h"
+#include "model/modeswitch.h"
+#include "model/sourcemode.h"
+#include "platform/dialogs.h"
+#include "platform/gstfiltergraph.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gst/gst.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+class PrintedDialogs : public zuv::DialogService {
+public:
+    void showMessage(const QString &text, Icon, QWidget *, const QString &) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    bool askYesNo(const QString &, Icon, QWidget *, const QString &) override { return false; }
+    int openMessage(const QString &text, std::function<void()>, Icon, QWidget *,
+                    const QString &) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return 0;
+    }
+    void closeMessage(int) override {}
+    void openFileName(QWidget *, const zuv::FileDialogOptions &,
+                      std::function<void(const QString &)> chosen) override {
+        chosen({});
+    }
+    QString getOpenFileName(QWidget *, const zuv::FileDialogOptions &) override { return {}; }
+    QStringList getOpenFileNames(QWidget *, const zuv::FileDialogOptions &) override { return {}; }
+    QString getSaveFileName(QWidget *, const zuv::FileDialogOptions &) override { return {}; }
+};
+
+class NoModeChange : public zuv::ModeSwitch {
+public:
+    bool FilterCleanup(zuv::SourceMode) override { return true; }
+};
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    gst_init(&argc, &argv);
+    QCoreApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s FILE PORT SECONDS\n", argv[0]);
+        return 2;
+    }
+    zuv::BroadcastSettings settings;
+    settings.codec = 1; // WMV2 video, WMA2 sound
+    settings.preview = false;
+    settings.port = QString::fromLocal8Bit(argv[2]);
+    const int seconds = QString::fromLocal8Bit(argv[3]).toInt();
+
+    QTemporaryDir folder;
+    zuv::SourceState state;
+    zuv::GstFilterGraph graph;
+    graph.setMode(zuv::GraphMode::Capture);
+    graph.setActive(true);
+    NoModeChange modes;
+    PrintedDialogs dialogs;
+    zuv::DebugLog log;
+    zuv::Broadcaster::Hooks hooks;
+    hooks.settings = [&settings] { return settings; };
+    hooks.setStatus = [](const QString &) {};
+    hooks.dialogOwner = [] { return nullptr; };
+    zuv::Broadcaster broadcaster(state, graph, modes, dialogs, log, folder.path(), hooks);
+    broadcaster.setListenAddress(QHostAddress::LocalHost);
+    broadcaster.setScheduledBroadcastFile(QString::fromLocal8Bit(argv[1]));
+
+    QString why;
+    const auto config = broadcaster.streamProfile(settings, &why);
+    if (!config || !config->video || !config->audio) {
+        std::fprintf(stderr, "no profile: %s\n", qPrintable(why));
+        return 1;
+    }
+    std::printf("video %dx%d %d bit/s, key frames every %lld ms; audio %d bit/s %d Hz %d ch\n",
+                config->video->width, config->video->height, config->video->bitrate,
+                config->video->keyFrameSpacing_100ns / 10000, config->audio->bitrate,
+                config->audio->sampleRate, config->audio->channels);
+    std::fflush(stdout);
+    QObject::connect(&state, &zuv::SourceState::playStateChanged, [](zuv::PlayState playing) {
+        if (playing == zuv::PlayState::Playing) {
+            std::printf("broadcasting\n");
+            std::fflush(stdout);
+        }
+    });
+    broadcaster.VideoOnDemandClick();
+    QTimer::singleShot(seconds * 1000, &app, [&] {
+        std::printf("viewers %s\ncpu %.3f\n", qPrintable(broadcaster.ConnectedClientCount()),
+                    cpuSeconds());
+        std::fflush(stdout);
+        broadcaster.stop();
+        graph.clearGraph();
+        app.quit();
+    });
+    return app.exec();
+}
