@@ -2,6 +2,7 @@
 
 #include "app/capturecommands.h"
 #include "app/commandbinding.h"
+#include "app/keycommands.h"
 #include "app/schedulecommands.h"
 #include "app/secondarywindows.h"
 #include "app/toolcommands.h"
@@ -43,6 +44,7 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     m_display = new VideoDisplay(ui, *this, *m_core, m_tools->languageTexts());
     m_captureCommands = new CaptureCommands(*this, *m_core, m_tools->languageTexts());
     m_schedule = new ScheduleCommands(ui, *this, *m_core, m_tools->languageTexts());
+    m_keys = new KeyCommands(ui, *this, *m_core, *m_display, *m_tools);
     m_life = std::make_unique<Lifecycle>(*m_core, static_cast<LifecycleView &>(*this));
     observeCore();
     wirePlayback();
@@ -51,6 +53,7 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
 
 TForm1::~TForm1() {
     // The window's units work on the core: they go before it does.
+    delete m_keys;
     delete m_captureCommands;
     delete m_schedule;
     delete m_display;
@@ -199,6 +202,7 @@ void TForm1::hideOnScreenPanel() {
 void TForm1::stopShutdownTimers() {
     ui.Timer1->stop();
     ui.Timer2->stop();
+    m_core->channelStepGuard().stop();
 }
 
 void TForm1::applyFileLayout() {

@@ -15,6 +15,7 @@ namespace zuv {
 class SleepTimer;
 class ToolCommands;
 class CaptureCommands;
+class KeyCommands;
 class ScheduleCommands;
 class VideoDisplay;
 
@@ -75,6 +76,8 @@ public:
     ToolCommands &tools() { return *m_tools; }
     // Capture View Options, Advanced Settings and the capture property pages.
     CaptureCommands &captureCommands() { return *m_captureCommands; }
+    // The keyboard, the mouse wheel and the global hot keys.
+    KeyCommands &keys() { return *m_keys; }
     QString languageName() const { return m_core->settings().language; }
     void displayChanged();
 
@@ -156,6 +159,7 @@ private:
     ScheduleCommands *m_schedule = nullptr;       // owned by the window
     VideoDisplay *m_display = nullptr;            // owned by the window
     CaptureCommands *m_captureCommands = nullptr; // owned by the window
+    KeyCommands *m_keys = nullptr;                // owned by the window
     std::unique_ptr<Lifecycle> m_life;
 };
 

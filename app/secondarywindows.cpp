@@ -26,10 +26,6 @@ TColorControlForm::TColorControlForm(QWidget *parent)
     buildControls();
 }
 
-TForm2::TForm2(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm2"_s, u"ZUV Player Shortcuts"_s);
-}
-
 TForm14::TForm14(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm14"_s, u"Audio Setup"_s);
 }
@@ -48,10 +44,6 @@ TForm12::TForm12(QWidget *parent) : QDialog(parent) {
 
 TForm19::TForm19(QWidget *parent) : QDialog(parent) {
     shell(this, u"TForm19"_s, u"How to set bass/treble"_s);
-}
-
-TForm13::TForm13(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm13"_s, u"ZUV Player Control Panel"_s);
 }
 
 TForm21::TForm21(QWidget *parent) : QDialog(parent) {
@@ -93,6 +85,8 @@ SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {
     make(windows.Form20);
     make(windows.Form19);
     make(windows.Form13);
+    if (auto *form1 = qobject_cast<TForm1 *>(mainWindow))
+        attachControlPanel(windows.Form13, *form1);
     make(windows.Form21);
     return windows;
 }

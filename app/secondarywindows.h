@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/advancedsettings.h"
+#include "app/controlpanel.h"
 #include "app/captureviewoptions.h"
 #include "app/schedulerdialog.h"
+#include "app/shortcutswindow.h"
 #include "app/urldialog.h"
 #include "playback/autoresumedialog.h"
 #include "playback/playlisteditor.h"
@@ -68,13 +70,6 @@ private:
     bool m_filling = false;
 };
 
-// Keyboard shortcuts list.
-class TForm2 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm2(QWidget *parent = nullptr);
-};
-
 // Audio Setup: mixer, destination, line, volume and mute.
 class TForm14 : public QDialog {
     Q_OBJECT
@@ -108,13 +103,6 @@ class TForm19 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm19(QWidget *parent = nullptr);
-};
-
-// Control Panel.
-class TForm13 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm13(QWidget *parent = nullptr);
 };
 
 // Broadcast preset name.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/devicelist.h"
+#include "core/channelstepguard.h"
 #include "core/commandtable.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -86,6 +87,8 @@ public:
     void setSelectedChannel(int index) { m_selectedChannel = index; }
     int lastTvChannel() const { return m_lastTvChannel; }
     void setLastTvChannel(int index) { m_lastTvChannel = index; }
+    // The guard shared by the mouse wheel and the chat server's channel steps.
+    ChannelStepGuard &channelStepGuard() { return m_channelStepGuard; }
 
     // --- Files and playlist ---
     int currentPlaylistIndex() const { return CurrentIndex; }
@@ -349,6 +352,7 @@ private:
     int m_tvVolume = 0;
     int m_selectedChannel = -1;
     int m_lastTvChannel = 0;
+    ChannelStepGuard m_channelStepGuard;
     bool m_firstRun = true;
     QList<AudioRendererDevice> m_audioRenderers;
     int m_audioRendererIndex = -1;
