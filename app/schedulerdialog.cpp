@@ -206,10 +206,14 @@ void TForm17::Button1Click() {
 }
 
 bool TForm17::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == ListBox1 && event->type() == QEvent::KeyPress && !m_keySelecting) {
-        // The list moves its selection while the key is delivered, after this filter.
-        m_keySelecting = true;
-        QTimer::singleShot(0, this, [this] { m_keySelecting = false; });
+    if (watched == ListBox1) {
+        // The list moves its selection while the key press is delivered, after this filter.
+        if (event->type() == QEvent::KeyPress && !m_keySelecting) {
+            m_keySelecting = true;
+            QTimer::singleShot(0, this, [this] { m_keySelecting = false; });
+        } else if (event->type() == QEvent::KeyRelease) {
+            m_keySelecting = false;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
