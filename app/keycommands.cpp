@@ -96,13 +96,16 @@ bool KeyCommands::ownWidget(QObject *object) const {
 
 bool KeyCommands::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
+    // A press travels up before its release comes: after the release any press is a new one.
+    if (type == QEvent::KeyRelease)
+        m_lastEvent = nullptr;
     if ((type != QEvent::KeyPress && type != QEvent::Wheel) || !ownWidget(watched))
         return QObject::eventFilter(watched, event);
     const auto *input = static_cast<const QInputEvent *>(event);
     auto *widget = static_cast<QWidget *>(watched);
     // An event a child ignored travels up to its parents: it was handled at the child.
     if (event == m_lastEvent && input->timestamp() == m_lastTimestamp && m_lastWidget &&
-        widget->isAncestorOf(m_lastWidget))
+        widget != m_lastWidget && widget->isAncestorOf(m_lastWidget))
         return QObject::eventFilter(watched, event);
     m_lastEvent = event;
     m_lastTimestamp = input->timestamp();
