@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/advancedsettings.h"
-#include "app/controlpanel.h"
 #include "app/captureviewoptions.h"
+#include "app/controlpanel.h"
 #include "app/schedulerdialog.h"
 #include "app/shortcutswindow.h"
 #include "app/urldialog.h"
