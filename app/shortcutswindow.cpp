@@ -94,7 +94,7 @@ TForm2::TForm2(QWidget *parent)
     OkButton->setObjectName(u"OkButton"_s);
     layout->addWidget(OkButton, 0, Qt::AlignHCenter);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::hide);
-    setFixedSize(420, 440);
+    setFixedSize(480, 460);
     hide();
 }
 
