@@ -7,6 +7,7 @@
 #include "core/playercore.h"
 #include "platform/globalhotkeys.h"
 #include "platform/videorenderer.h"
+#include "playback/videoscreen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -91,7 +92,12 @@ void KeyCommands::setChannelPort(ChannelListPort *port) {
 
 bool KeyCommands::ownWidget(QObject *object) const {
     auto *widget = qobject_cast<QWidget *>(object);
-    return widget && widget->window() == &m_window;
+    if (!widget)
+        return false;
+    // The full-screen and desktop pictures are windows of their own that the window owns.
+    const QWidget *window = widget->window();
+    return window == &m_window || (window->parentWidget() == &m_window &&
+                                   qobject_cast<const VideoScreen *>(window) != nullptr);
 }
 
 bool KeyCommands::eventFilter(QObject *watched, QEvent *event) {
@@ -112,8 +118,8 @@ bool KeyCommands::eventFilter(QObject *watched, QEvent *event) {
     m_lastWidget = widget;
 
     if (type == QEvent::Wheel) {
-        const bool overVideo =
-            widget == &m_window || widget == ui.videoArea || ui.videoArea->isAncestorOf(widget);
+        const bool overVideo = widget == &m_window || widget == ui.videoArea ||
+                               ui.videoArea->isAncestorOf(widget) || widget->window() != &m_window;
         const int delta = static_cast<const QWheelEvent *>(event)->angleDelta().y();
         if (overVideo && delta != 0)
             m_keyboard->mouseWheel(delta < 0);
