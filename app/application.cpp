@@ -144,7 +144,7 @@ int runApplication(int argc, char **argv) {
     services.protector = &protector;
     services.makeGraph = [] { return std::make_unique<GstFilterGraph>(); };
     // Key grabs on the X server; on other displays the keys only work while the window has focus.
-    const std::unique_ptr<GlobalHotKeys> hotKeys = createX11HotKeys();
+    const std::unique_ptr<GlobalHotKeys> hotKeys = createSystemHotKeys();
     services.hotKeys = hotKeys.get();
 
     ScreenSaverInhibitor screenSaver(QDBusConnection::sessionBus());

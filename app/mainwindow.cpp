@@ -4,6 +4,7 @@
 #include "app/capturecommands.h"
 #include "app/channelcommands.h"
 #include "app/commandbinding.h"
+#include "app/keycommands.h"
 #include "app/schedulecommands.h"
 #include "app/secondarywindows.h"
 #include "app/soundcommands.h"
@@ -50,6 +51,7 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     m_schedule = new ScheduleCommands(ui, *this, *m_core, m_tools->languageTexts());
     m_soundCommands = new SoundCommands(ui, *this, *m_core);
     bindBroadcastOptions(*this, *m_core, *m_captureCommands, m_tools->languageTexts());
+    m_keys = new KeyCommands(ui, *this, *m_core, *m_display, *m_tools);
     m_life = std::make_unique<Lifecycle>(*m_core, static_cast<LifecycleView &>(*this));
     observeCore();
     wirePlayback();
@@ -61,6 +63,7 @@ TForm1::~TForm1() {
     // The window's units work on the core: they go before it does.
     delete m_channelCommands;
     delete m_soundCommands;
+    delete m_keys;
     delete m_captureCommands;
     delete m_schedule;
     delete m_display;
@@ -210,6 +213,7 @@ void TForm1::hideOnScreenPanel() {
 void TForm1::stopShutdownTimers() {
     ui.Timer1->stop();
     ui.Timer2->stop();
+    m_core->channelStepGuard().stop();
 }
 
 void TForm1::applyFileLayout() {

@@ -16,6 +16,7 @@ class SleepTimer;
 class ToolCommands;
 class CaptureCommands;
 class ChannelCommands;
+class KeyCommands;
 class ScheduleCommands;
 class SoundCommands;
 class VideoDisplay;
@@ -77,6 +78,8 @@ public:
     ToolCommands &tools() { return *m_tools; }
     // Capture View Options, Advanced Settings and the capture property pages.
     CaptureCommands &captureCommands() { return *m_captureCommands; }
+    // The keyboard, the mouse wheel and the global hot keys.
+    KeyCommands &keys() { return *m_keys; }
     QString languageName() const { return m_core->settings().language; }
     void displayChanged();
 
@@ -162,6 +165,7 @@ private:
     CaptureCommands *m_captureCommands = nullptr; // owned by the window
     ChannelCommands *m_channelCommands = nullptr; // owned by the window
     SoundCommands *m_soundCommands = nullptr;     // owned by the window
+    KeyCommands *m_keys = nullptr;                // owned by the window
     std::unique_ptr<Lifecycle> m_life;
 };
 

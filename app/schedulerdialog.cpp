@@ -6,6 +6,7 @@
 
 #include <QButtonGroup>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
@@ -95,6 +97,11 @@ void TForm17::buildControls() {
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
     connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
     connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
+    ListBox1->installEventFilter(this);
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (m_keySelecting && row >= 0)
+            ListBox1Click();
+    });
     // Each picker carries the full date and time; changing one sets the other.
     connect(DateTimePicker1, &QDateTimeEdit::dateTimeChanged, DateTimePicker2,
             [this](const QDateTime &when) {
@@ -196,6 +203,19 @@ void TForm17::Button1Click() {
     Button3->setText(u"Add"_s);
     ListBox1->clearSelection();
     ListBox1->setCurrentRow(-1);
+}
+
+bool TForm17::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == ListBox1) {
+        // The list moves its selection while the key press is delivered, after this filter.
+        if (event->type() == QEvent::KeyPress && !m_keySelecting) {
+            m_keySelecting = true;
+            QTimer::singleShot(0, this, [this] { m_keySelecting = false; });
+        } else if (event->type() == QEvent::KeyRelease) {
+            m_keySelecting = false;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm17::ListBox1Click() {

@@ -69,6 +69,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -78,6 +79,8 @@ private:
 
     Wiring m_wiring;
     QButtonGroup *m_kinds = nullptr;
+    // A key is moving the list's selection: the task it lands on is taken as if clicked.
+    bool m_keySelecting = false;
 };
 
 } // namespace zuv

@@ -26,14 +26,6 @@ TColorControlForm::TColorControlForm(QWidget *parent)
     buildControls();
 }
 
-TForm2::TForm2(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm2"_s, u"ZUV Player Shortcuts"_s);
-}
-
-TForm13::TForm13(QWidget *parent) : QDialog(parent) {
-    shell(this, u"TForm13"_s, u"ZUV Player Control Panel"_s);
-}
-
 SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {
     SecondaryWindows windows;
     auto make = [&windows, mainWindow]<typename Window>(Window *&slot) {
@@ -76,6 +68,8 @@ SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {
     if (form1)
         windows.Form19->attach(form1->core().mixer());
     make(windows.Form13);
+    if (auto *form1 = qobject_cast<TForm1 *>(mainWindow))
+        attachControlPanel(windows.Form13, *form1);
     make(windows.Form21);
     return windows;
 }

@@ -5,8 +5,10 @@
 #include "app/broadcastoptions.h"
 #include "app/captureviewoptions.h"
 #include "app/channelsetup.h"
+#include "app/controlpanel.h"
 #include "app/fmstation.h"
 #include "app/schedulerdialog.h"
+#include "app/shortcutswindow.h"
 #include "app/urldialog.h"
 #include "playback/autoresumedialog.h"
 #include "playback/playlisteditor.h"
@@ -70,20 +72,6 @@ private:
     QPointer<QWidget> m_over;
     const LanguageTexts *m_texts = nullptr;
     bool m_filling = false;
-};
-
-// Keyboard shortcuts list.
-class TForm2 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm2(QWidget *parent = nullptr);
-};
-
-// Control Panel.
-class TForm13 : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm13(QWidget *parent = nullptr);
 };
 
 struct SecondaryWindows {

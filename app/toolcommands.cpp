@@ -250,10 +250,8 @@ void ToolCommands::About1Click() {
 }
 
 void ToolCommands::Shortcuts1Click() {
-    if (auto *shortcuts = m_window.findChild<TForm2 *>()) {
-        shortcuts->show();
-        shortcuts->raise();
-    }
+    if (auto *shortcuts = m_window.findChild<TForm2 *>())
+        shortcuts->showOnTop();
 }
 
 } // namespace zuv

@@ -89,7 +89,7 @@ bool Lifecycle::createRest() {
     m_view.selectLanguage(settings.language);
     m_view.buildDeviceMenus(); // C11, C12
     m_view.buildRecentFiles(); // C13
-    // C14: the global hot keys arrive with the keyboard work.
+    // C14: the global hot keys were taken when the window made its keyboard.
     // C15: letter box until the stored choice is replayed at the first paint.
     commands.setChecked(id("LetterBox1"), true);
     m_view.hideOnScreenPanel();

@@ -4,6 +4,7 @@
 #include "capture/channelunit.h"
 #include "capture/devicelist.h"
 #include "core/broadcastports.h"
+#include "core/channelstepguard.h"
 #include "core/commandtable.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -105,6 +106,8 @@ public:
     int selectedChannel() const { return m_selectedChannel; }
     int lastTvChannel() const { return m_lastTvChannel; }
     void setLastTvChannel(int index) { m_lastTvChannel = index; }
+    // The guard shared by the mouse wheel and the chat server's channel steps.
+    ChannelStepGuard &channelStepGuard() { return m_channelStepGuard; }
 
     // --- Files and playlist ---
     int currentPlaylistIndex() const { return CurrentIndex; }
@@ -428,6 +431,7 @@ private:
     int m_tvVolume = 0;
     int m_selectedChannel = -1;
     int m_lastTvChannel = 0;
+    ChannelStepGuard m_channelStepGuard;
     bool m_firstRun = true;
     QList<AudioRendererDevice> m_audioRenderers;
     int m_audioRendererIndex = -1;

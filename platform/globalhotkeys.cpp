@@ -14,6 +14,15 @@
 
 namespace zuv {
 
+namespace {
+class NoHotKeys final : public GlobalHotKeys {
+public:
+    int registerKey(const QKeyCombination &, std::function<void()>) override { return 0; }
+    void unregisterKey(int) override {}
+    bool available() const override { return false; }
+};
+} // namespace
+
 #ifdef ZUV_HAVE_X11
 namespace {
 
@@ -25,6 +34,12 @@ KeySym keySymFor(Qt::Key key) {
         return XK_space;
     case Qt::Key_Return:
         return XK_Return;
+    case Qt::Key_Backslash:
+        return XK_backslash;
+    case Qt::Key_Comma:
+        return XK_comma;
+    case Qt::Key_Period:
+        return XK_period;
     default:
         break;
     }
@@ -97,6 +112,8 @@ public:
         return id;
     }
 
+    bool available() const override { return display() != nullptr; }
+
     void unregisterKey(int id) override {
         const auto it = m_keys.constFind(id);
         if (it == m_keys.cend())
@@ -155,17 +172,21 @@ std::unique_ptr<GlobalHotKeys> createX11HotKeys() {
     return std::make_unique<X11HotKeys>();
 }
 #else
-namespace {
-class NoHotKeys final : public GlobalHotKeys {
-public:
-    int registerKey(const QKeyCombination &, std::function<void()>) override { return 0; }
-    void unregisterKey(int) override {}
-};
-} // namespace
-
 std::unique_ptr<GlobalHotKeys> createX11HotKeys() {
     return std::make_unique<NoHotKeys>();
 }
 #endif
+
+std::unique_ptr<GlobalHotKeys> createSystemHotKeys() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform.startsWith(QLatin1String("wayland"))) {
+        if (auto portal = createPortalHotKeys())
+            return portal;
+        qCWarning(lcPlatform) << "global hot keys are unavailable: the session offers no"
+                              << "global shortcuts portal";
+        return std::make_unique<NoHotKeys>();
+    }
+    return createX11HotKeys();
+}
 
 } // namespace zuv

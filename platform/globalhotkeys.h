@@ -18,9 +18,16 @@ public:
     virtual ~GlobalHotKeys() = default;
     virtual int registerKey(const QKeyCombination &key, std::function<void()> onPress) = 0;
     virtual void unregisterKey(int id) = 0;
+    // False when this session offers no way to take system-wide keys at all.
+    virtual bool available() const { return true; }
 };
 
 // X11 key grabs on the root window of the display Qt uses.
 std::unique_ptr<GlobalHotKeys> createX11HotKeys();
+// The session's way of taking hot keys: X11 grabs, or on Wayland the desktop portal's global
+// shortcuts where it exists; otherwise a service that is not available.
+std::unique_ptr<GlobalHotKeys> createSystemHotKeys();
+// The desktop portal's global shortcuts; null without a session bus.
+std::unique_ptr<GlobalHotKeys> createPortalHotKeys();
 
 } // namespace zuv

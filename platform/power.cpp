@@ -3,6 +3,7 @@
 #include "platform/platformlog.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 
 namespace zuv {
 
@@ -15,12 +16,18 @@ bool LogindPowerService::powerOff(bool force) {
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
     call << false; // not interactive
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        qCWarning(lcPlatform) << "power-off refused" << (force ? "(forced):" : ":")
-                              << reply.errorName() << reply.errorMessage();
-        return false;
-    }
+    // The window goes on while logind decides; a refusal only reaches the log.
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, callTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [force, answered = m_answered](QDBusPendingCallWatcher *finished) {
+                         finished->deleteLater();
+                         if (finished->isError())
+                             qCWarning(lcPlatform)
+                                 << "power-off refused" << (force ? "(forced):" : ":")
+                                 << finished->error().name() << finished->error().message();
+                         if (answered)
+                             answered(!finished->isError());
+                     });
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -121,6 +122,28 @@ TEST(SchedulerDialog, CloseSavesTheCloseBoxDoesNot) {
     f.dialog.Button5Click();
     EXPECT_FALSE(f.dialog.isVisible());
     EXPECT_EQ(ReadRegText(*f.registry, Hive::CurrentUser, kKey + u"\\1"_s), u"12/16/26 | 3"_s);
+}
+
+// The arrow keys move through the tasks as clicks do; a task leaving the list under the
+// selection is no click.
+TEST(SchedulerDialog, ArrowKeysSelectTasksAsClicks) {
+    DialogFixture f;
+    f.scheduler.addTask(u"12/16/26 | 3"_s);
+    f.scheduler.addTask(u"12/17/26 | 4"_s);
+    f.click(0);
+    QTest::keyClick(f.dialog.ListBox1, Qt::Key_Down);
+    EXPECT_EQ(f.dialog.ListBox1->currentRow(), 1);
+    EXPECT_EQ(f.dialog.Button3->text(), u"Modify"_s);
+    EXPECT_EQ(f.dialog.kind(), Scheduler::FmMode);
+    EXPECT_EQ(f.dialog.pickedDateTime(), QDateTime(QDate(2026, 12, 17), QTime(0, 0)));
+    QTest::keyClick(f.dialog.ListBox1, Qt::Key_Up);
+    EXPECT_EQ(f.dialog.kind(), Scheduler::TvMode);
+
+    f.dialog.Button4Click();
+    f.dialog.ListBox1->setCurrentRow(0);
+    f.scheduler.removeTask(0); // as a task that fires
+    EXPECT_FALSE(f.dialog.GroupBox1->isEnabled());
+    EXPECT_EQ(f.dialog.kind(), -1);
 }
 
 // A task stored under other formats cannot be read back into the pickers: the click says so and

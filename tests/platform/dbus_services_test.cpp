@@ -1,5 +1,6 @@
 #include "platform/power.h"
 #include "platform/screensaver.h"
+#include "support/app_fixture.h"
 #include "support/session_bus.h"
 
 #include <QDBusConnectionInterface>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace zuv;
@@ -183,6 +185,7 @@ TEST_F(DbusServicesTest, InhibitorWithoutAServiceOrBusDoesNothing) {
     }
 }
 
+// The request goes out without waiting; logind's answer arrives later and a refusal is told.
 TEST_F(DbusServicesTest, LogindPowerOffIsNeverInteractiveAndReportsRefusal) {
     struct Case {
         bool force;
@@ -197,7 +200,11 @@ TEST_F(DbusServicesTest, LogindPowerOffIsNeverInteractiveAndReportsRefusal) {
                                  std::make_unique<FakeLogin1Manager>(calls, c.refuse)));
 
         LogindPowerService power(bus.connect());
-        EXPECT_EQ(power.powerOff(c.force), !c.refuse);
+        std::optional<bool> accepted;
+        power.setAnswered([&accepted](bool ok) { accepted = ok; });
+        EXPECT_TRUE(power.powerOff(c.force));
+        ASSERT_TRUE(zuv::test::waitFor([&accepted] { return accepted.has_value(); }));
+        EXPECT_EQ(*accepted, !c.refuse);
 
         const QList<Call> seen = calls.calls();
         ASSERT_EQ(seen.size(), 1);
@@ -208,7 +215,11 @@ TEST_F(DbusServicesTest, LogindPowerOffIsNeverInteractiveAndReportsRefusal) {
 
 TEST_F(DbusServicesTest, LogindPowerOffFailsWithoutLogind) {
     LogindPowerService onBusWithoutLogind(bus.connect());
-    EXPECT_FALSE(onBusWithoutLogind.powerOff(true));
+    std::optional<bool> accepted;
+    onBusWithoutLogind.setAnswered([&accepted](bool ok) { accepted = ok; });
+    EXPECT_TRUE(onBusWithoutLogind.powerOff(true)); // sent; the bus answers that nobody is there
+    ASSERT_TRUE(zuv::test::waitFor([&accepted] { return accepted.has_value(); }));
+    EXPECT_FALSE(*accepted);
     LogindPowerService withoutBus(QDBusConnection(QStringLiteral("none")));
     EXPECT_FALSE(withoutBus.powerOff(true));
 }

@@ -1,0 +1,220 @@
+#include "platform/portalhotkeys.h"
+
+#include "platform/platformlog.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QHash>
+#include <QKeySequence>
+#include <QRandomGenerator>
+#include <QTimer>
+
+namespace zuv {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+
+struct PortalShortcut {
+    QString id;
+    QVariantMap options;
+};
+using PortalShortcuts = QList<PortalShortcut>;
+
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalShortcut &shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.options;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.options;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+} // namespace zuv
+
+Q_DECLARE_METATYPE(zuv::PortalShortcut)
+Q_DECLARE_METATYPE(zuv::PortalShortcuts)
+
+namespace zuv {
+
+QString PortalHotKeys::triggerText(const QKeyCombination &key) {
+    QStringList parts;
+    const Qt::KeyboardModifiers modifiers = key.keyboardModifiers();
+    if (modifiers & Qt::ControlModifier)
+        parts << QStringLiteral("CTRL");
+    if (modifiers & Qt::ShiftModifier)
+        parts << QStringLiteral("SHIFT");
+    if (modifiers & Qt::AltModifier)
+        parts << QStringLiteral("ALT");
+    if (modifiers & Qt::MetaModifier)
+        parts << QStringLiteral("LOGO");
+    switch (key.key()) {
+    case Qt::Key_Return:
+        parts << QStringLiteral("Return");
+        break;
+    case Qt::Key_Backslash:
+        parts << QStringLiteral("backslash");
+        break;
+    case Qt::Key_Comma:
+        parts << QStringLiteral("comma");
+        break;
+    case Qt::Key_Period:
+        parts << QStringLiteral("period");
+        break;
+    case Qt::Key_Escape:
+        parts << QStringLiteral("Escape");
+        break;
+    default:
+        parts << QKeySequence(key.key()).toString();
+        break;
+    }
+    return parts.join(QLatin1Char('+'));
+}
+
+void PortalResponse::response(uint code, const QVariantMap &results) {
+    deleteLater();
+    if (m_answered)
+        m_answered(code, results);
+}
+
+PortalHotKeys::PortalHotKeys(const QDBusConnection &bus, QObject *parent)
+    : QObject(parent), m_bus(bus) {
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<PortalShortcuts>();
+    if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+                       SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap))))
+        qCWarning(lcPlatform) << "global shortcuts: cannot listen for activations";
+    m_bindTimer.setSingleShot(true);
+    m_bindTimer.setInterval(0);
+    connect(&m_bindTimer, &QTimer::timeout, this, [this] { bind(); });
+    createSession();
+}
+
+int PortalHotKeys::registerKey(const QKeyCombination &key, std::function<void()> onPress) {
+    if (m_unavailable)
+        return 0;
+    const int id = m_nextId++;
+    m_keys.insert(id, Entry{key, std::move(onPress)});
+    m_bindTimer.start();
+    return id;
+}
+
+void PortalHotKeys::activated(const QDBusObjectPath &session, const QString &shortcut, qulonglong,
+                              const QVariantMap &) {
+    if (session.path() != m_session)
+        return;
+    bool ok = false;
+    const int id = shortcut.mid(QStringLiteral("hotkey-").size()).toInt(&ok);
+    const auto it = m_keys.constFind(id);
+    if (ok && it != m_keys.cend()) {
+        const auto onPress = it.value().onPress;
+        onPress();
+    }
+}
+
+void PortalHotKeys::request(const QString &method, const QVariantList &arguments,
+                            const QString &handle,
+                            std::function<void(uint, const QVariantMap &)> answered) {
+    QString sender = m_bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString path =
+        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, handle);
+    auto *receiver = new PortalResponse(std::move(answered), this);
+    if (!m_bus.connect(kService, path, kRequestInterface, QStringLiteral("Response"), receiver,
+                       SLOT(response(uint, QVariantMap)))) {
+        qCWarning(lcPlatform) << "global shortcuts: cannot listen for the answer to" << method;
+        delete receiver;
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    call.setArguments(arguments);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, method, receiver](QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                if (!finished->isError())
+                    return;
+                receiver->deleteLater();
+                if (method == QLatin1String("CreateSession") && !m_unavailable) {
+                    m_unavailable = true;
+                    m_keys.clear();
+                    qCWarning(lcPlatform)
+                        << "global hot keys are unavailable:" << finished->error().message();
+                    return;
+                }
+                qCWarning(lcPlatform)
+                    << "global shortcuts:" << method << finished->error().message();
+            });
+}
+
+namespace {
+QString portalToken() {
+    return QStringLiteral("zuv%1").arg(QRandomGenerator::global()->generate());
+}
+} // namespace
+
+void PortalHotKeys::createSession() {
+    const QString handle = portalToken();
+    const QVariantMap options{{QStringLiteral("handle_token"), handle},
+                              {QStringLiteral("session_handle_token"), portalToken()}};
+    request(QStringLiteral("CreateSession"), {options}, handle,
+            [this](uint response, const QVariantMap &results) {
+                if (response != 0) {
+                    m_unavailable = true;
+                    m_keys.clear();
+                    qCWarning(lcPlatform)
+                        << "global hot keys are unavailable: the portal refused a session"
+                        << response;
+                    return;
+                }
+                m_session = results.value(QStringLiteral("session_handle")).toString();
+                if (!m_keys.isEmpty())
+                    bind();
+            });
+}
+
+void PortalHotKeys::bind() {
+    if (m_session.isEmpty())
+        return; // bound once the session exists
+    PortalShortcuts shortcuts;
+    for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it) {
+        const QString trigger = triggerText(it.value().key);
+        shortcuts.append({QStringLiteral("hotkey-%1").arg(it.key()),
+                          {{QStringLiteral("description"), trigger},
+                           {QStringLiteral("preferred_trigger"), trigger}}});
+    }
+    const QString handle = portalToken();
+    request(QStringLiteral("BindShortcuts"),
+            {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts),
+             QString(), QVariantMap{{QStringLiteral("handle_token"), handle}}},
+            handle, [](uint response, const QVariantMap &) {
+                if (response != 0)
+                    qCWarning(lcPlatform)
+                        << "global shortcuts were not bound, response" << response;
+            });
+}
+
+std::unique_ptr<GlobalHotKeys> createPortalHotKeys() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return nullptr;
+    return std::make_unique<PortalHotKeys>(bus);
+}
+
+} // namespace zuv

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/globalhotkeys.h"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+#include <QVariantMap>
+
+namespace zuv {
+
+// Global shortcuts through the desktop portal (Wayland): one session, bound with every key
+// asked for so far. Whether the portal offers global shortcuts is learnt asynchronously; where
+// it does not, the keys stay unbound and the log says so once.
+class PortalHotKeys final : public QObject, public GlobalHotKeys {
+    Q_OBJECT
+public:
+    explicit PortalHotKeys(const QDBusConnection &bus, QObject *parent = nullptr);
+
+    int registerKey(const QKeyCombination &key, std::function<void()> onPress) override;
+    void unregisterKey(int id) override { m_keys.remove(id); }
+
+    // The portal's trigger notation: "CTRL+SHIFT+F9", "ALT+Return".
+    static QString triggerText(const QKeyCombination &key);
+
+private slots:
+    void activated(const QDBusObjectPath &session, const QString &shortcut, qulonglong timestamp,
+                   const QVariantMap &options);
+
+private:
+    struct Entry {
+        QKeyCombination key;
+        std::function<void()> onPress;
+    };
+
+    void request(const QString &method, const QVariantList &arguments, const QString &handle,
+                 std::function<void(uint, const QVariantMap &)> answered);
+    void createSession();
+    void bind();
+
+    QDBusConnection m_bus;
+    QString m_session;
+    bool m_unavailable = false;
+    QHash<int, Entry> m_keys;
+    int m_nextId = 1;
+    QTimer m_bindTimer;
+};
+
+// Receives one portal request's Response signal.
+class PortalResponse : public QObject {
+    Q_OBJECT
+public:
+    PortalResponse(std::function<void(uint, const QVariantMap &)> answered, QObject *parent)
+        : QObject(parent), m_answered(std::move(answered)) {}
+
+public slots:
+    void response(uint code, const QVariantMap &results);
+
+private:
+    std::function<void(uint, const QVariantMap &)> m_answered;
+};
+
+} // namespace zuv
