@@ -7,6 +7,7 @@
 #include "app/toolcommands.h"
 #include "app/videodisplay.h"
 #include "capture/channelunit.h"
+#include "capture/fmradio.h"
 #include "core/playercore.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
@@ -42,11 +43,14 @@ ChannelCommands::ChannelCommands(MainWindowUi &windowUi, QMainWindow &window, Pl
             [this](int index) { refreshSelection(index); });
     connect(&channels, &ChannelUnit::channelNameOnScreen, this,
             [this](const QString &name) { showChannelName(name); });
+    // While the FM tuning bar shows, the list holds FM stations: those clicks are FM's.
     connect(ui.ListBox2, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!m_mirroring)
+        if (!m_mirroring && !m_core.fmRadio().barVisible())
             m_core.channels().select(row);
     });
     connect(ui.ListBox2, &QListWidget::itemClicked, this, [this] {
+        if (m_core.fmRadio().barVisible())
+            return;
         m_core.channels().select(ui.ListBox2->currentRow());
         m_core.ListBox2Click();
     });

@@ -5,6 +5,7 @@
 #include "app/toolcommands.h"
 #include "app/videodisplay.h"
 #include "core/playercore.h"
+#include "core/channelports.h"
 #include "platform/globalhotkeys.h"
 #include "platform/videorenderer.h"
 #include "playback/videoscreen.h"
@@ -30,22 +31,6 @@ constexpr int kFileInformationPointSize = 9;
 
 // The window's channel list: its entries and selection. A change selects the entry; tuning
 // comes with the channel work, which replaces this port.
-class KeyCommands::ListBoxChannels final : public ChannelListPort {
-public:
-    explicit ListBoxChannels(QListWidget &list) : m_list(list) {}
-    int channelCount() const override { return m_list.count(); }
-    QString channelName(int index) const override {
-        const QListWidgetItem *item = m_list.item(index);
-        return item ? item->text() : QString();
-    }
-    int selectedChannel() const override { return m_list.currentRow(); }
-    void changeChannel(int index) override { m_list.setCurrentRow(index); }
-    QList<ChannelNumberRecord> channelTable() const override { return {}; }
-
-private:
-    QListWidget &m_list;
-};
-
 // The keyboard keeps one port for its life; this one follows whichever is set.
 class KeyCommands::ChannelPortRelay final : public ChannelListPort {
 public:
@@ -63,8 +48,8 @@ private:
 KeyCommands::KeyCommands(MainWindowUi &ui_, QMainWindow &window, PlayerCore &core,
                          VideoDisplay &display, ToolCommands &tools)
     : QObject(&window), ui(ui_), m_window(window), m_core(core), m_display(display), m_tools(tools),
-      m_listBox(std::make_unique<ListBoxChannels>(*ui.ListBox2)),
-      m_relay(std::make_unique<ChannelPortRelay>(m_channels)), m_channels(m_listBox.get()) {
+      m_coreChannels(std::make_unique<CoreChannelList>(core)),
+      m_relay(std::make_unique<ChannelPortRelay>(m_channels)), m_channels(m_coreChannels.get()) {
     setObjectName(QStringLiteral("KeyCommands"));
     KeyboardHost &host = *this;
     m_keyboard = std::make_unique<KeyboardControl>(core, host, *m_relay, *ui.Timer5);
@@ -87,7 +72,7 @@ KeyCommands::~KeyCommands() {
 }
 
 void KeyCommands::setChannelPort(ChannelListPort *port) {
-    m_channels = port ? port : m_listBox.get();
+    m_channels = port ? port : m_coreChannels.get();
 }
 
 bool KeyCommands::ownWidget(QObject *object) const {

@@ -39,7 +39,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class ListBoxChannels;
     class ChannelPortRelay;
 
     // KeyboardHost
@@ -65,7 +64,7 @@ private:
     PlayerCore &m_core;
     VideoDisplay &m_display;
     ToolCommands &m_tools;
-    std::unique_ptr<ListBoxChannels> m_listBox;
+    std::unique_ptr<ChannelListPort> m_coreChannels; // the player's channel list
     std::unique_ptr<ChannelPortRelay> m_relay;
     ChannelListPort *m_channels = nullptr;
     std::unique_ptr<KeyboardControl> m_keyboard;

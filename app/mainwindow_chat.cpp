@@ -25,7 +25,7 @@ void TForm1::wireChat() {
     // Timer2 and Timer9 are the core's, so that the channel keys and the mouse wheel share the
     // chat server's step guard.
     delete ui.Timer2;
-    ui.Timer2 = &m_core->channelStepGuard();
+    ui.Timer2 = &m_core->channelStepGuard().timer();
     delete ui.Timer9;
     ui.Timer9 = &chat.Timer9();
 }

@@ -68,7 +68,7 @@ SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {
     if (form1)
         windows.Form19->attach(form1->core().mixer());
     make(windows.Form13);
-    if (auto *form1 = qobject_cast<TForm1 *>(mainWindow))
+    if (form1)
         attachControlPanel(windows.Form13, *form1);
     make(windows.Form21);
     return windows;

@@ -18,6 +18,8 @@ public:
     // Starts the guard for a step about to be made; false (nothing started) while it runs.
     bool tryStart();
     void stop() { m_timer.stop(); }
+    // The timer itself, for the chat server's steps and the window's Timer2.
+    QTimer &timer() { return m_timer; }
 
 private:
     QTimer m_timer;

@@ -1,13 +1,14 @@
 #include "core/playerchat.h"
 
+#include "capture/channelunit.h"
+#include "capture/fmradio.h"
 #include "core/playercore.h"
 
 namespace zuv {
 
-PlayerChat::PlayerChat(PlayerCore &core) : m_core(core), m_server(*this, m_channelStepGuard) {
-    m_channelStepGuard.setObjectName(QStringLiteral("Timer2"));
-    m_channelStepGuard.setSingleShot(true);
-    m_channelStepGuard.setInterval(500);
+// The steps share Timer2 with the mouse wheel and the keys.
+PlayerChat::PlayerChat(PlayerCore &core)
+    : m_core(core), m_server(*this, core.channelStepGuard().timer()) {
     QObject::connect(&m_server, &ChatServer::logLine, &m_core,
                      [this](const QString &line) { m_core.log().add(line); });
 }
@@ -22,31 +23,38 @@ QString PlayerChat::start(int port) {
     return QStringLiteral("Port already in use by another ZUV Player broadcasting server...");
 }
 
-// The channel list and its channel change are the channel work's; until that is wired the
-// list is empty, which every command handles.
+// While FM runs the list holds the stations as listed; otherwise the TV channels.
 QStringList PlayerChat::channelListNames() const {
-    return {};
+    if (fmRadioRunning())
+        return m_core.fmRadio().stations();
+    return m_core.channels().names();
 }
 
 QStringList PlayerChat::tvChannelNames() const {
-    return {};
+    return m_core.channels().names();
 }
 
 bool PlayerChat::fmRadioRunning() const {
-    return m_core.source().mode() == SourceMode::Fm;
+    return m_core.fmRadio().barVisible();
 }
 
 int PlayerChat::selectedChannel() const {
-    return m_core.selectedChannel();
+    return m_core.channels().selectedIndex();
 }
 
 void PlayerChat::ChangeChannel(int index) {
-    m_core.setSelectedChannel(index);
+    m_core.channels().ChangeChannel(index);
 }
 
+// Selecting a station in the list tunes it, as a click on it does.
 bool PlayerChat::selectFmStation(const QString &name) {
-    Q_UNUSED(name);
-    return false;
+    FmRadio &fm = m_core.fmRadio();
+    const int index = int(fm.stations().indexOf(name));
+    if (index < 0)
+        return false;
+    fm.select(index);
+    fm.ListBox2Click();
+    return true;
 }
 
 QString PlayerChat::statusText() const {

@@ -17,8 +17,6 @@ public:
     ~PlayerChat() override;
 
     ChatServer &server() { return m_server; }
-    // Timer2: one-shot, 500 ms; a channel step is ignored while it runs.
-    QTimer &channelStepGuard() { return m_channelStepGuard; }
 
     // (Re)starts listening on the chat port for a TV broadcast; empty on success, else the
     // message to show.
@@ -39,7 +37,6 @@ public:
 
 private:
     PlayerCore &m_core;
-    QTimer m_channelStepGuard;
     ChatServer m_server;
 };
 

@@ -153,17 +153,28 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
             });
     m_statusPanels[3] = QStringLiteral("Overlay");
     createSoundUnits();
+    connectTvBroadcast();
     bindCommands();
+}
+
+// The TV broadcast reaches the chat server, the channels and the mixer as TV mode does.
+void PlayerCore::connectTvBroadcast() {
+    TvBroadcastPorts ports;
+    ports.restartChatServer = [this](quint16 port) { return m_chat->start(port); };
+    ports.clearChatUsers = [this] { m_chat->server().clearUsers(); };
+    ports.channelTableStored = [this] { return m_channels->channelCountAtStartup() != -1; };
+    ports.CanaleREG = [this] { m_channels->CanaleREG(); };
+    ports.DataFill = [this] { m_channels->DataFill(); };
+    ports.channelNames = [this] { return m_channels->names(); };
+    ports.ChangeChannel = [this](int index) { m_channels->ChangeChannel(index); };
+    ports.AudioLoad = [this] { m_mixer->AudioLoad(); };
+    setTvBroadcastPorts(std::move(ports));
 }
 
 PlayerCore::~PlayerCore() = default;
 
 ChatServer &PlayerCore::chatServer() {
     return m_chat->server();
-}
-
-QTimer &PlayerCore::channelStepGuard() {
-    return m_chat->channelStepGuard();
 }
 
 QString PlayerCore::startChatServer(int port) {

@@ -263,8 +263,6 @@ public:
 
     // --- Remote chat ---
     ChatServer &chatServer();
-    // Timer2, the channel-step guard shared by the chat server and the mouse wheel.
-    QTimer &channelStepGuard();
     // The TV broadcast's chat server on the chat port: empty when it listens, else the message.
     QString startChatServer(int port);
 
@@ -320,6 +318,7 @@ private:
     void tvBroadcastFailedAbruptly(const QString &what);
     void tvBroadcastChannelRestore();
     void endOfBroadcastingModule();
+    void connectTvBroadcast();
     // FM: the sound branch alone, run as soon as it opens; the failure of a start.
     void renderFmSound();
     void fmSoundOpened(const OpenResult &result);
@@ -464,8 +463,6 @@ private:
     BroadcastPresets m_broadcastPresets;
     // The TV broadcast being started runs with preview.
     bool m_tvBroadcastPreview = false;
-    // Auto-tune values this run wrote (0..count); they go at the end of the session.
-    int ChannelOverrideCount = 0;
 };
 
 // The message of a failure nothing else names.
