@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 using namespace zuv;
-using namespace zuv::test;
 using namespace Qt::StringLiterals;
 
 namespace {
