@@ -47,6 +47,7 @@ void SoundMixer::load(const MixerSettings &stored) {
     setVolume(stored.volume);
     setMute(stored.muteSelect);
     m_enableBassTreble = stored.enableBassTreble;
+    emit listsChanged();
 }
 
 MixerSettings SoundMixer::stored() const {
