@@ -192,7 +192,9 @@ TEST(TvLayout, EnteringShowsTheChannelPanelAndLeavingTakesItBack) {
     EXPECT_EQ(w.window.geometry(), file.adjusted(-73, 0, 72, 0)); // 145 wider, 73 to the left
     EXPECT_FALSE(w.panel5.isHidden());
     EXPECT_FALSE(w.splitter2.isHidden());
-    EXPECT_EQ(w.listBox2.count(), 0);
+    // The channel list shows the channel unit's list, which the TV start empties; the layout
+    // leaves the widget to it, so a restored small window keeps its channels.
+    EXPECT_EQ(w.listBox2.count(), 2);
     EXPECT_TRUE(w.trackBar2.isHidden());
     EXPECT_TRUE(w.image1.isHidden());
     EXPECT_FALSE(w.video.isHidden());
