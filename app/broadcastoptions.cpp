@@ -1,7 +1,9 @@
 #include "app/broadcastoptions.h"
 
 #include "app/capturecommands.h"
+#include "app/controlpanel.h"
 #include "broadcast/broadcastpresets.h"
+#include "capture/soundmixer.h"
 #include "core/playercore.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
@@ -425,6 +427,11 @@ void bindBroadcastOptions(QMainWindow &window, PlayerCore &core, CaptureCommands
             hooks.captureEngaged = [&core] { return core.liveCaptureEngaged(); };
             hooks.showVideoSettings = [&capture] { capture.ShowPropPage(); };
             hooks.showCrossbar = [&capture] { capture.ShowCrossbars(); };
+            hooks.setAudio = [&core] { core.mixer().AudioApply(); };
+            hooks.refreshControlPanel = [&window] {
+                if (auto *panel = window.findChild<TForm13 *>())
+                    panel->GatherInfo();
+            };
             form8->setHooks(std::move(hooks));
             if (const QString error = core.broadcastPresets().readError(); !error.isEmpty())
                 form8->presetsUnreadable(error);

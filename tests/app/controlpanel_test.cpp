@@ -203,6 +203,21 @@ TEST(ControlPanel, AvailabilityFollowsTheInputResolution) {
     EXPECT_FALSE(f.UseDeinterlaceFilter->isEnabled());
 }
 
+// The Broadcasting Options' OK shows its values in an open Control Panel at once.
+TEST(ControlPanel, BroadcastingOptionsOkRefreshesIt) {
+    Panel p;
+    ASSERT_TRUE(p.panel);
+    p.panel->show();
+    const bool before = p.panel->CallvoteMode->isChecked();
+    p.core().commands().run(u"BroadcastingOptions1"_s);
+    auto *options = p.form->findChild<TForm8 *>();
+    ASSERT_NE(options, nullptr);
+    options->CheckBox1->setChecked(!before);
+    options->OkClick();
+    EXPECT_EQ(p.core().settings().callvoteMode, !before);
+    EXPECT_EQ(p.panel->CallvoteMode->isChecked(), !before);
+}
+
 // "Hide Help" narrows the panel and is remembered at the next start.
 TEST(ControlPanel, HideHelpIsRemembered) {
     Panel p;
