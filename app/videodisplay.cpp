@@ -3,6 +3,7 @@
 
 #include "app/mainwindow_ui.h"
 #include "app/secondarywindows.h"
+#include "capture/soundmixer.h"
 #include "core/playercore.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
@@ -549,6 +550,9 @@ void VideoDisplay::Canale(bool tv) {
     for (const char *id :
          {"SpeedButton6", "SpeedButton7", "SpeedButton11", "SpeedButton14", "SpeedButton12"})
         commands.setEnabled(QString::fromLatin1(id), !tv);
+    // The card volume slider starts from the Audio Setup volume.
+    if (tv)
+        m_core.setTvVolume(m_core.mixer().volume());
     // Both layouts show the active renderer's window.
     ui.Image1->hide();
     ui.videowindow->setVisible(vmr9);

@@ -5,6 +5,7 @@
 #include "support/recordinghotkeys.h"
 
 #include "app/secondarywindows.h"
+#include "capture/soundmixer.h"
 #include "platform/filtergraph.h"
 #include "platform/globalhotkeys.h"
 #include "platform/videorenderer.h"
@@ -233,6 +234,17 @@ TEST(WindowModes, CompactModeChangesTheWidthByThePanelsItHides) {
         }
         form->source().setMode(SourceMode::None);
     }
+}
+
+TEST(WindowModes, TvLayoutTakesTheAudioSetupVolume) {
+    AppFixture app;
+    TForm1 *form = app.start({QStringLiteral("--simulated-devices")});
+    ASSERT_TRUE(form);
+    app.showAndSettle();
+    form->core().mixer().setVolume(12345); // as Audio Setup sets it
+    emit form->core().layoutRequested(true);
+    EXPECT_EQ(form->ui.SoundLevel2->value(), 12345);
+    EXPECT_EQ(form->core().tvVolume(), 12345);
 }
 
 TEST(WindowModes, SmallWindowOnAndOffReturnsToTheOldBounds) {
