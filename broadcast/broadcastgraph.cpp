@@ -109,10 +109,67 @@ GstObjectPtr<GstElement> child(GstElement *pipeline, const char *name) {
     return adoptGstObject(gst_bin_get_by_name(GST_BIN(pipeline), name));
 }
 
+// Video encoders put their output 1000 hours late (room for negative decoding times) and say so
+// in their segment, but the muxer interleaves and stamps by the raw times: it would always take
+// the sound first and hold every picture back. Each stream enters the muxer in running time.
+GstPadProbeReturn toRunningTime(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    auto *segment = static_cast<GstSegment *>(data);
+    if ((info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) &&
+        GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_SEGMENT) {
+        GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+        const GstSegment *incoming = nullptr;
+        gst_event_parse_segment(event, &incoming);
+        gst_segment_copy_into(incoming, segment);
+        GstSegment rebased;
+        gst_segment_init(&rebased, GST_FORMAT_TIME);
+        const guint32 seqnum = gst_event_get_seqnum(event);
+        gst_event_unref(event);
+        GstEvent *replacement = gst_event_new_segment(&rebased);
+        gst_event_set_seqnum(replacement, seqnum);
+        info->data = replacement;
+    } else if ((info->type & GST_PAD_PROBE_TYPE_BUFFER) && segment->format == GST_FORMAT_TIME) {
+        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        const GstClockTime pts =
+            gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        const GstClockTime dts =
+            gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_DTS(buffer));
+        // Outside the segment: nothing a viewer would be shown.
+        if (!GST_CLOCK_TIME_IS_VALID(pts) && GST_BUFFER_PTS_IS_VALID(buffer))
+            return GST_PAD_PROBE_DROP;
+        buffer = gst_buffer_make_writable(buffer);
+        GST_BUFFER_PTS(buffer) = pts;
+        GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_IS_VALID(dts) ? dts : pts;
+        info->data = buffer;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+bool rebaseMuxerInputs(GstElement *pipeline) {
+    const GstObjectPtr<GstElement> mux = child(pipeline, "mux");
+    if (!mux)
+        return false;
+    bool ok = GST_ELEMENT(mux.get())->sinkpads != nullptr;
+    GST_OBJECT_LOCK(mux.get());
+    for (GList *pad = GST_ELEMENT(mux.get())->sinkpads; pad; pad = pad->next) {
+        ok = gst_pad_add_probe(GST_PAD(pad->data),
+                               static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                            GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                               toRunningTime, gst_segment_new(),
+                               reinterpret_cast<GDestroyNotify>(gst_segment_free)) != 0 &&
+             ok;
+    }
+    GST_OBJECT_UNLOCK(mux.get());
+    return ok;
+}
+
 bool finish(GstElement *pipeline, const BroadcastGraphOptions &o, QString *error) {
     const GstObjectPtr<GstElement> sink = child(pipeline, "asfout");
     if (!sink) {
         *error = QStringLiteral("the broadcast graph has no output");
+        return false;
+    }
+    if (!rebaseMuxerInputs(pipeline)) {
+        *error = QStringLiteral("the broadcast graph's muxer inputs cannot be watched");
         return false;
     }
     GstAppSinkCallbacks callbacks{};

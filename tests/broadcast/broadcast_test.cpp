@@ -153,7 +153,8 @@ protected:
     }
 
     // Frames ffmpeg decodes from the input, up to `wanted` (-1 when it never got going).
-    static int decodedFrames(const QString &input, int wanted, QByteArray *out) {
+    static int decodedFrames(const QString &input, int wanted, QByteArray *out,
+                             int timeout_ms = 30000) {
         const bool ended = run(
             QStringLiteral("ffmpeg"),
             {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
@@ -161,7 +162,7 @@ protected:
              input, QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-fps_mode"),
              QStringLiteral("passthrough"), QStringLiteral("-frames:v"), QString::number(wanted),
              QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")},
-            out);
+            out, timeout_ms);
         int frames = 0;
         for (const QByteArray &line : out->split('\n'))
             frames += line.startsWith("0,");
@@ -189,7 +190,12 @@ TEST_F(BroadcastTest, FfprobeSeesBothStreamsAtTheProfileSize) {
     EXPECT_TRUE(dialogs.messageTexts().isEmpty())
         << dialogs.messageTexts().join(u'|').toStdString();
 
+    // The pictures go out while the file plays, not held back until its end (the clip lasts
+    // 10 s): a viewer decodes them within the first seconds and the broadcast is still on.
     QByteArray out;
+    EXPECT_EQ(decodedFrames(url(), 5, &out, 7000), 5) << out.toStdString();
+    EXPECT_EQ(state.playState(), PlayState::Playing);
+
     ASSERT_TRUE(run(QStringLiteral("ffprobe"),
                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
                      QStringLiteral("-of"), QStringLiteral("json"), url()},

@@ -81,17 +81,32 @@ struct TvBroadcastCore {
     int firstLogLine = 0;
 };
 
-bool run(const QString &program, const QStringList &arguments, QByteArray *out) {
+bool run(const QString &program, const QStringList &arguments, QByteArray *out,
+         int timeout_ms = 30000) {
     QProcess process;
     process.start(program, arguments);
     const bool ended =
-        QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 30000);
+        QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, timeout_ms);
     if (!ended) {
         process.kill();
         process.waitForFinished(2000);
     }
     *out = process.readAllStandardOutput() + process.readAllStandardError();
     return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Video frames ffmpeg decodes from the stream within 10 s, up to `wanted`.
+int decodedVideoFrames(const QString &url, int wanted, QByteArray *out) {
+    run(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"), url,
+         QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-frames:v"),
+         QString::number(wanted), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
+         QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")},
+        out, 10000);
+    int frames = 0;
+    for (const QByteArray &line : out->split('\n'))
+        frames += line.startsWith("0,");
+    return frames;
 }
 
 TEST(TvBroadcast, SimulatedCardIsReadOverMmshAndTheCleanupLeavesNothing) {
@@ -140,6 +155,11 @@ TEST(TvBroadcast, SimulatedCardIsReadOverMmshAndTheCleanupLeavesNothing) {
     }
     codecs.sort();
     EXPECT_EQ(codecs, (QStringList{QStringLiteral("wmav2"), QStringLiteral("wmv2")}))
+        << out.toStdString();
+
+    // The pictures themselves arrive, not only the sound, and a viewer decodes them.
+    EXPECT_EQ(decodedVideoFrames(QStringLiteral("mmsh://127.0.0.1:%1/").arg(tv.port()), 10, &out),
+              10)
         << out.toStdString();
 
     // Leaving the mode takes the graph down and stops serving; the chat server keeps listening.
