@@ -256,8 +256,10 @@ TEST_F(BroadcastTest, TwoViewersAtOnceAndALateOneStartsAtAKeyFrame) {
 TEST_F(BroadcastTest, MaxUsersRefusesInWordsAndAStalledViewerIsDropped) {
     settings.maxUsers = QStringLiteral("2");
     ASSERT_TRUE(startFile(test::clip(test::ClipKind::VideoWithAudio)));
+    // Room for the stalled viewer until the refusal is seen; a stream with pictures fills a
+    // small queue within moments.
     MmshServer::Limits limits;
-    limits.maxQueuedBytes = 8 * 1024;
+    limits.maxQueuedBytes = 64 * 1024 * 1024;
     limits.socketSendBuffer = 4096;
     broadcaster->server().setLimits(limits);
 
@@ -283,7 +285,10 @@ TEST_F(BroadcastTest, MaxUsersRefusesInWordsAndAStalledViewerIsDropped) {
     QObject::connect(&garbage, &QTcpSocket::readyRead, [&] { garbageAnswer += garbage.readAll(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return garbageAnswer.startsWith("HTTP/1.0 400"); }, 5000));
 
-    // The viewer that never reads is dropped; the reader keeps receiving.
+    // The viewer that never reads is dropped once its queue is over the bound; the reader keeps
+    // receiving.
+    limits.maxQueuedBytes = 8 * 1024;
+    broadcaster->server().setLimits(limits);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return broadcaster->ConnectedClientCount() == QLatin1String("1"); }, 20000));
     EXPECT_TRUE(log.lines().join(u'\n').contains(QStringLiteral("viewer dropped, too slow")));
