@@ -342,10 +342,17 @@ void MainWindowUi::setupUi(QMainWindow *mainWindow, const CommandTable &commands
         statusPanel[i]->setObjectName(u"StatusBar1Panel%1"_s.arg(i));
         statusPanel[i]->setFrameShape(QFrame::StyledPanel);
         statusPanel[i]->setFrameShadow(QFrame::Sunken);
-        statusPanel[i]->setFixedWidth(
-            i == 0 ? kStatusPanelWidths[0]
-                   : std::max(kStatusPanelWidths[i], statusPanelTextWidth(statusPanel[i])));
-        StatusBar1->addWidget(statusPanel[i]);
+        if (i == 0) {
+            // The room the others leave, up to its designed width; never a minimum that would
+            // hold the window wider than its default.
+            statusPanel[i]->setMinimumWidth(0);
+            statusPanel[i]->setMaximumWidth(kStatusPanelWidths[0]);
+            statusPanel[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        } else {
+            statusPanel[i]->setFixedWidth(
+                std::max(kStatusPanelWidths[i], statusPanelTextWidth(statusPanel[i])));
+        }
+        StatusBar1->addWidget(statusPanel[i], i == 0 ? 1 : 0);
     }
 
     // --- Timers (none runs until its owner starts it) ----------------------------------------

@@ -228,7 +228,7 @@ TEST_F(MainWindowUiTest, DebugLogStartsWithBannerAndRule) {
 TEST_F(MainWindowUiTest, StatusBarTimersAndTray) {
     // Designed widths, widened where the font needs it for the panel's texts.
     const int widths[4] = {467, 48, 48, 50};
-    EXPECT_EQ(ui.statusPanel[0]->width(), widths[0]);
+    EXPECT_EQ(ui.statusPanel[0]->maximumWidth(), widths[0]);
     for (int i = 1; i < 4; ++i) {
         EXPECT_GE(ui.statusPanel[i]->width(), widths[i]) << i;
         const QRect room = ui.statusPanel[i]->contentsRect();

@@ -236,6 +236,20 @@ TEST(WindowModes, CompactModeChangesTheWidthByThePanelsItHides) {
     }
 }
 
+// The activity text (status panel 0) has room at the default size, beside the time panels.
+TEST(WindowModes, StatusTextHasRoomAtTheDefaultSize) {
+    AppFixture app;
+    TForm1 *form = app.start();
+    ASSERT_TRUE(form);
+    app.showAndSettle();
+    ASSERT_EQ(form->size(), QSize(647, 560));
+    QLabel *text = form->ui.statusPanel[0];
+    text->setText(QStringLiteral("Setting up television mode..."));
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(text->text()));
+    EXPECT_LE(text->width(), form->width() - 150);
+}
+
 TEST(WindowModes, TvLayoutTakesTheAudioSetupVolume) {
     AppFixture app;
     TForm1 *form = app.start({QStringLiteral("--simulated-devices")});
