@@ -29,9 +29,8 @@ constexpr int kFileInformationHeight = 900;
 constexpr int kFileInformationPointSize = 9;
 } // namespace
 
-// The window's channel list: its entries and selection. A change selects the entry; tuning
-// comes with the channel work, which replaces this port.
-// The keyboard keeps one port for its life; this one follows whichever is set.
+// The keyboard keeps one port for its life; this one follows whichever is set (the player's
+// channel list unless a test sets another).
 class KeyCommands::ChannelPortRelay final : public ChannelListPort {
 public:
     explicit ChannelPortRelay(ChannelListPort *&target) : m_target(target) {}
