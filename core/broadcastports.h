@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
@@ -21,9 +20,6 @@ struct TvBroadcastPorts {
     std::function<void()> CanaleREG;
     // Fills the channel list from the table.
     std::function<void()> DataFill;
-    // The channel list's texts, in list order.
-    std::function<QStringList()> channelNames;
-    std::function<void(int index)> ChangeChannel;
     // Loads the mixer's TV input settings.
     std::function<void()> AudioLoad;
 };

@@ -165,8 +165,6 @@ void PlayerCore::connectTvBroadcast() {
     ports.channelTableStored = [this] { return m_channels->channelCountAtStartup() != -1; };
     ports.CanaleREG = [this] { m_channels->CanaleREG(); };
     ports.DataFill = [this] { m_channels->DataFill(); };
-    ports.channelNames = [this] { return m_channels->names(); };
-    ports.ChangeChannel = [this](int index) { m_channels->ChangeChannel(index); };
     ports.AudioLoad = [this] { m_mixer->AudioLoad(); };
     setTvBroadcastPorts(std::move(ports));
 }

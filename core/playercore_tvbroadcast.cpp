@@ -234,18 +234,11 @@ void PlayerCore::tvBroadcastOpened(const OpenResult &result) {
     endOfBroadcastingModule();
 }
 
+// The same restore as a TV start's: the command line's channel, else the last one.
 void PlayerCore::tvBroadcastChannelRestore() {
-    if (m_settings.useDriverDefaults || m_settings.webcamMode || m_selectedChannel < 0 ||
-        !m_tvPorts.ChangeChannel)
+    if (m_settings.useDriverDefaults || m_settings.webcamMode)
         return;
-    if (StartupChannelName.isEmpty()) {
-        m_tvPorts.ChangeChannel(m_lastTvChannel);
-        return;
-    }
-    const QStringList names = m_tvPorts.channelNames ? m_tvPorts.channelNames() : QStringList();
-    for (int i = 0; i < names.size(); ++i)
-        if (names.at(i) == StartupChannelName)
-            m_tvPorts.ChangeChannel(i);
+    m_channels->restoreChannel(StartupChannelName);
 }
 
 void PlayerCore::endOfBroadcastingModule() {
