@@ -10,6 +10,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -48,7 +49,7 @@ struct VideoParts {
     bool gone = false;
     // videotestsrc draws a still pattern from a cache that a pattern change from another thread
     // tears under it: a new pattern waits here for the streaming thread to take it between two
-    // frames. Both under the card's lock.
+    // frames. Both under the pattern lock.
     QString pattern;
     QString pendingPattern;
 };
@@ -67,8 +68,15 @@ const SimulatedStation *stationAt(const QList<SimulatedStation> &stations, qint6
     return nullptr;
 }
 
+// Guards the pattern hand-over between the card and a streaming thread. Taken last and never
+// held across a GStreamer call.
+std::mutex gPatternMutex;
+
 // The card itself. The interfaces change it from the UI thread; sources register from whatever
-// thread builds them; one lock covers both.
+// thread builds them; one lock covers both. The card's lock is held while the running sources'
+// elements are set, so streaming threads never take it: what they read is atomic or behind the
+// pattern lock, otherwise a probe waiting for the card under an element's lock would deadlock
+// against a change setting that element.
 class Card {
 public:
     // Never destroyed: a graph may still be let go on a streaming or state thread while the
@@ -87,8 +95,8 @@ public:
     qint64 fmFrequency_hz = simulatedFmStations().first().frequency_hz;
     int controls[4] = {128, 128, 128, 128};
     std::optional<VideoMediaType> format;
-    bool busy = false;
-    bool disappear = false;
+    std::atomic<bool> busy = false;
+    std::atomic<bool> disappear = false;
     double lineLevel = 1.0;
     QList<VideoParts *> videoSources;
     QList<AudioParts *> audioSources;
@@ -124,7 +132,10 @@ public:
                 text = station->name;
             }
         }
-        parts.pendingPattern = pattern == parts.pattern ? QString() : pattern;
+        {
+            std::lock_guard patternLock(gPatternMutex);
+            parts.pendingPattern = pattern == parts.pattern ? QString() : pattern;
+        }
         g_object_set(parts.overlay, "text", text.toUtf8().constData(), "silent", text.isEmpty(),
                      nullptr);
         g_object_set(parts.balance, "brightness", (controls[0] - 128) / 128.0, "contrast",
@@ -254,8 +265,7 @@ GstPadProbeReturn countFrames(GstPad *, GstPadProbeInfo *, gpointer data) {
         return GST_PAD_PROBE_OK;
     if (parts->gone)
         return GST_PAD_PROBE_DROP;
-    if (++parts->frames < kFramesBeforeDisappearing ||
-        !readCard([](Card &card) { return card.disappear; }))
+    if (++parts->frames < kFramesBeforeDisappearing || !Card::instance().disappear)
         return GST_PAD_PROBE_OK;
     parts->gone = true;
     GST_ELEMENT_ERROR(GST_ELEMENT(self), RESOURCE, READ,
@@ -269,8 +279,7 @@ GstPadProbeReturn takePendingPattern(GstPad *, GstPadProbeInfo *, gpointer data)
     QByteArray pattern;
     GstElement *source = nullptr;
     {
-        Card &card = Card::instance();
-        std::lock_guard lock(card.mutex);
+        std::lock_guard lock(gPatternMutex);
         VideoParts *parts = self->video;
         if (!parts || parts->pendingPattern.isEmpty())
             return GST_PAD_PROBE_OK;
@@ -318,12 +327,17 @@ void videoInit(GTypeInstance *instance, gpointer) {
     std::lock_guard lock(card.mutex);
     card.applyVideo(*parts);
     // Nothing streams yet: the first frame already has the card's pattern.
-    if (parts->missing.isEmpty() && !parts->pendingPattern.isEmpty()) {
-        gst_util_set_object_arg(G_OBJECT(parts->source), "pattern",
-                                parts->pendingPattern.toUtf8().constData());
-        parts->pattern = parts->pendingPattern;
-        parts->pendingPattern.clear();
+    QByteArray first;
+    {
+        std::lock_guard patternLock(gPatternMutex);
+        if (parts->missing.isEmpty() && !parts->pendingPattern.isEmpty()) {
+            first = parts->pendingPattern.toUtf8();
+            parts->pattern = parts->pendingPattern;
+            parts->pendingPattern.clear();
+        }
     }
+    if (!first.isEmpty())
+        gst_util_set_object_arg(G_OBJECT(parts->source), "pattern", first.constData());
     card.videoSources.append(parts);
 }
 
@@ -349,6 +363,7 @@ void detachFromCard(SimSource *self) {
     std::lock_guard lock(card.mutex);
     if (self->video) {
         card.videoSources.removeAll(self->video);
+        std::lock_guard patternLock(gPatternMutex);
         delete self->video;
         self->video = nullptr;
     }
@@ -381,7 +396,7 @@ bool refuseStart(GstElement *element, const QString &missing) {
         GST_ELEMENT_ERROR(element, CORE, MISSING_PLUGIN, ("%s", text.constData()), (nullptr));
         return true;
     }
-    if (readCard([](Card &card) { return card.busy; })) {
+    if (Card::instance().busy) {
         GST_ELEMENT_ERROR(element, RESOURCE, BUSY, ("Device '%s' is busy", kSimulatedTvCardName),
                           (nullptr));
         return true;
