@@ -151,7 +151,6 @@ void TForm1::imeline1Click() {
 // ----------------------------------------------------------
 
 void TForm1::buildDeviceMenus() {
-    m_core->enumerateCaptureDevices();
     const auto fill = [this](QMenu *menu, QActionGroup *group, const QList<CaptureDevice> &devices,
                              void (PlayerCore::*select)(int)) {
         for (int index = 0; index < devices.size(); ++index) {
@@ -168,7 +167,6 @@ void TForm1::buildDeviceMenus() {
     fill(ui.Devices2, ui.audioDeviceGroup, m_core->audioCaptureDevices(),
          &PlayerCore::OnSelectDevice2);
 
-    m_core->enumerateAudioRenderers();
     const QList<AudioRendererDevice> &renderers = m_core->audioRenderers();
     for (int index = 0; index < renderers.size(); ++index) {
         QAction *item = ui.Devices3->addAction(renderers.at(index).name);

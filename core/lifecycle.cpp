@@ -1,5 +1,6 @@
 #include "core/lifecycle.h"
 
+#include "core/devicescan.h"
 #include "core/playercore.h"
 #include "core/settings.h"
 #include "core/startup.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
+
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
@@ -34,22 +37,27 @@ void Lifecycle::FormCreate(std::function<void(bool created)> created) {
     Services &services = m_core.services();
     AnotherInstanceRunning = services.anotherInstanceRunning;            // C1
     services.dialogs->setApplicationTitle(QStringLiteral("Loading...")); // C2
+    // The device menus are filled late in creation; their lists are taken meanwhile, away from
+    // the event loop.
+    scanDevicesInBackground(m_core.simulatedDevices(), this, [this](DeviceLists lists) {
+        m_deviceLists = std::move(lists);
+        if (m_afterDeviceScan)
+            std::exchange(m_afterDeviceScan, nullptr)();
+    });
     const QString updateInfo = services.paths.programFile(QStringLiteral("updateinfo.zuv"));
     if (!QFileInfo::exists(updateInfo)) {
-        created(createRest());
+        createRest(std::move(created));
         return;
     }
     // C3: the updater that left the hand-over file may still be letting go of the old files.
     QTimer::singleShot(kUpdateHandOverWait_ms, this,
                        [this, updateInfo, created = std::move(created)]() mutable {
                            consumeUpdateInfo(updateInfo);
-                           // The answer may end this object's life; nothing runs after it.
-                           const auto answer = std::move(created);
-                           answer(createRest());
+                           createRest(std::move(created));
                        });
 }
 
-bool Lifecycle::createRest() {
+void Lifecycle::createRest(std::function<void(bool created)> created) {
     CommandTable &commands = m_core.commands();
     Settings &settings = m_core.settings();
     // C4: the screen saver is held off by the application for as long as it runs.
@@ -64,8 +72,10 @@ bool Lifecycle::createRest() {
     Services &services = m_core.services();
     const SettingsReadResult read = readSettings(*services.registry, *services.dialogs, // C8
                                                  services.protector, m_core.log(), settings);
-    if (read.outcome == SettingsReadResult::Outcome::Quit)
-        return false;
+    if (read.outcome == SettingsReadResult::Outcome::Quit) {
+        created(false); // may end this object's life
+        return;
+    }
     FirstRun = read.firstRun;
     m_core.setFirstRun(FirstRun);
     if (read.completed && !settings.checkUpdatesAtStartup)
@@ -87,17 +97,24 @@ bool Lifecycle::createRest() {
     commands.setChecked(id("StayOnTop1"), settings.stayOnTop);
     commands.run(id("StayOnTop1"));
     m_view.selectLanguage(settings.language);
-    m_view.buildDeviceMenus(); // C11, C12
-    m_view.buildRecentFiles(); // C13
-    // C14: the global hot keys were taken when the window made its keyboard.
-    // C15: letter box until the stored choice is replayed at the first paint.
-    commands.setChecked(id("LetterBox1"), true);
-    m_view.hideOnScreenPanel();
-    if (settings.showLogo)
-        m_view.showLogo();
-    m_core.log().add(QStringLiteral("initialization complete, standing by")); // C16
-    m_view.startTrayHintTimer();
-    return true;
+    const auto rest = [this, created = std::move(created)] {
+        m_core.setDeviceLists(std::move(*m_deviceLists));
+        m_view.buildDeviceMenus(); // C11, C12
+        m_view.buildRecentFiles(); // C13
+        // C14: the global hot keys were taken when the window made its keyboard.
+        // C15: letter box until the stored choice is replayed at the first paint.
+        m_core.commands().setChecked(id("LetterBox1"), true);
+        m_view.hideOnScreenPanel();
+        if (m_core.settings().showLogo)
+            m_view.showLogo();
+        m_core.log().add(QStringLiteral("initialization complete, standing by")); // C16
+        m_view.startTrayHintTimer();
+        created(true); // may end this object's life
+    };
+    if (m_deviceLists)
+        rest();
+    else
+        m_afterDeviceScan = rest;
 }
 
 // --- Show and first paint -------------------------------------------------------------------

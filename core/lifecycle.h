@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/devicescan.h"
 #include "model/sourcemode.h"
 
 #include <QObject>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace zuv {
 
@@ -82,7 +84,7 @@ public:
     static constexpr int kExitSaveWait_ms = 5000;
 
 private:
-    bool createRest();
+    void createRest(std::function<void(bool created)> created);
     void FirstPaint();
     void FormClose();
     void finishSaving();
@@ -99,6 +101,8 @@ private:
     bool m_startupFinished = false;
     SourceMode LastSourceMode = SourceMode::None;
     bool m_windowGeometryKnown = false;
+    std::optional<DeviceLists> m_deviceLists;
+    std::function<void()> m_afterDeviceScan; // the rest of creation, waiting for the lists
 };
 
 } // namespace zuv

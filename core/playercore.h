@@ -6,6 +6,7 @@
 #include "core/broadcastports.h"
 #include "core/channelstepguard.h"
 #include "core/commandtable.h"
+#include "core/devicescan.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/transport.h"
@@ -170,6 +171,9 @@ public:
     // Enumerates both lists (the simulated card first when requested), binds the stored choice
     // and enables "Capture TV", "Capture FM" and "From TV" when a video device exists.
     void enumerateCaptureDevices();
+    // The same with lists scanned beforehand, the audio renderers included.
+    void setDeviceLists(DeviceLists lists);
+    bool simulatedDevices() const { return m_simulatedDevices; }
     const QList<CaptureDevice> &videoCaptureDevices() const { return m_videoDevices; }
     const QList<CaptureDevice> &audioCaptureDevices() const { return m_audioDevices; }
     // The menu items to check and select again when the window is first shown.
@@ -296,6 +300,10 @@ signals:
     void dvdSliderReset();
 
 private:
+    void setCaptureDevices(QList<CaptureDevice> video, QList<CaptureDevice> audio);
+    // Shows Settings > "Video Capture Hw" and "Audio Capture Hw" for a message that sends the
+    // user there.
+    void showDeviceMenus();
     void bindCommands();
     // TV start, the steps after the graph has opened, and its two aborts.
     void renderTvGraph(bool webcam);

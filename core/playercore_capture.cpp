@@ -32,8 +32,18 @@ QString unexpectedFailureMessage() {
 }
 
 void PlayerCore::enumerateCaptureDevices() {
-    m_videoDevices = zuv::enumerateCaptureDevices(CaptureDeviceKind::Video, m_simulatedDevices);
-    m_audioDevices = zuv::enumerateCaptureDevices(CaptureDeviceKind::Audio, m_simulatedDevices);
+    setCaptureDevices(zuv::enumerateCaptureDevices(CaptureDeviceKind::Video, m_simulatedDevices),
+                      zuv::enumerateCaptureDevices(CaptureDeviceKind::Audio, m_simulatedDevices));
+}
+
+void PlayerCore::setDeviceLists(DeviceLists lists) {
+    setCaptureDevices(std::move(lists.video), std::move(lists.audio));
+    m_audioRenderers = std::move(lists.renderers);
+}
+
+void PlayerCore::setCaptureDevices(QList<CaptureDevice> video, QList<CaptureDevice> audio) {
+    m_videoDevices = std::move(video);
+    m_audioDevices = std::move(audio);
     StoredDeviceChoice stored;
     stored.videoDeviceChosen = m_settings.videoDeviceChosen;
     stored.videoDeviceIndex = m_settings.videoDeviceIndex;
@@ -57,6 +67,13 @@ void PlayerCore::enumerateCaptureDevices() {
     const bool haveVideo = !m_videoDevices.isEmpty();
     for (const char *id : {"Capture1", "Radio1", "Broadcast1"})
         m_commands.setEnabled(QString::fromLatin1(id), haveVideo);
+}
+
+void PlayerCore::showDeviceMenus() {
+    // The card modes show these; before any card mode ran they are hidden, and the message that
+    // sends the user there would point at nothing.
+    m_commands.setVisible(QStringLiteral("Devices"), true);
+    m_commands.setVisible(QStringLiteral("Devices2"), true);
 }
 
 void PlayerCore::reselectDevices() {
@@ -95,6 +112,7 @@ void PlayerCore::Capture1Click() {
     m_commands.setVisible(QStringLiteral("Stations1"), false);
     m_commands.setVisible(QStringLiteral("Channels1"), true);
     if (!VideoDeviceChosen()) {
+        showDeviceMenus();
         m_services.dialogs->showMessage(kChooseDevice, DialogService::Icon::Information,
                                         m_dialogOwner);
         m_log.add(kEndOfProcedure);

@@ -50,6 +50,7 @@ void PlayerCore::Broadcast1Click() {
     m_commands.setVisible(QStringLiteral("Stations1"), false);
     m_commands.setVisible(QStringLiteral("Channels1"), true);
     if (!VideoDeviceChosen() || !AudioDeviceChosen()) {
+        showDeviceMenus();
         m_services.dialogs->showMessage(
             QStringLiteral(
                 "Please select the video and audio capture devices from the Settings menu."),

@@ -151,6 +151,7 @@ TEST(TvMode, WithoutAChosenDeviceOnlyTheBoxShows) {
     TvCore tv(app, false);
     EXPECT_TRUE(tv.core.commands().isEnabled(QStringLiteral("Capture1")));
     EXPECT_FALSE(tv.core.VideoDeviceChosen());
+    EXPECT_FALSE(tv.core.commands().isVisible(QStringLiteral("Devices")));
     tv.core.Capture1Click();
     EXPECT_EQ(app.dialogs.messageTexts(),
               texts({"Please select the video capture device from the Settings menu."}));
@@ -161,6 +162,9 @@ TEST(TvMode, WithoutAChosenDeviceOnlyTheBoxShows) {
     EXPECT_TRUE(tv.core.commands().isVisible(QStringLiteral("Channels1")));
     EXPECT_FALSE(tv.core.commands().isVisible(QStringLiteral("Stations1")));
     EXPECT_EQ(tv.tvLayouts.count() + tv.layouts.count(), 0);
+    // The menus the box sends the user to are there to choose from.
+    EXPECT_TRUE(tv.core.commands().isVisible(QStringLiteral("Devices")));
+    EXPECT_TRUE(tv.core.commands().isVisible(QStringLiteral("Devices2")));
 }
 
 // The start-up variants on the simulated card: each step's status text and log line in order,

@@ -102,8 +102,8 @@ TEST(Lifecycle, CreationWaitsForTheUpdateHandOverWhileEventsRun) {
     EXPECT_TRUE(life.firstRun());
 }
 
-// Without a hand-over file creation answers at once; the first paint runs the deferred start-up
-// once, fading in when asked.
+// Creation answers once the device lists, taken away from the event loop, are in; the first
+// paint runs the deferred start-up once, fading in when asked.
 TEST(Lifecycle, FirstShowAndPaintRunOnce) {
     AppFixture app;
     PlayerCore core(app.services, {});
@@ -111,7 +111,12 @@ TEST(Lifecycle, FirstShowAndPaintRunOnce) {
     Lifecycle life(core, view);
     std::optional<bool> created;
     life.FormCreate([&](bool ok) { created = ok; });
+    EXPECT_FALSE(created.has_value());
+    EXPECT_FALSE(view.calls.contains(QStringLiteral("devices")));
+    ASSERT_TRUE(waitFor([&] { return created.has_value(); }));
     ASSERT_EQ(created, true);
+    EXPECT_EQ(view.calls.indexOf(QStringLiteral("devices")) + 1,
+              view.calls.indexOf(QStringLiteral("recent")));
 
     view.calls.clear();
     life.FormShow();
@@ -144,7 +149,9 @@ TEST(Lifecycle, CloseRunsOnceAndClosesAfterItsWait) {
     RecordingView view;
     view.statusBar = false; // the small-window layout: its geometry is noted
     Lifecycle life(core, view);
-    life.FormCreate([](bool) {});
+    bool created = false;
+    life.FormCreate([&](bool) { created = true; });
+    ASSERT_TRUE(waitFor([&] { return created; }));
     view.calls.clear();
 
     EXPECT_FALSE(life.closeRequested());

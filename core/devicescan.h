@@ -1,0 +1,30 @@
+#pragma once
+
+#include "capture/devicelist.h"
+#include "playback/audiorenderers.h"
+
+#include <QList>
+
+#include <functional>
+
+class QObject;
+
+namespace zuv {
+
+// Every device list the Settings menu shows.
+struct DeviceLists {
+    QList<CaptureDevice> video;
+    QList<CaptureDevice> audio;
+    QList<AudioRendererDevice> renderers;
+};
+
+// The device monitors probe every provider (V4L2, ALSA, PulseAudio, PipeWire), which takes a
+// good part of a second per class.
+DeviceLists scanDevices(bool simulated);
+
+// Scans on a worker thread; `listed` runs on `context`'s thread, and not at all once `context`
+// is gone.
+void scanDevicesInBackground(bool simulated, QObject *context,
+                             std::function<void(DeviceLists)> listed);
+
+} // namespace zuv
