@@ -4,6 +4,7 @@
 #include "platform/platformlog.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace zuv {
@@ -302,8 +303,15 @@ GstElement *VideoRenderer::wrapSink(GstElement *output) {
     }
     gst_bin_add_many(GST_BIN(bin.get()), convertIn.get(), balance.get(), crop.get(), scale.get(),
                      size.get(), convertOut.get(), output, nullptr);
-    if (!gst_element_link_many(convertIn.get(), balance.get(), crop.get(), scale.get(), size.get(),
-                               convertOut.get(), output, nullptr)) {
+    // All of them take raw video, so the links skip the caps check: walking the converters'
+    // large caps sets at link time was most of the time it took to build a renderer.
+    GstElement *const chain[] = {convertIn.get(), balance.get(),    crop.get(), scale.get(),
+                                 size.get(),      convertOut.get(), output};
+    bool linked = true;
+    for (size_t i = 0; linked && i + 1 < std::size(chain); ++i)
+        linked = gst_element_link_pads_full(chain[i], "src", chain[i + 1], "sink",
+                                            GST_PAD_LINK_CHECK_NOTHING);
+    if (!linked) {
         qCWarning(lcPlatform) << "renderer" << m_options.name
                               << ": video filters do not link; the video is shown unscaled";
         gst_bin_remove(GST_BIN(bin.get()), output);
