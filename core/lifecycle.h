@@ -28,7 +28,7 @@ public:
     virtual void centreOnScreen() = 0;
     virtual void fillLanguageMenu() = 0;
     virtual void selectLanguage(const QString &name) = 0;
-    virtual void buildDeviceMenus() = 0; // capture devices, then audio renderers
+    virtual void buildDeviceMenus() = 0; // from the core's lists: capture devices, then renderers
     virtual void buildRecentFiles() = 0;
     virtual void showLogo() = 0;
     virtual void startTrayHintTimer() = 0;
@@ -61,7 +61,8 @@ public:
     Lifecycle(PlayerCore &core, LifecycleView &view, QObject *parent = nullptr);
 
     // The creation steps; `created` gets false when the user chose to quit while the settings
-    // were read. An update's hand-over file makes it wait first, so it may answer later.
+    // were read. It answers later: after the device lists, which are taken on a worker thread,
+    // and after the wait for an update's hand-over file when there is one.
     void FormCreate(std::function<void(bool created)> created);
     // Each show; the first one also chooses the renderer and the layouts.
     void FormShow();

@@ -50,7 +50,7 @@ TForm1 *AppFixture::start(const QStringList &arguments) {
         form = std::move(window);
         created = true;
     });
-    // Creation waits for an update's hand-over file; otherwise it is done at once.
+    // Creation waits for the device lists, and for an update's hand-over file when there is one.
     EXPECT_TRUE(waitFor([&created] { return created; }, 10000));
     return created ? form.get() : nullptr;
 }
