@@ -6,6 +6,7 @@
 #include "app/channelcommands.h"
 #include "app/secondarywindows.h"
 #include "capture/propertypages.h"
+#include "capture/soundmixer.h"
 #include "core/playercore.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
@@ -143,6 +144,18 @@ PropertyFrame *CaptureCommands::ShowTVTuner() {
     return showFrame(createTvTunerFrame(
         &m_window, m_core.chosenVideoDeviceName() + QStringLiteral(" TV Tuner"),
         std::make_shared<CaptureDeviceInterfaces>(std::move(*card)), *m_core.services().dialogs));
+}
+
+PropertyFrame *CaptureCommands::ShowPropPageAudio() {
+    const int mixer = m_core.audioCaptureMixer();
+    if (mixer < 0) {
+        qCInfo(lcApp) << "audio settings: no sound card mixer for the audio capture device";
+        return nullptr;
+    }
+    // While another copy runs the mixer is its: the pages show, and change nothing.
+    return showFrame(createRecordingFrame(&m_window, m_core.chosenAudioDeviceName(),
+                                          m_core.mixer().device(), mixer,
+                                          m_core.mixer().anotherInstanceRunning()));
 }
 
 PropertyFrame *CaptureCommands::ShowPropPageDscaler() {

@@ -31,6 +31,8 @@ public:
     PropertyFrame *ShowCrossbars();
     PropertyFrame *ShowTVTuner();
     PropertyFrame *ShowPropPageDscaler();
+    // The audio capture device's pages: the recording inputs of its sound card.
+    PropertyFrame *ShowPropPageAudio();
 
 private:
     PropertyFrame *showFrame(PropertyFrame *frame);
