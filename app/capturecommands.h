@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class QMainWindow;
+class QWidget;
 
 namespace zuv {
 
@@ -36,6 +37,7 @@ public:
 
 private:
     PropertyFrame *showFrame(PropertyFrame *frame);
+    QWidget *frameOwner() const;
 
     QMainWindow &m_window;
     PlayerCore &m_core;

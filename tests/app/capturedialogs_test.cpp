@@ -317,14 +317,15 @@ TEST_F(CapturePagesTest, AudioPagesShowTheRecordingInputsOfTheChosenDevice) {
     EXPECT_EQ(mixer.mute(0, recording, 1), false);
     EXPECT_EQ(mixer.volume(0, recording, 0), 32768);
 
-    // The Broadcasting Options' "Audio" button opens them while a capture mode runs.
+    // The Broadcasting Options' "Audio" button opens them while a capture mode runs, owned by
+    // that dialog so that they take input while it holds the window.
     ASSERT_NO_FATAL_FAILURE(startTv(0));
     core.commands().run(QStringLiteral("BroadcastingOptions1"));
     auto *form8 = app.form->findChild<TForm8 *>();
     ASSERT_NE(form8, nullptr);
     form8->AudioButton->click();
     EXPECT_TRUE(app.dialogs.messages().isEmpty());
-    const auto frames = app.form->findChildren<PropertyFrame *>();
+    const auto frames = form8->findChildren<PropertyFrame *>();
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](PropertyFrame *shown) {
         return shown->isVisible() &&
                shown->windowTitle() == QString::fromLatin1(kSimulatedAudioCaptureName);
