@@ -427,6 +427,7 @@ void bindBroadcastOptions(QMainWindow &window, PlayerCore &core, CaptureCommands
             hooks.captureEngaged = [&core] { return core.liveCaptureEngaged(); };
             hooks.showVideoSettings = [&capture] { capture.ShowPropPage(); };
             hooks.showCrossbar = [&capture] { capture.ShowCrossbars(); };
+            hooks.showAudioPage = [&capture] { capture.ShowPropPageAudio(); };
             hooks.setAudio = [&core] { core.mixer().AudioApply(); };
             hooks.refreshControlPanel = [&window] {
                 if (auto *panel = window.findChild<TForm13 *>())

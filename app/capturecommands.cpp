@@ -6,10 +6,12 @@
 #include "app/channelcommands.h"
 #include "app/secondarywindows.h"
 #include "capture/propertypages.h"
+#include "capture/soundmixer.h"
 #include "core/playercore.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 
+#include <QApplication>
 #include <QLoggingCategory>
 #include <QMainWindow>
 
@@ -101,6 +103,14 @@ void CaptureCommands::CaptureView1Click() {
     form6->activateWindow();
 }
 
+QWidget *CaptureCommands::frameOwner() const {
+    // A dialog that holds the window (the Broadcasting Options) owns the pages it asks for, so
+    // they take input while it is open.
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return &m_window;
+}
+
 PropertyFrame *CaptureCommands::showFrame(PropertyFrame *frame) {
     if (!frame)
         return nullptr;
@@ -117,7 +127,7 @@ PropertyFrame *CaptureCommands::ShowPropPage() {
         return nullptr;
     }
     return showFrame(createVideoSettingsFrame(
-        &m_window, m_core.chosenVideoDeviceName(),
+        frameOwner(), m_core.chosenVideoDeviceName(),
         std::make_shared<CaptureDeviceInterfaces>(std::move(*card)), *m_core.services().dialogs));
 }
 
@@ -129,7 +139,7 @@ PropertyFrame *CaptureCommands::ShowCrossbars() {
         return nullptr;
     }
     return showFrame(createCrossbarFrame(
-        &m_window, m_core.chosenVideoDeviceName() + QStringLiteral(" Crossbar"),
+        frameOwner(), m_core.chosenVideoDeviceName() + QStringLiteral(" Crossbar"),
         std::make_shared<CaptureDeviceInterfaces>(std::move(*card)), *m_core.services().dialogs));
 }
 
@@ -141,13 +151,25 @@ PropertyFrame *CaptureCommands::ShowTVTuner() {
         return nullptr;
     }
     return showFrame(createTvTunerFrame(
-        &m_window, m_core.chosenVideoDeviceName() + QStringLiteral(" TV Tuner"),
+        frameOwner(), m_core.chosenVideoDeviceName() + QStringLiteral(" TV Tuner"),
         std::make_shared<CaptureDeviceInterfaces>(std::move(*card)), *m_core.services().dialogs));
+}
+
+PropertyFrame *CaptureCommands::ShowPropPageAudio() {
+    const int mixer = m_core.audioCaptureMixer();
+    if (mixer < 0) {
+        qCInfo(lcApp) << "audio settings: no sound card mixer for the audio capture device";
+        return nullptr;
+    }
+    // While another copy runs the mixer is its: the pages show, and change nothing.
+    return showFrame(createRecordingFrame(frameOwner(), m_core.chosenAudioDeviceName(),
+                                          m_core.mixer().device(), mixer,
+                                          m_core.mixer().anotherInstanceRunning()));
 }
 
 PropertyFrame *CaptureCommands::ShowPropPageDscaler() {
     PropertyFrame *frame =
-        createDeinterlacerFrame(&m_window, QStringLiteral("DScaler Deinterlace"),
+        createDeinterlacerFrame(frameOwner(), QStringLiteral("DScaler Deinterlace"),
                                 findGreedyhDeinterlacer(m_core.graph().pipeline()));
     if (!frame) {
         m_core.services().dialogs->showMessage(kDscalerError, DialogService::Icon::None, &m_window);

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class QMainWindow;
+class QWidget;
 
 namespace zuv {
 
@@ -31,9 +32,12 @@ public:
     PropertyFrame *ShowCrossbars();
     PropertyFrame *ShowTVTuner();
     PropertyFrame *ShowPropPageDscaler();
+    // The audio capture device's pages: the recording inputs of its sound card.
+    PropertyFrame *ShowPropPageAudio();
 
 private:
     PropertyFrame *showFrame(PropertyFrame *frame);
+    QWidget *frameOwner() const;
 
     QMainWindow &m_window;
     PlayerCore &m_core;

@@ -1,6 +1,7 @@
 #include "app/capturepropertypages.h"
 
 #include "capture/analogvideostandard.h"
+#include "capture/audiomixer.h"
 #include "capture/propertypages.h"
 #include "platform/dialogs.h"
 
@@ -225,6 +226,97 @@ PropertyFrame *createTvTunerFrame(QWidget *owner, const QString &title, SharedCa
             card->tuner->tuner().setFrequency_hz(*state.frequency_hz);
         if (card->decoder && state.standard && card->decoder->get_TVFormat() != state.standard)
             card->decoder->put_TVFormat(*state.standard);
+    });
+    return frame;
+}
+
+PropertyFrame *createRecordingFrame(QWidget *owner, const QString &title, AudioMixer &device,
+                                    int mixer, bool readOnly) {
+    const QList<RecordingLineRow> rows = recordingLineRows(device, mixer);
+    if (rows.isEmpty())
+        return nullptr;
+    const int destination = recordingDestination(device, mixer);
+    auto *frame = new PropertyFrame(owner, title);
+    auto *page = new QWidget;
+    auto *form = new QFormLayout(page);
+    struct Controls {
+        RecordingLineRow row;
+        QSlider *volume = nullptr;
+        QCheckBox *select = nullptr;
+    };
+    auto controls = std::make_shared<QList<Controls>>();
+    for (const RecordingLineRow &row : rows) {
+        Controls line{row};
+        auto *box = new QHBoxLayout;
+        if (row.volume) {
+            line.volume = new QSlider(Qt::Horizontal, page);
+            line.volume->setObjectName(row.name + u" Volume"_s);
+            line.volume->setRange(0, 65535);
+            line.volume->setSingleStep(655);
+            line.volume->setPageStep(6554);
+            line.volume->setValue(*row.volume);
+            line.volume->setMinimumWidth(200);
+            box->addWidget(line.volume, 1);
+        }
+        if (row.select) {
+            line.select = new QCheckBox(u"Record"_s, page);
+            line.select->setObjectName(row.name + u" Record"_s);
+            line.select->setChecked(*row.select);
+            box->addWidget(line.select);
+        }
+        form->addRow(row.name, box);
+        controls->append(line);
+    }
+    // Each change writes the line at once with what its other control shows.
+    const auto write = [&device, mixer, destination](const Controls &line) {
+        device.setLine(mixer, destination, line.row.line,
+                       line.volume ? line.volume->value() : line.row.volume.value_or(0),
+                       line.select ? line.select->isChecked() : line.row.select.value_or(false));
+    };
+    // What the card shows now, after a change made here (inputs that exclude each other) or
+    // by another program.
+    const auto reread = [&device, mixer, destination, controls] {
+        for (const Controls &line : std::as_const(*controls)) {
+            if (line.volume) {
+                const QSignalBlocker block(line.volume);
+                line.volume->setValue(device.volume(mixer, destination, line.row.line)
+                                          .value_or(line.volume->value()));
+            }
+            if (line.select) {
+                const QSignalBlocker block(line.select);
+                line.select->setChecked(device.mute(mixer, destination, line.row.line)
+                                            .value_or(line.select->isChecked()));
+            }
+        }
+    };
+    for (qsizetype i = 0; i < controls->size(); ++i) {
+        const Controls &line = controls->at(i);
+        if (line.volume)
+            QObject::connect(line.volume, &QSlider::valueChanged, frame,
+                             [write, controls, i] { write(controls->at(i)); });
+        if (line.select)
+            QObject::connect(line.select, &QCheckBox::toggled, frame, [write, reread, controls, i] {
+                write(controls->at(i));
+                reread();
+            });
+    }
+    QObject::connect(&device, &AudioMixer::controlChanged, frame, [mixer, reread](int changed) {
+        if (changed == mixer)
+            reread();
+    });
+    // Its indexes mean another card from now on.
+    QObject::connect(&device, &AudioMixer::mixerLost, frame,
+                     [frame](int, const QString &) { frame->reject(); });
+    page->setEnabled(!readOnly);
+    frame->addPage(u"Recording"_s, page, [&device, mixer, destination, rows, readOnly] {
+        if (readOnly)
+            return;
+        // Selected inputs last: on cards that record from one input at a time, selecting one
+        // lets go of the others.
+        for (const bool selected : {false, true})
+            for (const RecordingLineRow &row : rows)
+                if (row.select.value_or(false) == selected)
+                    device.setLine(mixer, destination, row.line, row.volume.value_or(0), selected);
     });
     return frame;
 }

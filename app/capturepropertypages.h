@@ -12,6 +12,7 @@ class QTabWidget;
 
 namespace zuv {
 
+class AudioMixer;
 class DialogService;
 
 // The property pages of one object in a frame of tabs, titled with the object's name. Each change
@@ -43,6 +44,11 @@ PropertyFrame *createCrossbarFrame(QWidget *owner, const QString &title, SharedC
 // "TV Tuner": frequency, signal and the decoder's standard.
 PropertyFrame *createTvTunerFrame(QWidget *owner, const QString &title, SharedCard card,
                                   DialogService &dialogs);
+// "Recording": the volume and the record switch of each input of the mixer's recording
+// destination. Read-only pages show the values and change nothing. The frame closes when the
+// mixer goes away.
+PropertyFrame *createRecordingFrame(QWidget *owner, const QString &title, AudioMixer &device,
+                                    int mixer, bool readOnly);
 // "Config": the settings of a running greedyh deinterlacer.
 PropertyFrame *createDeinterlacerFrame(QWidget *owner, const QString &title,
                                        GstObjectPtr<GstElement> deinterlacer);

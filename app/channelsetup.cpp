@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -534,9 +535,21 @@ void TForm9::Button12Click() {
 }
 
 void TForm9::Button11Click() {
+    if (!m_hooks.channels || !m_hooks.dialogs)
+        return;
+    // The values are those the dialog shows when the question is answered.
+    m_hooks.dialogs->openQuestion(
+        u"Are you sure?"_s,
+        [dialog = QPointer<TForm9>(this)](bool yes) {
+            if (yes && dialog)
+                dialog->saveToAll();
+        },
+        DialogService::Icon::Question, this);
+}
+
+void TForm9::saveToAll() {
     ChannelUnit *unit = m_hooks.channels;
-    if (!unit || !m_hooks.dialogs ||
-        !m_hooks.dialogs->askYesNo(u"Are you sure?"_s, DialogService::Icon::Question, this))
+    if (!unit)
         return;
     ChannelRecord values;
     values.channel_volume = TrackBar2->value();

@@ -66,7 +66,7 @@ public:
     void Button7Click();  // Add New Channel
     void Button6Click();  // Scan
     void Button12Click(); // Save Settings
-    void Button11Click(); // Save To All
+    void Button11Click(); // Save To All: asks, and saves on Yes
     void Button2Click();  // OK
     void Button3Click();  // Cancel
     bool editMode() const { return m_editMode; }
@@ -113,6 +113,7 @@ private:
     void refreshList();
     void applyCaptions();
     void leaveEditMode();
+    void saveToAll();
     void frequencyEdited(const QString &text);
     bool numberOf(const QString &text, int *number);
 

@@ -438,15 +438,63 @@ void VideoDisplay::CompactMode1Click() {
     FormResize();
 }
 
+namespace {
+
+// Qt's way to ask for a border without a title bar (X11 window managers draw neither then).
+Qt::WindowFlags withoutTitle(Qt::WindowFlags flags) {
+    flags |= Qt::CustomizeWindowHint;
+    flags &= ~(Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+               Qt::WindowCloseButtonHint);
+    return flags;
+}
+
+Qt::WindowFlags withTitle(Qt::WindowFlags flags) {
+    return flags & ~Qt::CustomizeWindowHint;
+}
+
+bool hasTitle(Qt::WindowFlags flags) {
+    return !flags.testFlag(Qt::FramelessWindowHint) &&
+           !(flags.testFlag(Qt::CustomizeWindowHint) && !flags.testFlag(Qt::WindowTitleHint));
+}
+
+} // namespace
+
+void VideoDisplay::changeFlags(Qt::WindowFlags flags) {
+    if (flags == m_window.windowFlags())
+        return;
+    const QRect bounds = m_window.geometry();
+    const bool wasVisible = m_window.isVisible();
+    m_window.setWindowFlags(flags);
+    if (wasVisible)
+        m_window.show();
+    m_window.setGeometry(bounds);
+}
+
+bool VideoDisplay::titleBarShown() const {
+    return hasTitle(m_window.windowFlags());
+}
+
+void VideoDisplay::HideTitle() {
+    const Qt::WindowFlags flags = m_window.windowFlags();
+    if (flags.testFlag(Qt::FramelessWindowHint) || !hasTitle(flags))
+        return;
+    changeFlags(withoutTitle(flags));
+}
+
+void VideoDisplay::ShowTitle() {
+    const Qt::WindowFlags flags = m_window.windowFlags();
+    if (flags.testFlag(Qt::FramelessWindowHint) || hasTitle(flags))
+        return;
+    changeFlags(withTitle(flags));
+}
+
 void VideoDisplay::SpeedButton15Click() {
     if (SmallWindowActive)
         return;
-    // No taskbar button while small, where the window manager honours the hint. The flags go
-    // first: changing them re-creates the window.
-    const QRect normal = m_window.geometry();
-    m_window.setWindowFlag(Qt::Tool, true);
-    m_window.show();
-    m_window.setGeometry(normal);
+    // No taskbar button while small, where the window manager honours the hint, and no title
+    // bar. The flags go first, in one change: changing them re-creates the window.
+    const Qt::WindowFlags flags = m_window.windowFlags() | Qt::Tool;
+    changeFlags(flags.testFlag(Qt::FramelessWindowHint) ? flags : withoutTitle(flags));
     m_layout->smallWindowOn({m_core.settings().smallWidth, m_core.settings().smallHeightPlus26,
                              m_core.settings().smallTop, m_core.settings().smallLeft});
     ui.CoolTrayIcon1->show();
@@ -461,7 +509,6 @@ void VideoDisplay::restore1Click() {
         m_core.graph().stop();
         m_core.source().setPlayState(PlayState::Stopped);
     }
-    const bool wasFrameless = m_window.windowFlags().testFlag(Qt::FramelessWindowHint);
     const WindowLayout::SmallBounds small = m_layout->smallWindowOff(
         ui.action(QStringLiteral("CompactMode1"))->isChecked(), m_core.GetTV());
     m_core.settings().smallWidth = small.width;
@@ -469,12 +516,8 @@ void VideoDisplay::restore1Click() {
     m_core.settings().smallTop = small.top;
     m_core.settings().smallLeft = small.left;
     SmallWindowActive = false;
-    const QRect bounds = m_window.geometry();
-    m_window.setWindowFlag(Qt::Tool, false);
-    if (wasFrameless)
-        m_window.setWindowFlag(Qt::FramelessWindowHint, false);
-    m_window.show();
-    m_window.setGeometry(bounds);
+    // The border and the title bar come back with the taskbar button, in one change.
+    changeFlags(withTitle(m_window.windowFlags() & ~(Qt::Tool | Qt::FramelessWindowHint)));
     Canale(m_core.GetTV());
     ui.action(QStringLiteral("HideBorder1"))->setText(QStringLiteral("Hide Border"));
 }
@@ -482,15 +525,15 @@ void VideoDisplay::restore1Click() {
 void VideoDisplay::HideBorder1Click() {
     if (ui.Panel1->isVisible())
         return;
-    const QRect bounds = m_window.geometry();
     // Changing the frame re-creates the native window, so the graph lets go meanwhile.
     const bool released = releaseGraph();
-    const bool hideIt = !m_window.windowFlags().testFlag(Qt::FramelessWindowHint);
-    m_window.setWindowFlag(Qt::FramelessWindowHint, hideIt);
+    const Qt::WindowFlags flags = m_window.windowFlags();
+    const bool hideIt = !flags.testFlag(Qt::FramelessWindowHint);
+    // A border given back comes without its title bar.
+    changeFlags(hideIt ? flags | Qt::FramelessWindowHint
+                       : withoutTitle(flags & ~Qt::FramelessWindowHint));
     ui.action(QStringLiteral("HideBorder1"))
         ->setText(hideIt ? QStringLiteral("Show Border") : QStringLiteral("Hide Border"));
-    m_window.show();
-    m_window.setGeometry(bounds);
     if (released)
         takeBackGraph();
 }
@@ -545,6 +588,8 @@ void VideoDisplay::Canale(bool tv) {
     const bool vmr9 = m_core.renderer() == VideoRendererKind::Vmr9;
     m_layout->Canale(tv, {commands.isChecked(QStringLiteral("CompactMode1")), SmallWindowActive,
                           vmr9 ? ui.videowindow : ui.DSVideoWindowEx1});
+    if (tv && SmallWindowActive)
+        HideTitle();
     // The track and rate buttons are commands: the table disables them, and the file layout's
     // playlist decides the track buttons again when a file starts.
     for (const char *id :

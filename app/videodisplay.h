@@ -69,6 +69,11 @@ public:
     void ShowMainWindow1Click();
     void CoolTrayIcon1DblClick();
     bool smallWindowActive() const { return SmallWindowActive; }
+    // Remove or add the window's title bar, keeping its bounds; each acts only on a window with
+    // a border, and only when the bar is there (or missing).
+    void HideTitle();
+    void ShowTitle();
+    bool titleBarShown() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -81,6 +86,8 @@ private:
     void takeBackGraph();
     QWidget *activeVideoWindow() const;
     void setEscapeHotKey(bool registered);
+    // New window flags, keeping the window's bounds (a flag change re-creates the window).
+    void changeFlags(Qt::WindowFlags flags);
 
     MainWindowUi &ui;
     QMainWindow &m_window;

@@ -32,6 +32,11 @@ public:
         return 0;
     }
     void closeMessage(int) override {}
+    void openQuestion(const QString &, std::function<void(bool)> answered, Icon, QWidget *,
+                      const QString &) override {
+        if (answered)
+            answered(false);
+    }
     void openFileName(QWidget *, const zuv::FileDialogOptions &,
                       std::function<void(const QString &)> chosen) override {
         chosen({});

@@ -23,6 +23,14 @@ long scaleToElement(int volume, long minimum, long maximum) {
     return minimum + std::lround(double(volume) * double(maximum - minimum) / 65535.0);
 }
 
+int recordingDestination(const AudioMixer &device, int mixer) {
+    const int count = int(device.destinations(mixer).size());
+    for (int d = 0; d < count; ++d)
+        if (device.isRecordingDestination(mixer, d))
+            return d;
+    return -1;
+}
+
 int scaleFromElement(long value, long minimum, long maximum) {
     if (maximum <= minimum)
         return 0;
@@ -42,6 +50,7 @@ struct Line {
 struct Card {
     snd_mixer_t *handle = nullptr;
     QString device; // "hw:0"
+    int number = -1;
     // Per destination: its own line (element null when the card has none) and its sources.
     std::vector<Destination> destinations;
     Line own[2];
@@ -176,6 +185,13 @@ public:
                    element, scaleToElement(value, minimum, maximum)) == 0;
     }
 
+    int mixerOfCard(int number) const override {
+        for (int i = 0; i < int(m_cards.size()); ++i)
+            if (m_cards[i].number == number)
+                return i;
+        return -1;
+    }
+
 private:
     const Card *cardAt(int mixer) const {
         return mixer >= 0 && mixer < int(m_cards.size()) ? &m_cards[mixer] : nullptr;
@@ -205,6 +221,7 @@ private:
     void openCard(int number) {
         Card card;
         card.device = QStringLiteral("hw:%1").arg(number);
+        card.number = number;
         const QByteArray device = card.device.toLatin1();
         int error = snd_mixer_open(&card.handle, 0);
         if (error == 0)

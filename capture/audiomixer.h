@@ -46,12 +46,21 @@ public:
     virtual std::optional<int> toneValue(int mixer, const ToneControl &control) const = 0;
     virtual bool setToneValue(int mixer, const ToneControl &control, int value) = 0;
 
+    // The mixer of an ALSA sound card by its number; -1 when no mixer is that card.
+    virtual int mixerOfCard(int card) const {
+        Q_UNUSED(card);
+        return -1;
+    }
+
 signals:
     // A control changed from outside (another program, the card's own keys).
     void controlChanged(int mixer);
     // A mixer went away (a USB card pulled out); the indexes after it move down.
     void mixerLost(int mixer, const QString &name);
 };
+
+// The first recording destination of the mixer; -1 when it has none.
+int recordingDestination(const AudioMixer &device, int mixer);
 
 // The card's element range and the 0..65535 scale, rounded to the nearest step either way.
 long scaleToElement(int volume, long minimum, long maximum);

@@ -5,6 +5,8 @@
 #include "capture/simulatedcard.h"
 #include "capture/v4l2backend.h"
 
+#include <QRegularExpression>
+
 namespace zuv {
 
 namespace {
@@ -27,6 +29,29 @@ QString v4l2PathOf(GstDevice *device) {
 }
 
 } // namespace
+
+int alsaCardOf(const GstStructure *properties, const QString &description) {
+    for (const char *field : {"api.alsa.pcm.card", "api.alsa.card", "alsa.card"}) {
+        if (!properties || !gst_structure_has_field(properties, field))
+            continue;
+        const GValue *value = gst_structure_get_value(properties, field);
+        if (G_VALUE_HOLDS_INT(value))
+            return g_value_get_int(value) >= 0 ? g_value_get_int(value) : -1;
+        if (G_VALUE_HOLDS_UINT(value))
+            return int(qMin<guint>(g_value_get_uint(value), G_MAXINT));
+        if (G_VALUE_HOLDS_STRING(value)) {
+            bool ok = false;
+            const int card = QString::fromUtf8(g_value_get_string(value)).toInt(&ok);
+            if (ok && card >= 0)
+                return card;
+        }
+    }
+    // An ALSA source names its card in its device: "hw:1", "hw:1,0", "plughw:CARD=1,DEV=0".
+    static const QRegularExpression alsaDevice(
+        QStringLiteral(R"(\balsasrc\b.*\bdevice="?(?:plug)?hw:(?:CARD=)?(\d+))"));
+    const QRegularExpressionMatch match = alsaDevice.match(description);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
 
 QList<CaptureDevice> enumerateCaptureDevices(CaptureDeviceKind kind, bool simulated) {
     QList<CaptureDevice> devices;
@@ -60,6 +85,12 @@ QList<CaptureDevice> enumerateCaptureDevices(CaptureDeviceKind kind, bool simula
         entry.description = entry.v4l2Path.isEmpty() ? describeDeviceElement(device)
                                                      : QStringLiteral("v4l2src device=") +
                                                            quotedLaunchValue(entry.v4l2Path);
+        if (kind == CaptureDeviceKind::Audio) {
+            GstStructure *properties = gst_device_get_properties(device);
+            entry.alsaCard = alsaCardOf(properties, entry.description);
+            if (properties)
+                gst_structure_free(properties);
+        }
         if (!entry.description.isEmpty())
             devices.append(entry);
     }

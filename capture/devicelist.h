@@ -20,6 +20,7 @@ struct CaptureDevice {
     QString description; // gst-launch fragment of its source element, for the VideoFilter binding
     QString v4l2Path;    // the V4L2 node behind it; empty when the device has none
     bool simulated = false;
+    int alsaCard = -1; // the ALSA sound card behind an audio device; -1 when none is known
 
     bool operator==(const CaptureDevice &) const = default;
 };
@@ -27,6 +28,11 @@ struct CaptureDevice {
 // The system's capture devices in enumeration order (GstDeviceMonitor Video/Source or
 // Audio/Source). With simulated devices the simulated card's device comes first (index 0).
 QList<CaptureDevice> enumerateCaptureDevices(CaptureDeviceKind kind, bool simulated);
+
+// The ALSA card of an audio device from its provider's properties ("alsa.card" and the like,
+// as PulseAudio and PipeWire give them) or from an ALSA device name in its element ("hw:1,0",
+// "plughw:CARD=1"); -1 when neither names one.
+int alsaCardOf(const GstStructure *properties, const QString &description);
 
 // A new source element for the device; null with *error when it cannot be made.
 GstObjectPtr<GstElement> createCaptureSource(const CaptureDevice &device, QString *error);

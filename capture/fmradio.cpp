@@ -194,7 +194,7 @@ void FmRadio::TrackBar2Change() {
         m_hooks.status(QStringLiteral("FM: ") + m_currentText);
 }
 
-bool FmRadio::ListBox2Click() {
+bool FmRadio::ListBox2Click(QString *conversionError) {
     if (m_selected < 0 || m_selected >= m_stations.size())
         return false;
     ChannelTuner *tuner = m_hooks.tuner ? m_hooks.tuner() : nullptr;
@@ -204,7 +204,9 @@ bool FmRadio::ListBox2Click() {
     QString error;
     const std::optional<long> steps = stationSteps(line, &error);
     if (!steps) {
-        if (m_hooks.message)
+        if (conversionError)
+            *conversionError = error;
+        else if (m_hooks.message)
             m_hooks.message(error);
         return false;
     }

@@ -82,8 +82,9 @@ public:
     // The bar moved (by the user or by a station): tunes its frequency once per new position.
     void moveBar(int steps);
     void TrackBar2Change();
-    // Tunes the selected station; false after the conversion error.
-    bool ListBox2Click();
+    // Tunes the selected station; false after the conversion error, which is shown, or handed
+    // to the caller when it asks for it.
+    bool ListBox2Click(QString *conversionError = nullptr);
     // An item of the "FM Stations" menu (tag = index + 1).
     void OnSelectCanale2(int tag);
 

@@ -1,6 +1,7 @@
 #include "capture/propertypages.h"
 
 #include "capture/analogvideostandard.h"
+#include "capture/audiomixer.h"
 
 #include <cstring>
 
@@ -30,6 +31,22 @@ QList<VideoControlRow> videoControlRows(const VideoControls &controls) {
         const std::optional<int> value = controls.value(property);
         rows.append({property, videoPropertyName(property), *range,
                      qBound(range->minimum, value.value_or(range->defaultValue), range->maximum)});
+    }
+    return rows;
+}
+
+QList<RecordingLineRow> recordingLineRows(const AudioMixer &device, int mixer) {
+    QList<RecordingLineRow> rows;
+    const int destination = mixer < 0 ? -1 : recordingDestination(device, mixer);
+    if (destination < 0)
+        return rows;
+    const QStringList names = QStringList{device.destinations(mixer).value(destination)} +
+                              device.sourceLines(mixer, destination);
+    for (int i = 0; i < names.size(); ++i) {
+        RecordingLineRow row{i - 1, names.at(i), device.volume(mixer, destination, i - 1),
+                             device.mute(mixer, destination, i - 1)};
+        if (row.volume || row.select)
+            rows.append(row);
     }
     return rows;
 }

@@ -12,6 +12,8 @@
 
 namespace zuv {
 
+class AudioMixer;
+
 // What the property pages of a capture device show, read from its interfaces, and the changes
 // they make. The pages apply each change at once and can put back what they read when opened.
 
@@ -59,6 +61,18 @@ QString signalText(AMTunerSignalStrength signal);
 QString tuneFrequency(ChannelTuner &tuner, qint64 frequency_hz);
 // Sets a standard; the error to show when the decoder does not take it, or an empty text.
 QString putStandard(VideoDecoder &decoder, qint32 standard);
+
+// --- "Recording": the audio capture device's sound card inputs ---
+struct RecordingLineRow {
+    int line = -1; // -1 the recording destination's own line, 0.. its inputs
+    QString name;
+    std::optional<int> volume;  // 0..65535; none when the line has no volume
+    std::optional<bool> select; // recorded from; none when the line has no switch
+};
+
+// The lines of the mixer's recording destination that have a volume or a switch, its own line
+// first; empty when the mixer has no recording destination.
+QList<RecordingLineRow> recordingLineRows(const AudioMixer &device, int mixer);
 
 // --- "Config": the greedyh deinterlacer's settings ---
 struct ElementPropertyRow {

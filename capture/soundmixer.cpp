@@ -277,19 +277,6 @@ void SoundMixer::CheckBox3Click(bool checked) {
 
 // --- The recording input that carries TV sound ------------------------------------------------
 
-namespace {
-
-// The recording destination of the mixer, or -1.
-int recordingDestination(const AudioMixer &device, int mixer) {
-    const int count = int(device.destinations(mixer).size());
-    for (int d = 0; d < count; ++d)
-        if (device.isRecordingDestination(mixer, d))
-            return d;
-    return -1;
-}
-
-} // namespace
-
 void SoundMixer::AudioApply() {
     const int destination = m_mixer < 0 ? -1 : recordingDestination(*m_device, m_mixer);
     if (destination >= 0) {

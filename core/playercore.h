@@ -205,6 +205,11 @@ public:
     std::optional<CaptureDeviceInterfaces> openChosenVideoDevice(QString *error) const;
     // The menu caption of the chosen video device; empty when none.
     QString chosenVideoDeviceName() const;
+    // The same for the chosen audio capture device.
+    QString chosenAudioDeviceName() const;
+    // The mixer of the sound card behind the chosen audio capture device (the simulated mixer
+    // for the simulated device); -1 when none is chosen or no mixer is its card.
+    int audioCaptureMixer() const;
 
     // --- Card and broadcast modes (filled in by the capture and broadcast work) ---
     // Builds and runs live TV from the chosen video device; the graph opens asynchronously and

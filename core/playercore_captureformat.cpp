@@ -3,6 +3,7 @@
 
 #include "capture/captureformat.h"
 #include "capture/simulatedcard.h"
+#include "capture/soundmixer.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 
@@ -34,6 +35,22 @@ QString PlayerCore::chosenVideoDeviceName() const {
     if (m_videoDeviceIndex < 0 || m_videoDeviceIndex >= m_videoDevices.size())
         return {};
     return m_videoDevices.at(m_videoDeviceIndex).name;
+}
+
+QString PlayerCore::chosenAudioDeviceName() const {
+    if (m_audioDeviceIndex < 0 || m_audioDeviceIndex >= m_audioDevices.size())
+        return {};
+    return m_audioDevices.at(m_audioDeviceIndex).name;
+}
+
+int PlayerCore::audioCaptureMixer() const {
+    if (m_audioDeviceIndex < 0 || m_audioDeviceIndex >= m_audioDevices.size() || !m_mixer)
+        return -1;
+    const CaptureDevice &device = m_audioDevices.at(m_audioDeviceIndex);
+    // The simulated card's sound comes through the simulated mixer, its only one.
+    if (device.simulated)
+        return m_simulatedDevices && m_mixer->mixerCount() > 0 ? 0 : -1;
+    return device.alsaCard < 0 ? -1 : m_mixer->device().mixerOfCard(device.alsaCard);
 }
 
 CaptureDeviceInterfaces *

@@ -193,7 +193,13 @@ void PlayerCore::Radio1Click() {
 
     if (m_fm->lastStation() != -1 && m_fm->lastStation() < m_fm->stations().size()) {
         m_fm->select(m_fm->lastStation());
-        m_fm->ListBox2Click();
+        QString conversionError;
+        if (!m_fm->ListBox2Click(&conversionError)) {
+            // Forgotten, or every later start would stop at the same line and the list
+            // (edited in FM mode only) could never be mended.
+            m_fm->setLastStation(-1);
+            return fmModeFailed(conversionError);
+        }
     }
     setTvVolume(m_settings.tvVolume);
     m_log.add(QStringLiteral("end of fm procedure"));

@@ -43,6 +43,11 @@ public:
                             const QString &caption = {}) = 0;
     // Closes an open box as OK would; a box already closed is left alone.
     virtual void closeMessage(int box) = 0;
+    // A Yes/No box that does not wait: `answered` runs once the box has gone, with true for
+    // Yes (closing it otherwise answers No).
+    virtual void openQuestion(const QString &text, std::function<void(bool)> answered,
+                              Icon icon = Icon::Question, QWidget *owner = nullptr,
+                              const QString &caption = {}) = 0;
     // An open-file dialog that does not wait: `chosen` runs with the file, or with an empty name
     // when the user cancels.
     virtual void openFileName(QWidget *owner, const FileDialogOptions &options,

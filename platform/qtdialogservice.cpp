@@ -148,6 +148,20 @@ void QtDialogService::closeMessage(int box) {
         open->done(QMessageBox::Ok);
 }
 
+void QtDialogService::openQuestion(const QString &text, std::function<void(bool)> answered,
+                                   Icon icon, QWidget *owner, const QString &caption) {
+    auto *box = new QMessageBox(toQtIcon(icon), captionOr(caption), text,
+                                QMessageBox::Yes | QMessageBox::No, owner);
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(box, &QDialog::finished, box, [box, answered = std::move(answered)] {
+        if (answered)
+            answered(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    box->show();
+}
+
 void QtDialogService::openFileName(QWidget *owner, const FileDialogOptions &options,
                                    std::function<void(const QString &)> chosen) {
     auto *dialog = new QFileDialog(owner);

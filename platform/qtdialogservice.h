@@ -26,6 +26,9 @@ public:
     int openMessage(const QString &text, std::function<void()> closed = {}, Icon icon = Icon::None,
                     QWidget *owner = nullptr, const QString &caption = {}) override;
     void closeMessage(int box) override;
+    void openQuestion(const QString &text, std::function<void(bool)> answered,
+                      Icon icon = Icon::Question, QWidget *owner = nullptr,
+                      const QString &caption = {}) override;
     void openFileName(QWidget *owner, const FileDialogOptions &options,
                       std::function<void(const QString &)> chosen) override;
 

@@ -1,11 +1,13 @@
 #include "support/app_fixture.h"
 
+#include "app/broadcastoptions.h"
 #include "app/capturecommands.h"
 #include "app/capturepropertypages.h"
 #include "app/secondarywindows.h"
 #include "capture/analogvideostandard.h"
 #include "capture/propertypages.h"
 #include "capture/simulatedcard.h"
+#include "capture/soundmixer.h"
 #include "core/captureoptions.h"
 #include "core/settings.h"
 #include "platform/filtergraph.h"
@@ -279,4 +281,54 @@ TEST_F(CapturePagesTest, ConfigShowsTheGreedyhSettingsOnlyWhenItRuns) {
     EXPECT_NE(modeNow(), before);
     frame->cancel();
     EXPECT_EQ(modeNow(), before);
+}
+
+TEST_F(CapturePagesTest, AudioPagesShowTheRecordingInputsOfTheChosenDevice) {
+    PlayerCore &core = app.form->core();
+    // No audio capture device chosen: nothing to show, and nothing said.
+    EXPECT_EQ(commands().ShowPropPageAudio(), nullptr);
+    EXPECT_TRUE(app.dialogs.messages().isEmpty());
+
+    core.OnSelectDevice2(0);
+    PropertyFrame *frame = commands().ShowPropPageAudio();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), QString::fromLatin1(kSimulatedAudioCaptureName));
+    AudioMixer &mixer = core.mixer().device();
+    const int recording = recordingDestination(mixer, 0);
+    ASSERT_GE(recording, 0);
+    auto *lineIn = frame->findChild<QCheckBox *>(QStringLiteral("Line In Record"));
+    auto *microphone = frame->findChild<QCheckBox *>(QStringLiteral("Microphone Record"));
+    auto *lineInVolume = frame->findChild<QSlider *>(QStringLiteral("Line In Volume"));
+    ASSERT_TRUE(lineIn && microphone && lineInVolume);
+    EXPECT_TRUE(lineIn->isChecked());
+    EXPECT_FALSE(microphone->isChecked());
+    EXPECT_EQ(lineInVolume->value(), 32768);
+
+    // Changes reach the card at once; the input the card lets go of shows it.
+    microphone->setChecked(true);
+    EXPECT_EQ(mixer.mute(0, recording, 1), true);
+    EXPECT_EQ(mixer.mute(0, recording, 0), false);
+    EXPECT_FALSE(lineIn->isChecked());
+    lineInVolume->setValue(60000);
+    EXPECT_EQ(mixer.volume(0, recording, 0), 60000);
+    // Cancel puts back what the page found.
+    frame->cancel();
+    EXPECT_EQ(mixer.mute(0, recording, 0), true);
+    EXPECT_EQ(mixer.mute(0, recording, 1), false);
+    EXPECT_EQ(mixer.volume(0, recording, 0), 32768);
+
+    // The Broadcasting Options' "Audio" button opens them while a capture mode runs, owned by
+    // that dialog so that they take input while it holds the window.
+    ASSERT_NO_FATAL_FAILURE(startTv(0));
+    core.commands().run(QStringLiteral("BroadcastingOptions1"));
+    auto *form8 = app.form->findChild<TForm8 *>();
+    ASSERT_NE(form8, nullptr);
+    form8->AudioButton->click();
+    EXPECT_TRUE(app.dialogs.messages().isEmpty());
+    const auto frames = form8->findChildren<PropertyFrame *>();
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](PropertyFrame *shown) {
+        return shown->isVisible() &&
+               shown->windowTitle() == QString::fromLatin1(kSimulatedAudioCaptureName);
+    }));
+    form8->reject();
 }

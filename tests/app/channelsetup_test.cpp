@@ -3,6 +3,10 @@
 #include "app/channelsetup.h"
 #include "capture/channelunit.h"
 #include "platform/registry.h"
+#include "tools/languagepack.h"
+
+#include <QCheckBox>
+#include <QLabel>
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -142,4 +146,114 @@ TEST(ChannelSetupDialog, ScanRangeAndNumbers) {
     w.form.PageControl1->setEnabled(true);
     w.form.FrequencyEdit->setText(u"543.25"_s);
     EXPECT_EQ(w.form.TrackBar1->value(), 543);
+}
+
+TEST(ChannelSetupDialog, CaptionsComeFromTheLanguageTexts) {
+    SetupWindow w;
+    const auto label = [&w](const char *name) {
+        return [&w, name] { return w.form.findChild<QLabel *>(QString::fromLatin1(name))->text(); };
+    };
+    const auto text = [](QAbstractButton *button) { return [button] { return button->text(); }; };
+    const struct {
+        const char *key;
+        std::function<QString()> shown;
+        const char *english; // as shown in English
+    } captions[] = {
+        {"ZUV Player Channel Setup", [&w] { return w.form.windowTitle(); }, nullptr},
+        {"Channel Name", label("NameLabel"), nullptr},
+        {"Frequency", label("FrequencyLabel"), nullptr},
+        {"Add", text(w.form.Button1), nullptr},
+        {"Remove", text(w.form.Button4), nullptr},
+        {"Auto Scan", [&w] { return w.form.PageControl1->tabText(0); }, nullptr},
+        {"Range", label("RangeLabel"), "Range: "},
+        {"to", label("ToLabel"), nullptr},
+        {"Frequency sufix", label("SufixLabel"), "Frequency sufix:"},
+        {"Scan", text(w.form.Button6), nullptr},
+        {"More accurate results", text(w.form.CheckBox2), nullptr},
+        {"Manual Scan", label("ManualLabel"), nullptr},
+        {"Fine Tuning", label("FineLabel"), nullptr},
+        {"Channel Settings", [&w] { return w.form.PageControl1->tabText(1); }, nullptr},
+        {"Video Settings", text(w.form.Button10), nullptr},
+        {"Save Settings", text(w.form.Button12), nullptr},
+        {"Save To All", text(w.form.Button11), nullptr},
+        {"Volume", label("VolumeLabel"), nullptr},
+        {"Brightness", label("BrightnessLabel"), nullptr},
+        {"Contrast", label("ContrastLabel"), nullptr},
+        {"Hue", label("HueLabel"), nullptr},
+        {"Saturation", label("SaturationLabel"), nullptr},
+    };
+    LanguageTexts texts;
+    TForm9::Hooks hooks;
+    hooks.channels = &w.unit;
+    hooks.dialogs = &w.dialogs;
+    hooks.texts = &texts;
+    w.form.setHooks(hooks);
+
+    w.form.show();
+    for (const auto &c : captions) {
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_TRUE(texts.lists(LanguageDialog::ChannelSetup, key)) << c.key;
+        EXPECT_EQ(c.shown(), c.english ? QString::fromLatin1(c.english) : key) << c.key;
+    }
+
+    // Another language reaches every caption at the next showing; "Range" keeps its ": ".
+    w.form.hide();
+    for (const auto &c : captions) {
+        const QString key = QString::fromLatin1(c.key);
+        texts.setText(LanguageDialog::ChannelSetup, key, u"X "_s + key);
+    }
+    w.form.show();
+    for (const auto &c : captions) {
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(c.shown(), key == u"Range"_s ? u"X Range: "_s : u"X "_s + key) << c.key;
+    }
+
+    // An empty "More accurate results" leaves the box's caption as it was.
+    w.form.hide();
+    texts.setText(LanguageDialog::ChannelSetup, u"More accurate results"_s, QString());
+    w.form.show();
+    EXPECT_EQ(w.form.CheckBox2->text(), u"X More accurate results"_s);
+}
+
+TEST(ChannelSetupDialog, SaveToAllAsksWithoutWaitingAndSavesOnYes) {
+    SetupWindow w;
+    ChannelRecord one;
+    one.channel_hotkey = 1;
+    ChannelRecord two;
+    two.channel_hotkey = 2;
+    ASSERT_TRUE(w.unit.saveSettings(u"One"_s, one));
+    ASSERT_TRUE(w.unit.saveSettings(u"Two"_s, two));
+    w.form.TrackBar3->setRange(0, 10000);
+    w.form.TrackBar3->setValue(1200);
+    const auto brightness = [&w] {
+        QList<int> values;
+        for (const ChannelRecord &record : w.unit.table().records())
+            values << record.channel_brightness;
+        return values;
+    };
+    const QList<int> before = brightness();
+    ChannelTable saved;
+    QString error;
+
+    // The question opens and the click returns; nothing is stored until it is answered.
+    w.form.Button11->click();
+    EXPECT_EQ(w.dialogs.openQuestionTexts(), QStringList{u"Are you sure?"_s});
+    EXPECT_EQ(brightness(), before);
+    ASSERT_TRUE(w.dialogs.answerQuestion(false));
+    EXPECT_EQ(brightness(), before);
+    ASSERT_TRUE(saved.load(w.host.channelTablePath(), &error)) << error.toStdString();
+    EXPECT_EQ(saved.records().at(0).channel_brightness, before.at(0));
+
+    // Yes stores what the dialog shows by then in every record, hot keys kept, and saves.
+    w.form.Button11->click();
+    w.form.TrackBar3->setValue(3400);
+    ASSERT_TRUE(w.dialogs.answerQuestion(true));
+    EXPECT_EQ(brightness(), QList<int>(w.unit.table().records().size(), 3400));
+    ASSERT_TRUE(saved.load(w.host.channelTablePath(), &error)) << error.toStdString();
+    EXPECT_EQ(saved.records(), w.unit.table().records());
+    for (const ChannelRecord &record : saved.records()) {
+        if (record.channel_name == u"Two"_s) {
+            EXPECT_EQ(record.channel_hotkey, 2);
+        }
+    }
 }

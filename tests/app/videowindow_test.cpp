@@ -296,6 +296,36 @@ TEST(WindowModes, SmallWindowOnAndOffReturnsToTheOldBounds) {
     EXPECT_EQ(form->geometry(), QRect(10, 20, 400, 300));
 }
 
+TEST(WindowModes, TheSmallWindowHasNoTitleBarInEitherLayout) {
+    AppFixture app;
+    TForm1 *form = app.start({QStringLiteral("--simulated-devices")});
+    ASSERT_TRUE(form);
+    app.showAndSettle();
+    VideoDisplay &display = form->display();
+    EXPECT_TRUE(display.titleBarShown());
+
+    form->ui.SpeedButton15->click();
+    EXPECT_FALSE(display.titleBarShown());
+    EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint)); // the border stays
+    // A title bar that came back (a window manager, a re-created window) goes again when the
+    // TV layout is entered in small-window mode; the file layout leaves it.
+    display.ShowTitle();
+    emit form->core().layoutRequested(false);
+    EXPECT_TRUE(display.titleBarShown());
+    emit form->core().layoutRequested(true);
+    EXPECT_FALSE(display.titleBarShown());
+
+    // "Show Border" gives the border back without its title bar.
+    form->ui.action(QStringLiteral("HideBorder1"))->trigger();
+    form->ui.action(QStringLiteral("HideBorder1"))->trigger();
+    EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(display.titleBarShown());
+
+    // Leaving small-window mode brings the title bar back.
+    form->ui.action(QStringLiteral("restore1"))->trigger();
+    EXPECT_TRUE(display.titleBarShown());
+}
+
 TEST(WindowModes, SendToTrayAndBackKeepsTheBounds) {
     AppFixture app;
     TForm1 *form = app.start();

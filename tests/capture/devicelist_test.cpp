@@ -54,6 +54,32 @@ TEST(DeviceRestore, StoredChoiceAgainstThePresentDevices) {
     }
 }
 
+TEST(DeviceEnumeration, AnAudioDeviceNamesItsAlsaCard) {
+    struct Case {
+        const char *what;
+        const char *properties; // a GstStructure in its text form, or null
+        const char *description;
+        int card;
+    };
+    const Case cases[] = {
+        {"pulse's text property", "props, alsa.card=(string)1", "pulsesrc device=x", 1},
+        {"pipewire's number", "props, api.alsa.pcm.card=(int)2", "pipewiresrc path=7", 2},
+        {"a text that is not a number", "props, alsa.card=(string)one", "pulsesrc device=x", -1},
+        {"alsasrc's hw device", nullptr, "alsasrc device=hw:3,0", 3},
+        {"alsasrc's plughw by number", nullptr, "alsasrc device=\"plughw:CARD=4,DEV=0\"", 4},
+        {"a card named, not numbered", nullptr, "alsasrc device=hw:CARD=PCH", -1},
+        {"no card at all", "props, device.api=(string)pulse", "pulsesrc device=x", -1},
+    };
+    for (const Case &c : cases) {
+        GstStructure *properties =
+            c.properties ? gst_structure_from_string(c.properties, nullptr) : nullptr;
+        ASSERT_TRUE(!c.properties || properties) << c.what;
+        EXPECT_EQ(alsaCardOf(properties, QString::fromLatin1(c.description)), c.card) << c.what;
+        if (properties)
+            gst_structure_free(properties);
+    }
+}
+
 TEST(DeviceEnumeration, SimulatedDevicesComeFirstAndBuildTheirSources) {
     const QList<CaptureDevice> video = enumerateCaptureDevices(CaptureDeviceKind::Video, true);
     const QList<CaptureDevice> audio = enumerateCaptureDevices(CaptureDeviceKind::Audio, true);

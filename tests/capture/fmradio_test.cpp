@@ -256,10 +256,21 @@ TEST(FmMode, FaultsOfTheStart) {
         FmCore fm(app);
         fm.core.settings().lastFmStation = 0;
         fm.core.applySettingsToCommands();
+        QSignalSpy layouts(&fm.core, &PlayerCore::layoutRequested);
         fm.core.Radio1Click();
-        EXPECT_EQ(app.dialogs.messageTexts(),
-                  QStringList{QStringLiteral("'FM4' is not a valid integer value")});
-        EXPECT_EQ(fm.core.source().mode(), SourceMode::Fm); // the bar still tunes
-        EXPECT_TRUE(fm.newLogLines().contains(QStringLiteral("end of fm procedure")));
+        // The start's own error, not the conversion's, and the start undone.
+        EXPECT_EQ(
+            app.dialogs.messageTexts(),
+            QStringList{QStringLiteral("An error occured while trying to engage FM mode...")});
+        EXPECT_FALSE(fm.newLogLines().contains(QStringLiteral("end of fm procedure")));
+        ASSERT_GE(layouts.count(), 1);
+        EXPECT_FALSE(layouts.last().at(0).toBool());
+        EXPECT_FALSE(fm.core.fmRadio().barVisible());
+        // The line is not chosen again, so the next start reaches the list to mend it.
+        app.dialogs.clear();
+        fm.core.Radio1Click();
+        EXPECT_TRUE(app.dialogs.messageTexts().isEmpty());
+        EXPECT_EQ(fm.core.source().mode(), SourceMode::Fm);
+        EXPECT_EQ(fm.core.fmRadio().stations(), QStringList{QStringLiteral("FM4 - no frequency")});
     }
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace zuv;
 
@@ -122,6 +123,36 @@ TEST_F(DialogTest, MessageBoxesShowTextIconCaptionAndButtons) {
             dialogs.showMessage(text, c.icon, &owner, c.caption);
         }
         EXPECT_TRUE(seen);
+    }
+}
+
+TEST_F(DialogTest, AnOpenQuestionReturnsAtOnceAndAnswersWhenClosed) {
+    struct Case {
+        const char *what;
+        std::function<void(QMessageBox *)> close;
+        bool yes;
+    };
+    const Case cases[] = {
+        {"Yes", [](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); }, true},
+        {"No", [](QMessageBox *box) { box->button(QMessageBox::No)->click(); }, false},
+        {"closed by its window", [](QMessageBox *box) { box->close(); }, false},
+    };
+    QWidget owner;
+    QtDialogService dialogs;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<bool> answer;
+        dialogs.openQuestion(
+            QStringLiteral("Are you sure?"), [&answer](bool yes) { answer = yes; },
+            DialogService::Icon::Question, &owner);
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(answer.has_value());
+        EXPECT_EQ(box->text(), QStringLiteral("Are you sure?"));
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        c.close(box);
+        EXPECT_EQ(answer, std::optional<bool>(c.yes));
     }
 }
 

@@ -26,6 +26,28 @@ bool ScriptedDialogService::pressOk() {
     return true;
 }
 
+QStringList ScriptedDialogService::openQuestionTexts() const {
+    QStringList texts;
+    for (const OpenQuestion &question : m_openQuestions)
+        texts.append(question.text);
+    return texts;
+}
+
+bool ScriptedDialogService::answerQuestion(bool yes) {
+    if (m_openQuestions.isEmpty())
+        return false;
+    const std::function<void(bool)> answered = m_openQuestions.takeFirst().answered;
+    if (answered)
+        answered(yes);
+    return true;
+}
+
+void ScriptedDialogService::openQuestion(const QString &text, std::function<void(bool)> answered,
+                                         Icon icon, QWidget *owner, const QString &caption) {
+    record(Kind::Question, text, icon, owner, caption);
+    m_openQuestions.append({text, std::move(answered)});
+}
+
 int ScriptedDialogService::openMessage(const QString &text, std::function<void()> closed, Icon icon,
                                        QWidget *owner, const QString &caption) {
     record(Kind::Message, text, icon, owner, caption);

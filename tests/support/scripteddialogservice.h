@@ -47,6 +47,10 @@ public:
     QStringList openMessageTexts() const;
     // Presses OK on the oldest open box; false when none is open.
     bool pressOk();
+    // Questions opened with openQuestion stay open until the test answers them, oldest first;
+    // false when none is open.
+    QStringList openQuestionTexts() const;
+    bool answerQuestion(bool yes);
 
     const QList<ShownMessage> &messages() const { return m_messages; }
     QStringList messageTexts() const;
@@ -62,6 +66,9 @@ public:
     int openMessage(const QString &text, std::function<void()> closed = {}, Icon icon = Icon::None,
                     QWidget *owner = nullptr, const QString &caption = {}) override;
     void closeMessage(int box) override;
+    void openQuestion(const QString &text, std::function<void(bool)> answered,
+                      Icon icon = Icon::Question, QWidget *owner = nullptr,
+                      const QString &caption = {}) override;
     // Answers at once from the file answers.
     void openFileName(QWidget *owner, const FileDialogOptions &options,
                       std::function<void(const QString &)> chosen) override;
@@ -86,6 +93,11 @@ private:
         std::function<void()> closed;
     };
     QList<OpenBox> m_openBoxes;
+    struct OpenQuestion {
+        QString text;
+        std::function<void(bool)> answered;
+    };
+    QList<OpenQuestion> m_openQuestions;
     int m_lastBox = 0;
 };
 
