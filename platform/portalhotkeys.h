@@ -35,7 +35,7 @@ private:
         std::function<void()> onPress;
     };
 
-    void request(const QString &method, const QVariantList &arguments, const QString &handle,
+    void request(const QString &method, const QVariantList &arguments,
                  std::function<void(uint, const QVariantMap &)> answered);
     void createSession();
     void bind();
@@ -46,20 +46,6 @@ private:
     QHash<int, Entry> m_keys;
     int m_nextId = 1;
     QTimer m_bindTimer;
-};
-
-// Receives one portal request's Response signal.
-class PortalResponse : public QObject {
-    Q_OBJECT
-public:
-    PortalResponse(std::function<void(uint, const QVariantMap &)> answered, QObject *parent)
-        : QObject(parent), m_answered(std::move(answered)) {}
-
-public slots:
-    void response(uint code, const QVariantMap &results);
-
-private:
-    std::function<void(uint, const QVariantMap &)> m_answered;
 };
 
 } // namespace zuv
