@@ -17,6 +17,7 @@ namespace zuv {
 namespace {
 
 const QString kInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
 // SelectSources' source types and cursor modes.
 constexpr uint kMonitor = 1;
@@ -107,6 +108,11 @@ void ScreenCast::createSession(quint64 attempt, uint cursorModes) {
                 fail(attempt, QStringLiteral("the portal gave no session"));
                 return;
             }
+            if (!m_bus.connect(kPortalService, m_session, kSessionInterface,
+                               QStringLiteral("Closed"), this, SLOT(sessionClosed()))) {
+                fail(attempt, QStringLiteral("cannot listen to the session"));
+                return;
+            }
             selectSources(attempt, cursorModes);
         },
         [this, attempt](const QDBusError &error) {
@@ -180,7 +186,6 @@ void ScreenCast::openRemote(quint64 attempt, quint32 node) {
                 m_remote = reply.value();
                 std::exchange(m_pending, nullptr)->deleteLater();
                 const Granted granted = std::exchange(m_granted, nullptr);
-                m_failed = nullptr;
                 granted(ScreenCastStream{m_remote.fileDescriptor(), node});
             });
 }
@@ -201,12 +206,26 @@ void ScreenCast::close() {
     m_pending = nullptr;
     m_granted = nullptr;
     m_failed = nullptr;
-    if (!m_session.isEmpty()) {
-        m_bus.asyncCall(QDBusMessage::createMethodCall(
-            kPortalService, m_session, QStringLiteral("org.freedesktop.portal.Session"),
-            QStringLiteral("Close")));
-        m_session.clear();
-    }
+    endSession(true);
+}
+
+void ScreenCast::sessionClosed() {
+    endSession(false);
+    const Failed failed = std::exchange(m_failed, nullptr);
+    close();
+    if (failed)
+        failed(QStringLiteral("the desktop ended the screen cast"));
+}
+
+void ScreenCast::endSession(bool closeIt) {
+    if (m_session.isEmpty())
+        return;
+    const QString session = std::exchange(m_session, QString());
+    m_bus.disconnect(kPortalService, session, kSessionInterface, QStringLiteral("Closed"), this,
+                     SLOT(sessionClosed()));
+    if (closeIt)
+        m_bus.asyncCall(QDBusMessage::createMethodCall(kPortalService, session, kSessionInterface,
+                                                       QStringLiteral("Close")));
 }
 
 std::unique_ptr<ScreenCast> createSessionScreenCast() {

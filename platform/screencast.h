@@ -30,10 +30,14 @@ public:
     ~ScreenCast() override;
 
     // Asks for one monitor with the pointer drawn into the picture, ending any earlier session.
-    // Exactly one of the two runs later (never inside this call), unless close() comes first.
+    // Exactly one of the two runs later (never inside this call), unless close() comes first;
+    // after a grant, `failed` still runs if the desktop ends the session.
     void start(Granted granted, Failed failed);
     // Ends the session; an answer still on its way is dropped.
     void close();
+
+private slots:
+    void sessionClosed();
 
 private:
     void createSession(quint64 attempt, uint cursorModes);
@@ -41,6 +45,8 @@ private:
     void startSession(quint64 attempt);
     void openRemote(quint64 attempt, quint32 node);
     void fail(quint64 attempt, const QString &why);
+    // Stops listening to the session and, unless it is closed already, closes it.
+    void endSession(bool closeIt);
     // The request's answer for this attempt, or nothing once the attempt is over.
     bool current(quint64 attempt) const { return attempt == m_attempt && m_pending; }
 

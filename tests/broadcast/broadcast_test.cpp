@@ -480,6 +480,26 @@ TEST_F(BroadcastTest, DesktopOnWaylandIsBroadcastFromTheNodeTheScreenCastPortalS
     graph.clearGraph();
     EXPECT_TRUE(QTest::qWaitFor([&] { return portal.calls().endsWith(u"Close"_s); }, 5000));
     ::close(remote);
+
+    // The desktop stops the sharing while a broadcast runs: the broadcast ends as one that
+    // cannot capture the desktop.
+    const int second = pipewire.connect();
+    ASSERT_GE(second, 0);
+    portal.setRemote(second);
+    ::close(second);
+    broadcaster->FromDesktop1Click();
+    ASSERT_TRUE(pipewire.linkConsumer(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.playState() == PlayState::Playing; }, 20000))
+        << dialogs.messageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(broadcaster->server().isListening());
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+    portal.endSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messageTexts().isEmpty(); }, 5000));
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{QStringLiteral("An error occured while trying to render. If the Desktop "
+                                         "filter is not installed then install it from ZUV "
+                                         "Components.")});
+    EXPECT_FALSE(broadcaster->server().isListening());
 }
 
 // A refusal at any step, a portal that is not there, or a mode left while the dialog is still

@@ -70,6 +70,13 @@ bool ScreenCastPortal::publish() {
     return m_published;
 }
 
+void ScreenCastPortal::endSession() {
+    QDBusMessage signal = QDBusMessage::createSignal(
+        kSessionPath, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"));
+    signal << QVariantMap();
+    m_connection.send(signal);
+}
+
 QDBusObjectPath ScreenCastPortal::answer(const QString &method, const QVariantMap &options,
                                          const QVariantMap &results) {
     m_calls.append(method);

@@ -53,6 +53,8 @@ public:
     // The descriptor OpenPipeWireRemote hands over (a copy of it is taken).
     void setRemote(int fd) { m_remote = QDBusUnixFileDescriptor(fd); }
 
+    // The desktop ends the session (its "stop sharing" control).
+    void endSession();
     // Sends the held answer.
     void releaseHeld() {
         if (m_held)
