@@ -502,8 +502,9 @@ TEST_F(BroadcastTest, DesktopOnWaylandIsBroadcastFromTheNodeTheScreenCastPortalS
     EXPECT_FALSE(broadcaster->server().isListening());
 }
 
-// A refusal at any step, a portal that is not there, or a mode left while the dialog is still
-// open: no graph, no server, no copy; a refusal or a missing portal shows the render message.
+// A refusal at any step, a portal or an element that is not there, or a mode left while the
+// dialog is still open: no graph, no server, the earlier copy kept; all but the last show the
+// render message.
 TEST_F(BroadcastTest, DesktopOnWaylandThatIsNotSharedLeavesNothingBehind) {
     const QString render = QStringLiteral(
         "An error occured while trying to render. If the Desktop filter is not installed then "
@@ -514,6 +515,7 @@ TEST_F(BroadcastTest, DesktopOnWaylandThatIsNotSharedLeavesNothingBehind) {
         QString method;
         int response;
         QStringList calls; // what the portal saw, up to the session's close
+        bool withoutPipewire = false;
     };
     const Case cases[] = {
         {"user cancels the dialog",
@@ -528,6 +530,7 @@ TEST_F(BroadcastTest, DesktopOnWaylandThatIsNotSharedLeavesNothingBehind) {
          {u"CreateSession"_s, u"SelectSources"_s, u"Close"_s}},
         {"session refused", true, u"CreateSession"_s, 2, {u"CreateSession"_s}},
         {"no portal", false, QString(), 0, {}},
+        {"no pipewiresrc element: the user is not asked", true, QString(), 0, {}, true},
         {"mode left while asking",
          true,
          u"Start"_s,
@@ -537,8 +540,18 @@ TEST_F(BroadcastTest, DesktopOnWaylandThatIsNotSharedLeavesNothingBehind) {
     settings.codec = 5;
     settings.saveCopy = true;
     settings.copyFile = folder.filePath(u"copy.asf"_s);
+    QFile earlier(settings.copyFile);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier copy") == 12);
+    earlier.close();
+    GstRegistry *registry = gst_registry_get();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        GstPluginFeature *hidden = nullptr;
+        if (c.withoutPipewire) {
+            hidden = gst_registry_lookup_feature(registry, "pipewiresrc");
+            ASSERT_TRUE(hidden) << "gstreamer1.0-pipewire is not installed";
+            gst_registry_remove_feature(registry, hidden);
+        }
         test::TestSessionBus bus;
         ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
         test::ScreenCastPortal portal(bus.connect());
@@ -549,7 +562,12 @@ TEST_F(BroadcastTest, DesktopOnWaylandThatIsNotSharedLeavesNothingBehind) {
         dialogs.clear();
 
         broadcaster->FromDesktop1Click();
-        EXPECT_TRUE(broadcaster->server().isListening()); // the dialog is answered later
+        if (hidden) {
+            gst_registry_add_feature(registry, hidden);
+            gst_object_unref(hidden);
+        } else {
+            EXPECT_TRUE(broadcaster->server().isListening()); // the dialog is answered later
+        }
         if (c.response == test::ScreenCastPortal::kHeld) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return portal.calls().size() == 3; }, 5000));
             broadcaster->stop();
@@ -564,7 +582,9 @@ TEST_F(BroadcastTest, DesktopOnWaylandThatIsNotSharedLeavesNothingBehind) {
         EXPECT_FALSE(broadcaster->server().isListening());
         EXPECT_EQ(graph.pipeline(), nullptr);
         EXPECT_FALSE(QFile::exists(settings.copyFile + u".part"_s));
-        EXPECT_FALSE(QFile::exists(settings.copyFile));
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), "earlier copy");
+        earlier.close();
         if (c.response == test::ScreenCastPortal::kHeld) {
             EXPECT_TRUE(dialogs.messageTexts().isEmpty());
         }
