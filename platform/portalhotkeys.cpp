@@ -88,7 +88,7 @@ PortalHotKeys::PortalHotKeys(const QDBusConnection &bus, QObject *parent)
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<PortalShortcuts>();
     if (!m_bus.connect(kPortalService, kPortalPath, kInterface, QStringLiteral("Activated"), this,
-                       SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap))))
+                       SLOT(activated(QDBusMessage))))
         qCWarning(lcPlatform) << "global shortcuts: cannot listen for activations";
     m_bindTimer.setSingleShot(true);
     m_bindTimer.setInterval(0);
@@ -105,10 +105,12 @@ int PortalHotKeys::registerKey(const QKeyCombination &key, std::function<void()>
     return id;
 }
 
-void PortalHotKeys::activated(const QDBusObjectPath &session, const QString &shortcut, qulonglong,
-                              const QVariantMap &) {
-    if (session.path() != m_session)
+void PortalHotKeys::activated(const QDBusMessage &message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || arguments.at(0).value<QDBusObjectPath>().path() != m_session ||
+        m_session.isEmpty())
         return;
+    const QString shortcut = arguments.at(1).toString();
     bool ok = false;
     const int id = shortcut.mid(QStringLiteral("hotkey-").size()).toInt(&ok);
     const auto it = m_keys.constFind(id);

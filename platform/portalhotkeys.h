@@ -3,6 +3,7 @@
 #include "platform/globalhotkeys.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QHash>
 #include <QObject>
@@ -26,8 +27,9 @@ public:
     static QString triggerText(const QKeyCombination &key);
 
 private slots:
-    void activated(const QDBusObjectPath &session, const QString &shortcut, qulonglong timestamp,
-                   const QVariantMap &options);
+    // Activated(session, shortcut id, timestamp, options), taken as the whole message: QtDBus
+    // finds no slot declared with those four types, and the connection would fail.
+    void activated(const QDBusMessage &message);
 
 private:
     struct Entry {

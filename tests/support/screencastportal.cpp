@@ -46,6 +46,23 @@ void ScreenCastSession::Close() {
     m_portal.m_calls.append(QStringLiteral("Close"));
 }
 
+QString portalRequestPath(const QDBusMessage &call, const QVariantMap &options) {
+    QString sender = call.service().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return kPath + QStringLiteral("/request/%1/%2")
+                       .arg(sender, options.value(QStringLiteral("handle_token")).toString());
+}
+
+void sendPortalResponse(const QDBusConnection &connection, const QString &path, uint response,
+                        const QVariantMap &results) {
+    QTimer::singleShot(0, [connection, path, response, results] {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        signal << response << results;
+        QDBusConnection(connection).send(signal);
+    });
+}
+
 ScreenCastPortal::ScreenCastPortal(const QDBusConnection &connection)
     : m_connection(connection), m_session(new ScreenCastSession(*this)) {
     m_session->setParent(this);
@@ -80,22 +97,13 @@ void ScreenCastPortal::endSession() {
 QDBusObjectPath ScreenCastPortal::answer(const QString &method, const QVariantMap &options,
                                          const QVariantMap &results) {
     m_calls.append(method);
-    QString sender = message().service().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString path =
-        kPath + QStringLiteral("/request/%1/%2")
-                    .arg(sender, options.value(QStringLiteral("handle_token")).toString());
+    const QString path = portalRequestPath(message(), options);
     const int response = m_responses.value(method, 0);
-    const auto send = [this, path, response, results] {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-        signal << uint(std::max(response, 0)) << (response <= 0 ? results : QVariantMap());
-        m_connection.send(signal);
-    };
     if (response == kHeld)
-        m_held = send;
+        m_held = [this, path, results] { sendPortalResponse(m_connection, path, 0, results); };
     else
-        QTimer::singleShot(0, this, send); // after the call's reply, as the portal does
+        sendPortalResponse(m_connection, path, uint(response),
+                           response == 0 ? results : QVariantMap());
     return QDBusObjectPath(path);
 }
 

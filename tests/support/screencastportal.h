@@ -13,6 +13,12 @@
 
 namespace zuv::test {
 
+// The Request object a portal call answers through: named after the caller and its token.
+QString portalRequestPath(const QDBusMessage &call, const QVariantMap &options);
+// The Response signal of that request (sent once the call has returned, as a portal does).
+void sendPortalResponse(const QDBusConnection &connection, const QString &path, uint response,
+                        const QVariantMap &results);
+
 class ScreenCastPortal;
 
 // The session object the portal creates, here at one fixed path.
