@@ -229,7 +229,11 @@ void ScreenCast::endSession(bool closeIt) {
 }
 
 std::unique_ptr<ScreenCast> createSessionScreenCast() {
-    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    // A Wayland session also counts when the program itself runs on its X server (XWayland),
+    // whose screen shows none of the Wayland windows.
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+                         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         qgetenv("XDG_SESSION_TYPE") == "wayland";
     if (!wayland && !qEnvironmentVariableIsEmpty("DISPLAY"))
         return nullptr;
     return std::make_unique<ScreenCast>(QDBusConnection::sessionBus());

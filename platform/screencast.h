@@ -63,7 +63,7 @@ private:
 };
 
 // The screen cast of the session's own portal where the desktop is not an X11 display that can
-// be read directly (Wayland, or no display at all); null on X11.
+// be read directly (a Wayland session, or no display at all); null on X11.
 std::unique_ptr<ScreenCast> createSessionScreenCast();
 
 } // namespace zuv
