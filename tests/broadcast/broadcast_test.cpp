@@ -487,6 +487,7 @@ TEST_F(BroadcastTest, DesktopOnWaylandIsBroadcastFromTheNodeTheScreenCastPortalS
     ASSERT_GE(second, 0);
     portal.setRemote(second);
     ::close(second);
+    state.setPlayState(PlayState::Stopped); // as leaving the mode does
     broadcaster->FromDesktop1Click();
     ASSERT_TRUE(pipewire.linkConsumer(10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.playState() == PlayState::Playing; }, 20000))

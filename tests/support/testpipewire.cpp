@@ -112,9 +112,12 @@ int TestPipeWire::connect() const {
 bool TestPipeWire::linkConsumer(int timeout_ms) {
     return QTest::qWaitFor(
         [&] {
-            const QList<QByteArray> inputs =
-                tool(QStringLiteral("pw-link"), {QStringLiteral("--input")}).split('\n');
-            const QByteArray input = inputs.value(0).trimmed();
+            // The newest consumer is listed last; an earlier one may still be going away.
+            const QByteArray input = tool(QStringLiteral("pw-link"), {QStringLiteral("--input")})
+                                         .trimmed()
+                                         .split('\n')
+                                         .last()
+                                         .trimmed();
             if (input.isEmpty())
                 return false;
             const QByteArray output =

@@ -23,7 +23,7 @@ public:
     quint32 node() const { return m_node; }
     // A new connection to the daemon, as the portal opens one; -1 on failure. The caller owns it.
     int connect() const;
-    // Links the pattern to the first consumer that appears, as a session manager would; false
+    // Links the pattern to the newest consumer, as a session manager would; false
     // when none appears within the time. Processes events while it waits.
     bool linkConsumer(int timeout_ms);
 
