@@ -7,10 +7,12 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 namespace zuv::test {
@@ -18,6 +20,11 @@ namespace zuv::test {
 namespace {
 
 constexpr char kPatternName[] = "zuvtestscreen";
+
+// The daemon and the pattern end with the test even when it crashes.
+void endWithTest(QProcess &process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
 
 void stop(QProcess &process) {
     if (process.state() == QProcess::NotRunning)
@@ -49,6 +56,7 @@ TestPipeWire::TestPipeWire() {
     // Its portal module would look for the desktop's bus; there is none to find.
     m_environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_daemon.setProcessEnvironment(m_environment);
+    endWithTest(m_daemon);
     m_daemon.setStandardOutputFile(QProcess::nullDevice());
     m_daemon.setStandardErrorFile(m_runtime.filePath(QStringLiteral("pipewire.log")));
     m_daemon.start(daemon, {});
@@ -59,6 +67,7 @@ TestPipeWire::TestPipeWire() {
     }
 
     m_pattern.setProcessEnvironment(m_environment);
+    endWithTest(m_pattern);
     m_pattern.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_pattern.setStandardOutputFile(QProcess::nullDevice());
     m_pattern.start(QStringLiteral("gst-launch-1.0"),
