@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 #include "platform/localpath.h"
+#include "platform/screencast.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,9 +117,22 @@ void Broadcaster::FromDesktop1Click() {
     Prepared prepared;
     if (!prepare(Kind::Desktop, settings, &prepared))
         return;
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    if (!m_screenCastAsked) {
+        m_screenCastAsked = true;
+        if (m_hooks.screenCast)
+            m_screenCast = m_hooks.screenCast();
+    }
+    if (!m_screenCast && qEnvironmentVariableIsEmpty("DISPLAY")) {
         failDesktop(QStringLiteral("no X11 display to capture"), true);
         return;
+    }
+    if (m_screenCast) {
+        // Checked before the portal asks the user to choose a screen that could not be read.
+        const GstObjectPtr<GstElementFactory> pipewire(gst_element_factory_find("pipewiresrc"));
+        if (!pipewire) {
+            failDesktop(QStringLiteral("no pipewiresrc element (gstreamer1.0-pipewire)"), true);
+            return;
+        }
     }
     GstObjectPtr<GstElement> audio;
     if (prepared.config.audio && m_hooks.audioCaptureElement)
@@ -129,9 +143,33 @@ void Broadcaster::FromDesktop1Click() {
     options.copyPath = prepared.copyPath;
     options.relay = m_relay;
     options.generation = m_generation;
+    if (!m_screenCast) {
+        renderDesktop(x11ScreenSource(settings.fps), std::move(audio), std::move(options));
+        return;
+    }
+    if (prepared.config.audio && !audio) {
+        failDesktop(QStringLiteral("no audio capture device is chosen"), true);
+        return;
+    }
+    m_pendingAudio = std::move(audio);
+    m_pendingDesktop = std::move(options);
+    m_running = Running::Desktop;
+    m_log.add(QStringLiteral("asking the screen cast portal for a screen"));
+    m_screenCast->start(
+        [this](const ScreenCastStream &stream) {
+            m_log.add(QStringLiteral("screen cast: pipewire node %1").arg(stream.node));
+            const QByteArray screen =
+                pipewireScreenSource(stream.fd, stream.node, m_pendingDesktop.fps);
+            renderDesktop(screen, std::move(m_pendingAudio), std::move(m_pendingDesktop));
+        },
+        [this](const QString &why) { failDesktop(QStringLiteral("screen cast: ") + why, true); });
+}
+
+void Broadcaster::renderDesktop(const QByteArray &screen, GstObjectPtr<GstElement> audio,
+                                BroadcastGraphOptions options) {
     QString error;
     GstObjectPtr<GstElement> pipeline =
-        buildDesktopBroadcast(std::move(audio), std::move(options), &error);
+        buildDesktopBroadcast(screen, std::move(audio), std::move(options), &error);
     if (!pipeline) {
         failDesktop(error, true);
         return;
@@ -334,6 +372,13 @@ void Broadcaster::failDesktop(const QString &why, bool render) {
 
 void Broadcaster::stop() {
     m_running = Running::None;
+    if (m_screenCast)
+        m_screenCast->close();
+    // Still waiting for the portal: nothing was sent, and an earlier copy keeps its name.
+    if (m_pendingDesktop.relay)
+        discardCopy();
+    m_pendingAudio.reset();
+    m_pendingDesktop = BroadcastGraphOptions();
     ++m_generation; // bytes still on their way belong to no broadcast
     m_server.close();
     finishCopy();

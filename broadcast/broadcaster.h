@@ -25,6 +25,7 @@ class DebugLog;
 class DialogService;
 class FilterGraph;
 class ModeSwitch;
+class ScreenCast;
 class SourceState;
 struct ModeFilters;
 struct OpenResult;
@@ -63,6 +64,9 @@ public:
         std::function<QString()> askMediaFile;
         // The audio capture device's element; null when none is chosen.
         std::function<GstObjectPtr<GstElement>()> audioCaptureElement;
+        // The screen cast portal the desktop is shared through; null (or unset) where the X
+        // server's screen is read directly. Asked once, at the first desktop broadcast.
+        std::function<std::unique_ptr<ScreenCast>()> screenCast;
     };
 
     Broadcaster(SourceState &state, FilterGraph &graph, ModeSwitch &modes, DialogService &dialogs,
@@ -99,6 +103,9 @@ private:
     };
     // The port, the maximum users, the copy file and the profile; false after reporting.
     bool prepare(Kind kind, const BroadcastSettings &settings, Prepared *prepared);
+    // Builds and opens the desktop graph on the given screen source.
+    void renderDesktop(const QByteArray &screen, GstObjectPtr<GstElement> audio,
+                       BroadcastGraphOptions options);
     void opened(Kind kind, const QString &name, const OpenResult &result);
     void onBytes(quint64 generation, const QByteArray &bytes);
     void onEnd(quint64 generation);
@@ -124,6 +131,11 @@ private:
     QString ScheduledBroadcastFile;
     QHostAddress m_listenAddress = QHostAddress::Any;
     bool m_substituteLogged = false;
+    bool m_screenCastAsked = false;
+    std::unique_ptr<ScreenCast> m_screenCast;
+    // What the desktop graph is built with once the portal has shared the screen.
+    GstObjectPtr<GstElement> m_pendingAudio;
+    BroadcastGraphOptions m_pendingDesktop;
     enum class Running { None, File, Desktop } m_running = Running::None;
 };
 

@@ -313,12 +313,22 @@ GstObjectPtr<GstElement> buildFileBroadcast(const QString &uri, BroadcastGraphOp
     return pipeline;
 }
 
-GstObjectPtr<GstElement> buildDesktopBroadcast(GstObjectPtr<GstElement> audioSource,
+QByteArray x11ScreenSource(int fps) {
+    return "ximagesrc name=screen use-damage=false show-pointer=true ! video/x-raw,framerate=" +
+           QByteArray::number(std::max(1, fps)) + "/1";
+}
+
+QByteArray pipewireScreenSource(int fd, quint32 node, int fps) {
+    // A compositor sends a frame only when the screen changes; the last one is sent again each
+    // frame time so that a still desktop keeps the encoder (and late viewers' key frames) going.
+    return "pipewiresrc name=screen fd=" + QByteArray::number(fd) +
+           " path=" + QByteArray::number(node) +
+           " keepalive-time=" + QByteArray::number(1000 / std::max(1, fps));
+}
+
+GstObjectPtr<GstElement> buildDesktopBroadcast(const QByteArray &screen,
+                                               GstObjectPtr<GstElement> audioSource,
                                                BroadcastGraphOptions o, QString *error) {
-    const int fps = std::max(1, o.fps);
-    const QByteArray screen = "ximagesrc name=screen use-damage=false show-pointer=true ! "
-                              "video/x-raw,framerate=" +
-                              QByteArray::number(fps) + "/1";
     QByteArray d = mainDescription(o, screen, "queue name=soundin", true);
     GstObjectPtr<GstElement> pipeline = parse(d, error);
     if (!pipeline || !finish(pipeline.get(), o, error))

@@ -56,9 +56,15 @@ inline constexpr int kMinimumWma2Bitrate = 24000;
 // also go to the preview sinks. A file that lacks a stream the profile needs fails with an error.
 GstObjectPtr<GstElement> buildFileBroadcast(const QString &uri, BroadcastGraphOptions options,
                                             QString *error);
-// The X11 screen and, when the profile has audio, `audioSource`'s sound.
-GstObjectPtr<GstElement> buildDesktopBroadcast(GstObjectPtr<GstElement> audioSource,
+// The desktop's picture, from the source `screen` describes, and, when the profile has audio,
+// `audioSource`'s sound.
+GstObjectPtr<GstElement> buildDesktopBroadcast(const QByteArray &screen,
+                                               GstObjectPtr<GstElement> audioSource,
                                                BroadcastGraphOptions options, QString *error);
+// The X server's screen at the broadcast frame rate.
+QByteArray x11ScreenSource(int fps);
+// The PipeWire node a screen cast portal shared, reached through the connection it handed over.
+QByteArray pipewireScreenSource(int fd, quint32 node, int fps);
 
 // The parts of a live TV broadcast: the card's picture (in `captureCaps` when not empty), through
 // the deinterlacer when there is one, to the encoder and to the preview sink; the audio capture

@@ -13,6 +13,7 @@
 #include "platform/filterplaceholder.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
+#include "platform/screencast.h"
 #include "platform/textfile.h"
 #include "playback/dvdplayback.h"
 #include "playback/playbackmodes.h"
@@ -134,6 +135,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
             m_log.add(QStringLiteral("audio capture device: ") + error);
         return element;
     };
+    broadcast.screenCast = [] { return createSessionScreenCast(); };
     m_broadcastPresets = BroadcastPresets(m_services.protector);
     QString presetsError;
     if (!m_broadcastPresets.open(m_services.paths.programFile(QStringLiteral("bcast_presets.apr")),

@@ -1,6 +1,7 @@
 #include "platform/portalhotkeys.h"
 
 #include "platform/platformlog.h"
+#include "platform/portalrequest.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -8,22 +9,17 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QHash>
 #include <QKeySequence>
-#include <QRandomGenerator>
 #include <QTimer>
 
 namespace zuv {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 
 struct PortalShortcut {
     QString id;
@@ -87,18 +83,12 @@ QString PortalHotKeys::triggerText(const QKeyCombination &key) {
     return parts.join(QLatin1Char('+'));
 }
 
-void PortalResponse::response(uint code, const QVariantMap &results) {
-    deleteLater();
-    if (m_answered)
-        m_answered(code, results);
-}
-
 PortalHotKeys::PortalHotKeys(const QDBusConnection &bus, QObject *parent)
     : QObject(parent), m_bus(bus) {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<PortalShortcuts>();
-    if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
-                       SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap))))
+    if (!m_bus.connect(kPortalService, kPortalPath, kInterface, QStringLiteral("Activated"), this,
+                       SLOT(activated(QDBusMessage))))
         qCWarning(lcPlatform) << "global shortcuts: cannot listen for activations";
     m_bindTimer.setSingleShot(true);
     m_bindTimer.setInterval(0);
@@ -115,10 +105,12 @@ int PortalHotKeys::registerKey(const QKeyCombination &key, std::function<void()>
     return id;
 }
 
-void PortalHotKeys::activated(const QDBusObjectPath &session, const QString &shortcut, qulonglong,
-                              const QVariantMap &) {
-    if (session.path() != m_session)
+void PortalHotKeys::activated(const QDBusMessage &message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || arguments.at(0).value<QDBusObjectPath>().path() != m_session ||
+        m_session.isEmpty())
         return;
+    const QString shortcut = arguments.at(1).toString();
     bool ok = false;
     const int id = shortcut.mid(QStringLiteral("hotkey-").size()).toInt(&ok);
     const auto it = m_keys.constFind(id);
@@ -129,51 +121,23 @@ void PortalHotKeys::activated(const QDBusObjectPath &session, const QString &sho
 }
 
 void PortalHotKeys::request(const QString &method, const QVariantList &arguments,
-                            const QString &handle,
                             std::function<void(uint, const QVariantMap &)> answered) {
-    QString sender = m_bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString path =
-        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, handle);
-    auto *receiver = new PortalResponse(std::move(answered), this);
-    if (!m_bus.connect(kService, path, kRequestInterface, QStringLiteral("Response"), receiver,
-                       SLOT(response(uint, QVariantMap)))) {
-        qCWarning(lcPlatform) << "global shortcuts: cannot listen for the answer to" << method;
-        delete receiver;
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
-    call.setArguments(arguments);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, method, receiver](QDBusPendingCallWatcher *finished) {
-                finished->deleteLater();
-                if (!finished->isError())
-                    return;
-                receiver->deleteLater();
-                if (method == QLatin1String("CreateSession") && !m_unavailable) {
-                    m_unavailable = true;
-                    m_keys.clear();
-                    qCWarning(lcPlatform)
-                        << "global hot keys are unavailable:" << finished->error().message();
-                    return;
-                }
-                qCWarning(lcPlatform)
-                    << "global shortcuts:" << method << finished->error().message();
-            });
+    portalRequest(m_bus, kInterface, method, arguments, this, std::move(answered),
+                  [this, method](const QDBusError &error) {
+                      if (method == QLatin1String("CreateSession") && !m_unavailable) {
+                          m_unavailable = true;
+                          m_keys.clear();
+                          qCWarning(lcPlatform)
+                              << "global hot keys are unavailable:" << error.message();
+                          return;
+                      }
+                      qCWarning(lcPlatform) << "global shortcuts:" << method << error.message();
+                  });
 }
-
-namespace {
-QString portalToken() {
-    return QStringLiteral("zuv%1").arg(QRandomGenerator::global()->generate());
-}
-} // namespace
 
 void PortalHotKeys::createSession() {
-    const QString handle = portalToken();
-    const QVariantMap options{{QStringLiteral("handle_token"), handle},
-                              {QStringLiteral("session_handle_token"), portalToken()}};
-    request(QStringLiteral("CreateSession"), {options}, handle,
+    const QVariantMap options{{QStringLiteral("session_handle_token"), portalToken()}};
+    request(QStringLiteral("CreateSession"), {options},
             [this](uint response, const QVariantMap &results) {
                 if (response != 0) {
                     m_unavailable = true;
@@ -183,7 +147,7 @@ void PortalHotKeys::createSession() {
                         << response;
                     return;
                 }
-                m_session = results.value(QStringLiteral("session_handle")).toString();
+                m_session = portalHandle(results.value(QStringLiteral("session_handle")));
                 if (!m_keys.isEmpty())
                     bind();
             });
@@ -199,11 +163,10 @@ void PortalHotKeys::bind() {
                           {{QStringLiteral("description"), trigger},
                            {QStringLiteral("preferred_trigger"), trigger}}});
     }
-    const QString handle = portalToken();
     request(QStringLiteral("BindShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts),
-             QString(), QVariantMap{{QStringLiteral("handle_token"), handle}}},
-            handle, [](uint response, const QVariantMap &) {
+             QString(), QVariantMap()},
+            [](uint response, const QVariantMap &) {
                 if (response != 0)
                     qCWarning(lcPlatform)
                         << "global shortcuts were not bound, response" << response;

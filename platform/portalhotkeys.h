@@ -3,6 +3,7 @@
 #include "platform/globalhotkeys.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QHash>
 #include <QObject>
@@ -26,8 +27,9 @@ public:
     static QString triggerText(const QKeyCombination &key);
 
 private slots:
-    void activated(const QDBusObjectPath &session, const QString &shortcut, qulonglong timestamp,
-                   const QVariantMap &options);
+    // Activated(session, shortcut id, timestamp, options), taken as the whole message: QtDBus
+    // finds no slot declared with those four types, and the connection would fail.
+    void activated(const QDBusMessage &message);
 
 private:
     struct Entry {
@@ -35,7 +37,7 @@ private:
         std::function<void()> onPress;
     };
 
-    void request(const QString &method, const QVariantList &arguments, const QString &handle,
+    void request(const QString &method, const QVariantList &arguments,
                  std::function<void(uint, const QVariantMap &)> answered);
     void createSession();
     void bind();
@@ -46,20 +48,6 @@ private:
     QHash<int, Entry> m_keys;
     int m_nextId = 1;
     QTimer m_bindTimer;
-};
-
-// Receives one portal request's Response signal.
-class PortalResponse : public QObject {
-    Q_OBJECT
-public:
-    PortalResponse(std::function<void(uint, const QVariantMap &)> answered, QObject *parent)
-        : QObject(parent), m_answered(std::move(answered)) {}
-
-public slots:
-    void response(uint code, const QVariantMap &results);
-
-private:
-    std::function<void(uint, const QVariantMap &)> m_answered;
 };
 
 } // namespace zuv

@@ -17,6 +17,8 @@ packages=(
     # run: decoders, encoders for the generated clips, video output
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools gstreamer1.0-x
+    # run: the desktop broadcast on Wayland reads the screen the portal shares through PipeWire
+    gstreamer1.0-pipewire
     # tests: a private X server and session bus; sqlite3 to read the settings database
     xvfb xauth dbus-daemon sqlite3 clang-format
     # tests: the small DVD built from generated clips
@@ -27,6 +29,8 @@ packages=(
     gstreamer1.0-plugins-base-apps
     # tests: ffprobe and ffmpeg, an independent mmsh:// client for the broadcast server
     ffmpeg
+    # tests: a private PipeWire daemon (and pw-link, pw-dump) behind the screen cast portal double
+    pipewire-bin
 )
 
 missing=()

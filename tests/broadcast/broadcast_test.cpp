@@ -5,10 +5,14 @@
 #include "model/modeswitch.h"
 #include "model/sourcemode.h"
 #include "platform/gstfiltergraph.h"
+#include "platform/screencast.h"
 #include "playback/mmshsource.h"
 #include "support/clips.h"
 #include "support/graphwait.h"
+#include "support/screencastportal.h"
 #include "support/scripteddialogservice.h"
+#include "support/session_bus.h"
+#include "support/testpipewire.h"
 #include "support/xvfb.h"
 
 #include <QDir>
@@ -28,6 +32,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
 
 namespace zuv {
 namespace {
@@ -103,6 +110,13 @@ protected:
             GTEST_SKIP() << "ffmpeg is not installed (scripts/setup-debian.sh installs it)";
         settings.preview = false;
         settings.port = QString::number(freePort());
+        graph.setOpenTimeout_ms(20000);
+        // What preparing the broadcast modes does to the graph.
+        graph.setMode(GraphMode::Capture);
+        graph.setActive(true);
+        makeBroadcaster();
+    }
+    void makeBroadcaster() {
         Broadcaster::Hooks hooks;
         hooks.settings = [this] { return settings; };
         hooks.setStatus = [this](const QString &text) { status = text; };
@@ -111,10 +125,9 @@ protected:
             return dialogs.getOpenFileName(nullptr, FileDialogOptions{});
         };
         hooks.showLogoWithoutPreview = [this] { ++logos; };
-        graph.setOpenTimeout_ms(20000);
-        // What preparing the broadcast modes does to the graph.
-        graph.setMode(GraphMode::Capture);
-        graph.setActive(true);
+        hooks.screenCast = [this]() -> std::unique_ptr<ScreenCast> {
+            return screenCastBus ? std::make_unique<ScreenCast>(screenCastBus->connect()) : nullptr;
+        };
         broadcaster = std::make_unique<Broadcaster>(state, graph, modes, dialogs, log,
                                                     folder.path(), std::move(hooks));
         broadcaster->setListenAddress(QHostAddress::LocalHost);
@@ -179,6 +192,8 @@ protected:
     std::unique_ptr<Broadcaster> broadcaster;
     QString status;
     int logos = 0;
+    // Set: the desktop is shared through the screen cast portal on this bus (Wayland).
+    test::TestSessionBus *screenCastBus = nullptr;
 };
 
 TEST_F(BroadcastTest, FfprobeSeesBothStreamsAtTheProfileSize) {
@@ -407,6 +422,175 @@ TEST_F(BroadcastTest, DesktopIsBroadcastFromTheXScreenOrTheRenderMessageIsShown)
     EXPECT_EQ(dialogs.messageTexts(), QStringList{render});
     if (!display.isEmpty())
         qputenv("DISPLAY", display);
+}
+
+// Whether two descriptors are the same open socket (each side of the bus has its own number).
+bool sameSocket(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// On Wayland the portal's dialog answers whenever the user does; then the node it shares is read
+// through the PipeWire connection it handed over, and viewers get its pictures.
+TEST_F(BroadcastTest, DesktopOnWaylandIsBroadcastFromTheNodeTheScreenCastPortalShares) {
+    test::TestSessionBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+    test::TestPipeWire pipewire;
+    if (!pipewire.isRunning())
+        GTEST_SKIP() << pipewire.errorString().toStdString();
+    test::ScreenCastPortal portal(bus.connect());
+    const int remote = pipewire.connect();
+    ASSERT_GE(remote, 0);
+    portal.setRemote(remote);
+    portal.setNode(pipewire.node());
+    ASSERT_TRUE(portal.publish());
+    screenCastBus = &bus;
+    settings.codec = 5; // no sound: no audio capture device needed
+
+    broadcaster->FromDesktop1Click();
+    EXPECT_EQ(state.mode(), SourceMode::FromDesktop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graph.pipeline() != nullptr; }, 10000))
+        << dialogs.messageTexts().join(u'|').toStdString();
+    EXPECT_EQ(portal.calls(), (QStringList{u"CreateSession"_s, u"SelectSources"_s, u"Start"_s,
+                                           u"OpenPipeWireRemote"_s}));
+    EXPECT_EQ(portal.sourceOptions(),
+              (QVariantMap{{u"types"_s, 1u}, {u"multiple"_s, false}, {u"cursor_mode"_s, 2u}}));
+
+    const GstObjectPtr<GstElement> screen(gst_bin_get_by_name(GST_BIN(graph.pipeline()), "screen"));
+    ASSERT_TRUE(screen);
+    EXPECT_STREQ(GST_OBJECT_NAME(gst_element_get_factory(screen.get())), "pipewiresrc");
+    int fd = -1;
+    gchar *path = nullptr;
+    g_object_get(screen.get(), "fd", &fd, "path", &path, nullptr);
+    const GCharPtr pathText(path);
+    EXPECT_TRUE(sameSocket(fd, remote));
+    EXPECT_EQ(QByteArray(path), QByteArray::number(pipewire.node()));
+
+    ASSERT_TRUE(pipewire.linkConsumer(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.playState() == PlayState::Playing; }, 20000))
+        << dialogs.messageTexts().join(u'|').toStdString();
+    EXPECT_EQ(status, QStringLiteral("Broadcasting desktop"));
+    QByteArray out;
+    EXPECT_EQ(decodedFrames(url(), 5, &out), 5) << out.toStdString();
+
+    // Leaving the mode ends the portal's session.
+    broadcaster->stop();
+    graph.clearGraph();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return portal.calls().endsWith(u"Close"_s); }, 5000));
+    ::close(remote);
+
+    // The desktop stops the sharing while a broadcast runs: the broadcast ends as one that
+    // cannot capture the desktop.
+    const int second = pipewire.connect();
+    ASSERT_GE(second, 0);
+    portal.setRemote(second);
+    ::close(second);
+    state.setPlayState(PlayState::Stopped); // as leaving the mode does
+    broadcaster->FromDesktop1Click();
+    ASSERT_TRUE(pipewire.linkConsumer(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.playState() == PlayState::Playing; }, 20000))
+        << dialogs.messageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(broadcaster->server().isListening());
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+    portal.endSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messageTexts().isEmpty(); }, 5000));
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{QStringLiteral("An error occured while trying to render. If the Desktop "
+                                         "filter is not installed then install it from ZUV "
+                                         "Components.")});
+    EXPECT_FALSE(broadcaster->server().isListening());
+}
+
+// A refusal at any step, a portal or an element that is not there, or a mode left while the
+// dialog is still open: no graph, no server, the earlier copy kept; all but the last show the
+// render message.
+TEST_F(BroadcastTest, DesktopOnWaylandThatIsNotSharedLeavesNothingBehind) {
+    const QString render = QStringLiteral(
+        "An error occured while trying to render. If the Desktop filter is not installed then "
+        "install it from ZUV Components.");
+    struct Case {
+        const char *name;
+        bool published;
+        QString method;
+        int response;
+        QStringList calls; // what the portal saw, up to the session's close
+        bool withoutPipewire = false;
+    };
+    const Case cases[] = {
+        {"user cancels the dialog",
+         true,
+         u"Start"_s,
+         1,
+         {u"CreateSession"_s, u"SelectSources"_s, u"Start"_s, u"Close"_s}},
+        {"sources refused",
+         true,
+         u"SelectSources"_s,
+         2,
+         {u"CreateSession"_s, u"SelectSources"_s, u"Close"_s}},
+        {"session refused", true, u"CreateSession"_s, 2, {u"CreateSession"_s}},
+        {"no portal", false, QString(), 0, {}},
+        {"no pipewiresrc element: the user is not asked", true, QString(), 0, {}, true},
+        {"mode left while asking",
+         true,
+         u"Start"_s,
+         test::ScreenCastPortal::kHeld,
+         {u"CreateSession"_s, u"SelectSources"_s, u"Start"_s, u"Close"_s}},
+    };
+    settings.codec = 5;
+    settings.saveCopy = true;
+    settings.copyFile = folder.filePath(u"copy.asf"_s);
+    QFile earlier(settings.copyFile);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier copy") == 12);
+    earlier.close();
+    GstRegistry *registry = gst_registry_get();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GstPluginFeature *hidden = nullptr;
+        if (c.withoutPipewire) {
+            hidden = gst_registry_lookup_feature(registry, "pipewiresrc");
+            ASSERT_TRUE(hidden) << "gstreamer1.0-pipewire is not installed";
+            gst_registry_remove_feature(registry, hidden);
+        }
+        test::TestSessionBus bus;
+        ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+        test::ScreenCastPortal portal(bus.connect());
+        portal.setResponse(c.method, c.response);
+        ASSERT_TRUE(!c.published || portal.publish());
+        screenCastBus = &bus;
+        makeBroadcaster();
+        dialogs.clear();
+
+        broadcaster->FromDesktop1Click();
+        if (hidden) {
+            gst_registry_add_feature(registry, hidden);
+            gst_object_unref(hidden);
+        } else {
+            EXPECT_TRUE(broadcaster->server().isListening()); // the dialog is answered later
+        }
+        if (c.response == test::ScreenCastPortal::kHeld) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return portal.calls().size() == 3; }, 5000));
+            broadcaster->stop();
+            portal.releaseHeld(); // the user answers after all: too late
+            QTest::qWait(300);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messageTexts().isEmpty(); }, 5000));
+            EXPECT_EQ(dialogs.messageTexts(), QStringList{render});
+        }
+        (void)QTest::qWaitFor([&] { return portal.calls().size() == c.calls.size(); }, 2000);
+        EXPECT_EQ(portal.calls(), c.calls);
+        EXPECT_FALSE(broadcaster->server().isListening());
+        EXPECT_EQ(graph.pipeline(), nullptr);
+        EXPECT_FALSE(QFile::exists(settings.copyFile + u".part"_s));
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), "earlier copy");
+        earlier.close();
+        if (c.response == test::ScreenCastPortal::kHeld) {
+            EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+        }
+        broadcaster.reset();
+    }
 }
 
 } // namespace
