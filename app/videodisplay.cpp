@@ -520,6 +520,19 @@ void VideoDisplay::restore1Click() {
     changeFlags(withTitle(m_window.windowFlags() & ~(Qt::Tool | Qt::FramelessWindowHint)));
     Canale(m_core.GetTV());
     ui.action(QStringLiteral("HideBorder1"))->setText(QStringLiteral("Hide Border"));
+    if (!m_core.GetTV())
+        return;
+    // The card mode stopped for the change starts again once the window has settled. FM starts
+    // FM again: TV in its place would leave the radio for a picture nobody asked for.
+    const bool fm = m_core.source().mode() == SourceMode::Fm;
+    QTimer::singleShot(kCardRestartWait_ms, this, [this, fm] {
+        if (SmallWindowActive || !m_core.GetTV())
+            return;
+        if (fm)
+            m_core.Radio1Click();
+        else
+            m_core.Capture1Click();
+    });
 }
 
 void VideoDisplay::HideBorder1Click() {

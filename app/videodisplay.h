@@ -28,6 +28,9 @@ struct MainWindowUi;
 class VideoDisplay : public QObject {
     Q_OBJECT
 public:
+    // How long leaving the small window waits before the card mode starts again.
+    static constexpr int kCardRestartWait_ms = 250;
+
     VideoDisplay(MainWindowUi &ui, QMainWindow &window, PlayerCore &core, LanguageTexts &texts);
     ~VideoDisplay() override;
 

@@ -326,6 +326,31 @@ TEST(WindowModes, TheSmallWindowHasNoTitleBarInEitherLayout) {
     EXPECT_TRUE(display.titleBarShown());
 }
 
+// Leaving the small window stops the card's graph for the change; TV starts again after the
+// wait, without holding the event loop meanwhile.
+TEST(WindowModes, LeavingTheSmallWindowStartsTvAgain) {
+    AppFixture app;
+    TForm1 *form = app.start({QStringLiteral("--simulated-devices")});
+    ASSERT_TRUE(form);
+    app.showAndSettle();
+    PlayerCore &core = form->core();
+    core.OnSelectDevice(0);
+    core.Capture1Click();
+    ASSERT_TRUE(waitFor([&] { return core.graph().state() == GraphState::Running; }, 15000));
+    form->ui.SpeedButton15->click();
+
+    const auto starts = [&] {
+        return core.log().lines().count(QStringLiteral("initializing tv capture mode..."));
+    };
+    const qsizetype before = starts();
+    form->ui.action(QStringLiteral("restore1"))->trigger();
+    EXPECT_EQ(core.source().playState(), PlayState::Stopped);
+    EXPECT_EQ(starts(), before);
+    ASSERT_TRUE(waitFor([&] { return starts() > before; }));
+    ASSERT_TRUE(waitFor([&] { return core.graph().state() == GraphState::Running; }, 15000));
+    EXPECT_EQ(core.source().mode(), SourceMode::Tv);
+}
+
 TEST(WindowModes, SendToTrayAndBackKeepsTheBounds) {
     AppFixture app;
     TForm1 *form = app.start();
