@@ -426,15 +426,18 @@ void PlayerCore::Add1Click() {
 }
 
 void PlayerCore::Clear1Click() {
-    if (!m_services.dialogs->askYesNo(
-            QStringLiteral("Are you sure you want to clear the playlist?"),
-            DialogService::Icon::Information, m_dialogOwner))
-        return;
-    m_graph->stop();
-    m_source.setPlayState(PlayState::Stopped);
-    m_graph->clearGraph();
-    m_graph->setActive(false);
-    m_playlist.clear();
+    m_services.dialogs->openQuestion(
+        QStringLiteral("Are you sure you want to clear the playlist?"),
+        [this, guard = QPointer<PlayerCore>(this)](bool yes) {
+            if (!guard || !yes)
+                return;
+            m_graph->stop();
+            m_source.setPlayState(PlayState::Stopped);
+            m_graph->clearGraph();
+            m_graph->setActive(false);
+            m_playlist.clear();
+        },
+        DialogService::Icon::Information, m_dialogOwner);
 }
 
 void PlayerCore::acceptEditedPlaylist(const QStringList &lines) {

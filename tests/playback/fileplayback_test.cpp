@@ -111,12 +111,13 @@ TEST(FileOpening, ChosenFilesOrderAndAdd) {
     EXPECT_TRUE(form->ui.SpeedButton6->isEnabled());
     EXPECT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
 
-    // Clear asks first and lets go of the file.
-    app.dialogs.queueAnswer(false);
+    // Clear asks first, without waiting for the answer, and lets go of the file.
+    form->core().Clear1Click();
+    ASSERT_TRUE(app.dialogs.answerQuestion(false));
+    EXPECT_EQ(form->playlist().size(), 6);
     form->core().Clear1Click();
     EXPECT_EQ(form->playlist().size(), 6);
-    app.dialogs.queueAnswer(true);
-    form->core().Clear1Click();
+    ASSERT_TRUE(app.dialogs.answerQuestion(true));
     EXPECT_TRUE(form->playlist().isEmpty());
     EXPECT_FALSE(form->graph().isActive());
     emit form->ui.PopupMenu2->aboutToShow();
