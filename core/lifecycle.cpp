@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 
 #include <utility>
@@ -70,12 +71,23 @@ void Lifecycle::createRest(std::function<void(bool created)> created) {
     m_view.applyFileLayout();                    // C6
     m_view.setTrayHint(m_core.trayHintPrefix()); // C7
     Services &services = m_core.services();
-    const SettingsReadResult read = readSettings(*services.registry, *services.dialogs, // C8
-                                                 services.protector, m_core.log(), settings);
+    readSettings(*services.registry, *services.dialogs, services.protector, m_core.log(), // C8
+                 settings,
+                 [this, guard = QPointer<Lifecycle>(this),
+                  created = std::move(created)](const SettingsReadResult &read) mutable {
+                     if (guard)
+                         settingsRead(read, std::move(created));
+                 });
+}
+
+void Lifecycle::settingsRead(const SettingsReadResult &read,
+                             std::function<void(bool created)> created) {
     if (read.outcome == SettingsReadResult::Outcome::Quit) {
         created(false); // may end this object's life
         return;
     }
+    CommandTable &commands = m_core.commands();
+    Settings &settings = m_core.settings();
     FirstRun = read.firstRun;
     m_core.setFirstRun(FirstRun);
     if (read.completed && !settings.checkUpdatesAtStartup)

@@ -14,6 +14,7 @@ namespace zuv {
 
 class PlayerCore;
 struct Settings;
+struct SettingsReadResult;
 
 // What the start-up and close sequences ask of the main window: what paints or shows.
 class LifecycleView {
@@ -86,6 +87,7 @@ public:
 
 private:
     void createRest(std::function<void(bool created)> created);
+    void settingsRead(const SettingsReadResult &read, std::function<void(bool created)> created);
     void FirstPaint();
     void FormClose();
     void finishSaving();

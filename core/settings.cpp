@@ -292,45 +292,67 @@ private:
 
 Settings::Settings() : broadcastLocalFile(QDir::home().filePath(QStringLiteral("broadcast.asf"))) {}
 
-SettingsReadResult readSettings(const RegistryStore &store, DialogService &dialogs,
-                                DataProtector *protector, DebugLog &log, Settings &settings) {
-    SettingsReadResult result;
-    const Reader reader(store, protector);
-    const auto stored = store.value(Hive::CurrentUser, settingsKeyPath(), valueName(0));
-    if (!stored)
-        return result;
-    const auto version = reader.text(valueName(0));
-    result.storedVersion = version.value_or(QString());
-    const QString current = QString::fromLatin1(kProgramVersion);
-    if (result.storedVersion != current &&
-        !dialogs.askYesNo(kVersionQuestion.arg(result.storedVersion, current),
-                          DialogService::Icon::Information))
-        return result;
+namespace {
 
+// The values after the version question (or without one).
+void readValues(const RegistryStore &store, DialogService &dialogs, DataProtector *protector,
+                DebugLog &log, Settings &settings, SettingsReadResult result,
+                const std::function<void(SettingsReadResult)> &done) {
+    const Reader reader(store, protector);
     // Values read before a failing one keep what was read; the failing one and the rest keep
     // their defaults.
     Settings read = settings;
     if (!readAll(reader, read, result)) {
-        if (!dialogs.askYesNo(kReadErrorQuestion, DialogService::Icon::Information)) {
-            result.outcome = SettingsReadResult::Outcome::Quit;
-            return result;
-        }
-        settings = read;
-        return result;
+        dialogs.openQuestion(
+            kReadErrorQuestion,
+            [&settings, read, result, done](bool yes) mutable {
+                if (!yes) {
+                    result.outcome = SettingsReadResult::Outcome::Quit;
+                    return done(result);
+                }
+                settings = read;
+                done(result);
+            },
+            DialogService::Icon::Information);
+        return;
     }
     settings = read;
 
-    if (result.storedVersion == current) {
+    if (result.storedVersion == QString::fromLatin1(kProgramVersion)) {
         const auto port = reader.text(valueName(114));
         if (!port) {
             dialogs.showMessage(kLastStepError, DialogService::Icon::Error);
-            return result;
+            return done(result);
         }
         settings.chatPort = *port;
         log.add(QStringLiteral("all settings loaded succesfully"));
         result.completed = true;
     }
-    return result;
+    done(result);
+}
+
+} // namespace
+
+void readSettings(const RegistryStore &store, DialogService &dialogs, DataProtector *protector,
+                  DebugLog &log, Settings &settings, std::function<void(SettingsReadResult)> done) {
+    SettingsReadResult result;
+    const Reader reader(store, protector);
+    const auto stored = store.value(Hive::CurrentUser, settingsKeyPath(), valueName(0));
+    if (!stored)
+        return done(result);
+    const auto version = reader.text(valueName(0));
+    result.storedVersion = version.value_or(QString());
+    const QString current = QString::fromLatin1(kProgramVersion);
+    if (result.storedVersion == current)
+        return readValues(store, dialogs, protector, log, settings, result, done);
+    dialogs.openQuestion(
+        kVersionQuestion.arg(result.storedVersion, current),
+        [&store, &dialogs, protector, &log, &settings, result, done](bool yes) {
+            if (!yes)
+                return done(result);
+            readValues(store, dialogs, protector, log, settings, result, done);
+        },
+        DialogService::Icon::Information);
 }
 
 void whenSettingsWritable(RegistryStore &store, QObject *context, int bound_ms,

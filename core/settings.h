@@ -135,9 +135,11 @@ struct SettingsReadResult {
 };
 
 // Reads the settings key into `settings` (which holds the defaults), asking the user where the
-// stored values cannot be used. Quit means the user chose to end the program.
-SettingsReadResult readSettings(const RegistryStore &store, DialogService &dialogs,
-                                DataProtector *protector, DebugLog &log, Settings &settings);
+// stored values cannot be used; `done` gets the result, after the answers when there were
+// questions. Quit means the user chose to end the program. Everything passed must outlive the
+// questions.
+void readSettings(const RegistryStore &store, DialogService &dialogs, DataProtector *protector,
+                  DebugLog &log, Settings &settings, std::function<void(SettingsReadResult)> done);
 
 struct SettingsWriteContext {
     bool firstRun = false;

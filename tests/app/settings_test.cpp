@@ -54,8 +54,13 @@ struct Fixture {
     void store_(const Settings &s, bool firstRun = true) {
         ASSERT_TRUE(writeSettings(*store, &protector, log, s, {firstRun, false, -1, {}}));
     }
+    // The read's result once its questions, answered from the dialogs' queue, are through.
     SettingsReadResult read(Settings &s) {
-        return readSettings(*store, dialogs, &protector, log, s);
+        std::optional<SettingsReadResult> result;
+        readSettings(*store, dialogs, &protector, log, s,
+                     [&result](const SettingsReadResult &read) { result = read; });
+        EXPECT_TRUE(test::waitFor([&result] { return result.has_value(); }));
+        return result.value_or(SettingsReadResult{});
     }
 };
 
@@ -313,6 +318,9 @@ TEST(Settings, ExitSaveWaitsBoundedAndNeverClaimsAFailedSave) {
         QStringLiteral("settings not saved: the imported settings are kept")));
     Settings read;
     ScriptedDialogService dialogs;
-    readSettings(*store, dialogs, &protector, afterImport, read);
+    bool done = false;
+    readSettings(*store, dialogs, &protector, afterImport, read,
+                 [&done](const SettingsReadResult &) { done = true; });
+    EXPECT_TRUE(done);
     EXPECT_EQ(read.windowTop, 44);
 }

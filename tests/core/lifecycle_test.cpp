@@ -5,6 +5,7 @@
 #include "core/playercore.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
+#include "platform/registry.h"
 
 #include <QFile>
 #include <QTimer>
@@ -100,6 +101,39 @@ TEST(Lifecycle, CreationWaitsForTheUpdateHandOverWhileEventsRun) {
     EXPECT_EQ(core.log().lines().last(), QStringLiteral("initialization complete, standing by"));
     EXPECT_TRUE(core.commands().isChecked(QStringLiteral("LetterBox1")));
     EXPECT_TRUE(life.firstRun());
+}
+
+// A question about the stored settings waits for its answer without holding the event loop;
+// creation goes on after it.
+TEST(Lifecycle, CreationWaitsForTheSettingsQuestionWhileEventsRun) {
+    AppFixture app;
+    WriteRegText(*app.registry, Hive::CurrentUser, settingsKeyPath() + QStringLiteral("\\VALUE0"),
+                 QStringLiteral("0.65"));
+    PlayerCore core(app.services, {});
+    RecordingView view;
+    Lifecycle life(core, view);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+
+    std::optional<bool> created;
+    life.FormCreate([&](bool ok) { created = ok; });
+    ASSERT_EQ(app.dialogs.openQuestionTexts().size(), 1);
+    EXPECT_TRUE(app.dialogs.openQuestionTexts().at(0).startsWith(
+        QStringLiteral("Detected a new version of ZUV Player (previous version: 0.65")));
+    EXPECT_FALSE(waitFor([&] { return created.has_value(); }, 300));
+    EXPECT_GE(ticks, 10) << "the event loop stood still";
+    EXPECT_FALSE(view.calls.contains(QStringLiteral("languages")));
+
+    // Keeping the settings; the key holds nothing else, so the read-error question follows.
+    ASSERT_TRUE(app.dialogs.answerQuestion(true));
+    ASSERT_EQ(app.dialogs.openQuestionTexts().size(), 1);
+    EXPECT_FALSE(created.has_value());
+    ASSERT_TRUE(app.dialogs.answerQuestion(true));
+    ASSERT_TRUE(waitFor([&] { return created.has_value(); }));
+    EXPECT_TRUE(*created);
+    EXPECT_TRUE(view.calls.contains(QStringLiteral("languages")));
 }
 
 // Creation answers once the device lists, taken away from the event loop, are in; the first

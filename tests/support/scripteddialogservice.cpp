@@ -1,6 +1,7 @@
 #include "support/scripteddialogservice.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace zuv {
 
@@ -46,6 +47,10 @@ void ScriptedDialogService::openQuestion(const QString &text, std::function<void
                                          Icon icon, QWidget *owner, const QString &caption) {
     record(Kind::Question, text, icon, owner, caption);
     m_openQuestions.append({text, std::move(answered)});
+    // A queued answer closes the box on the next turn of the event loop, as a user would.
+    if (!m_answers.isEmpty())
+        QTimer::singleShot(0, &m_context,
+                           [this, yes = m_answers.dequeue()] { answerQuestion(yes); });
 }
 
 int ScriptedDialogService::openMessage(const QString &text, std::function<void()> closed, Icon icon,

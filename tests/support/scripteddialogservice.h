@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 
 #include <QList>
+#include <QObject>
 #include <QQueue>
 
 #include <functional>
@@ -29,6 +30,7 @@ public:
     };
 
     // Answers for askYesNo, taken in order; when the queue is empty the default answer is used.
+    // A question asked with openQuestion takes the next one on the next turn of the event loop.
     void queueAnswer(bool yes) { m_answers.enqueue(yes); }
     void setDefaultAnswer(bool yes) { m_defaultAnswer = yes; }
 
@@ -98,6 +100,7 @@ private:
         std::function<void(bool)> answered;
     };
     QList<OpenQuestion> m_openQuestions;
+    QObject m_context; // ends the answers still queued with this object
     int m_lastBox = 0;
 };
 
