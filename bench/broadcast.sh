@@ -26,10 +26,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The source: a 768x576 clip with sound, long enough for every run (the late viewers included).
+# The source: a 768x576 clip with sound, long enough for every run (the late viewers included),
+# in the usual 8-bit 4:2:0 H.264 of files and broadcasts (x264 would otherwise take the test
+# pattern's 4:4:4 and make a 10-bit High 4:4:4 stream, which few files are).
 clip=$work/source.mkv
 gst-launch-1.0 -q videotestsrc num-buffers=$(((seconds + 100) * 25)) pattern=ball \
-    ! video/x-raw,width=768,height=576,framerate=25/1 ! x264enc speed-preset=ultrafast \
+    ! video/x-raw,format=I420,width=768,height=576,framerate=25/1 ! x264enc speed-preset=ultrafast \
     ! queue ! matroskamux name=m ! filesink location="$clip" \
     audiotestsrc num-buffers=$(((seconds + 100) * 44100 / 1024)) ! audio/x-raw,rate=44100,channels=2 \
     ! audioconvert ! vorbisenc ! queue ! m. >/dev/null
