@@ -9,6 +9,7 @@
 #include "playback/mmshsource.h"
 #include "support/clips.h"
 #include "support/graphwait.h"
+#include "support/loopback.h"
 #include "support/screencastportal.h"
 #include "support/scripteddialogservice.h"
 #include "support/session_bus.h"
@@ -39,16 +40,12 @@ using namespace Qt::StringLiterals;
 namespace zuv {
 namespace {
 
+using test::freePort;
+
 class NoModeChange : public ModeSwitch {
 public:
     bool FilterCleanup(SourceMode) override { return true; }
 };
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QByteArray playRequest(quint16 port, bool nsplayer = true) {
     QByteArray r =

@@ -1,5 +1,6 @@
 // Live TV broadcasts from the simulated card, served on loopback and read by ffprobe.
 #include "support/app_fixture.h"
+#include "support/loopback.h"
 
 #include "broadcast/broadcaster.h"
 #include "core/playercore.h"
@@ -21,12 +22,6 @@ using namespace zuv;
 using namespace zuv::test;
 
 namespace {
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 struct FaultScope {
     explicit FaultScope(const char *faults) {

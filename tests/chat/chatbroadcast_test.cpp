@@ -1,6 +1,7 @@
 // A viewer's chat client changes the channel of a live TV broadcast from the simulated card.
 #include "support/app_fixture.h"
 #include "support/chatpeer.h"
+#include "support/loopback.h"
 
 #include "broadcast/broadcaster.h"
 #include "capture/capturedevice.h"
@@ -10,7 +11,6 @@
 #include "core/settings.h"
 #include "platform/filtergraph.h"
 
-#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,12 +19,6 @@ using namespace zuv;
 using namespace zuv::test;
 
 namespace {
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 TEST(ChatBroadcast, ViewerChangesTheBroadcastsChannelByName) {
     AppFixture app;
