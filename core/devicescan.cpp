@@ -1,12 +1,9 @@
 #include "core/devicescan.h"
 
-#include <QLoggingCategory>
 #include <QObject>
 #include <QThread>
 
 #include <memory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcCore)
 
 namespace zuv {
 
@@ -22,11 +19,6 @@ void scanDevicesInBackground(bool simulated, QObject *context,
                              std::function<void(DeviceLists)> listed) {
     auto lists = std::make_shared<DeviceLists>();
     QThread *thread = QThread::create([lists, simulated] { *lists = scanDevices(simulated); });
-    if (!thread) {
-        qCWarning(lcCore) << "devices: no thread to list them on; listing them here";
-        listed(scanDevices(simulated));
-        return;
-    }
     thread->setObjectName(QStringLiteral("device scan"));
     QObject::connect(thread, &QThread::finished, context,
                      [lists, listed = std::move(listed)] { listed(std::move(*lists)); });
