@@ -21,13 +21,14 @@ packages=(
     gstreamer1.0-pipewire
     # tests: a private X server and session bus; sqlite3 to read the settings database
     xvfb xauth dbus-daemon sqlite3 clang-format
-    # tests: the small DVD built from generated clips
+    # tests: the small DVD authored from generated clips
     dvdauthor
     # tests: a window manager and pointer input for window dragging and desktop mode
     openbox xdotool
     # benchmarks: gst-play-1.0, the reference player of bench/playback.sh
     gstreamer1.0-plugins-base-apps
-    # tests: ffprobe and ffmpeg, an independent mmsh:// client for the broadcast server
+    # tests: ffprobe and ffmpeg, an independent mmsh:// client for the broadcast server; ffmpeg
+    # also encodes the small DVD's clips
     ffmpeg
     # tests: a private PipeWire daemon (and pw-link, pw-dump) behind the screen cast portal double
     pipewire-bin

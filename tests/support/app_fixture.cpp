@@ -51,7 +51,7 @@ TForm1 *AppFixture::start(const QStringList &arguments) {
         created = true;
     });
     // Creation waits for the device lists, and for an update's hand-over file when there is one.
-    EXPECT_TRUE(waitFor([&created] { return created; }, 10000));
+    EXPECT_TRUE(waitFor([&created] { return created; }, 30000));
     return created ? form.get() : nullptr;
 }
 

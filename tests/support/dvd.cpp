@@ -12,7 +12,7 @@ namespace zuv::test {
 
 namespace {
 
-constexpr int kToolWait_ms = 180000;
+constexpr int kToolWait_ms = 60000;
 
 // The menu's buttons in disc pixels; the test presses them there.
 const QRect kMenuButtons[] = {{40, 100, 120, 88}, {192, 100, 120, 88}};
@@ -80,43 +80,36 @@ bool runTool(const QString &program, const QStringList &arguments, const QString
     return true;
 }
 
-// A PAL MPEG-2 program stream with AC-3 sound, as the disc wants it.
-QStringList encodeArguments(const QString &pattern, int frames, const QString &file) {
-    const QString count = QStringLiteral("num-buffers=%1").arg(frames);
-    return {QStringLiteral("-q"),
-            QStringLiteral("videotestsrc"),
-            count,
-            QStringLiteral("pattern=") + pattern,
-            QStringLiteral("!"),
-            QStringLiteral("video/x-raw,format=I420,width=352,height=288,framerate=25/1,"
-                           "pixel-aspect-ratio=12/11"),
-            QStringLiteral("!"),
-            QStringLiteral("mpeg2enc"),
-            QStringLiteral("format=8"),
-            QStringLiteral("bitrate=1500"),
-            QStringLiteral("!"),
-            QStringLiteral("queue"),
-            QStringLiteral("!"),
-            QStringLiteral("mplex"),
-            QStringLiteral("format=8"),
-            QStringLiteral("name=mux"),
-            QStringLiteral("!"),
-            QStringLiteral("filesink"),
-            QStringLiteral("location=") + file,
-            QStringLiteral("audiotestsrc"),
-            count,
-            QStringLiteral("samplesperbuffer=1920"),
-            QStringLiteral("!"),
-            QStringLiteral("audio/x-raw,rate=48000,channels=2"),
-            QStringLiteral("!"),
-            QStringLiteral("audioconvert"),
-            QStringLiteral("!"),
-            QStringLiteral("avenc_ac3"),
-            QStringLiteral("bitrate=192000"),
-            QStringLiteral("!"),
-            QStringLiteral("queue"),
-            QStringLiteral("!"),
-            QStringLiteral("mux.")};
+// A PAL MPEG-2 program stream with AC-3 sound, as the disc wants it. ffmpeg's DVD target
+// writes it in a fraction of a second; mpeg2enc and mplex took minutes under load and sometimes
+// never finished.
+QStringList encodeArguments(const QString &picture, int seconds, const QString &file) {
+    const QString length = QStringLiteral(":duration=%1").arg(seconds);
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-nostdin"),
+            QStringLiteral("-y"),
+            QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
+            picture + QStringLiteral("size=352x288:rate=25") + length,
+            QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=440:sample_rate=48000") + length,
+            QStringLiteral("-target"),
+            QStringLiteral("pal-dvd"),
+            QStringLiteral("-s"),
+            QStringLiteral("352x288"),
+            QStringLiteral("-aspect"),
+            QStringLiteral("4:3"),
+            QStringLiteral("-b:v"),
+            QStringLiteral("1500k"),
+            QStringLiteral("-ac"),
+            QStringLiteral("2"),
+            QStringLiteral("-b:a"),
+            QStringLiteral("192k"),
+            file};
 }
 
 bool writeFile(const QString &path, const QByteArray &content) {
@@ -149,11 +142,13 @@ bool makeDisc(const QString &work, QString *error) {
         *error = QStringLiteral("cannot write the authoring files");
         return false;
     }
-    const QString gst = QStringLiteral("gst-launch-1.0");
-    return runTool(gst, encodeArguments(QStringLiteral("smpte"), 250, QStringLiteral("clip.mpg")),
+    const QString ffmpeg = QStringLiteral("ffmpeg");
+    return runTool(ffmpeg,
+                   encodeArguments(QStringLiteral("smptebars="), 10, QStringLiteral("clip.mpg")),
                    work, error) &&
-           runTool(gst,
-                   encodeArguments(QStringLiteral("blue"), 25, QStringLiteral("background.mpg")),
+           runTool(ffmpeg,
+                   encodeArguments(QStringLiteral("color=c=blue:"), 1,
+                                   QStringLiteral("background.mpg")),
                    work, error) &&
            runTool(QStringLiteral("spumux"), {QStringLiteral("buttons.xml")}, work, error,
                    QStringLiteral("background.mpg"), QStringLiteral("menu.mpg")) &&
@@ -169,7 +164,7 @@ QRect testDvdMenuButton(int button) {
 
 QString makeTestDvd(QString *error) {
     const QString root =
-        QDir(QStringLiteral(ZUV_TEST_BINARY_DIR)).filePath(QStringLiteral("test-clips/dvd-v3"));
+        QDir(QStringLiteral(ZUV_TEST_BINARY_DIR)).filePath(QStringLiteral("test-clips/dvd-v4"));
     const QString ifo = root + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO");
     if (QFileInfo::exists(ifo))
         return ifo;
