@@ -67,24 +67,25 @@ void freeContext(gpointer data) {
 
 // `live`: the sources keep the pace themselves. A file is paced by the clock before its encoders
 // (the muxer's timestamps cannot pace its output), so the output takes what comes at once.
+// Each hand-over between threads costs a wake-up per buffer, so there are only those that pay:
+// a live source gets a queue so that encoding never holds back the capture, while a file's
+// streams already leave its decoder on threads of their own. The muxer waits for both streams
+// on their threads, and the output is a copy and a post.
 QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &videoInput,
                            const QByteArray &audioInput, bool live) {
+    const QByteArray input = live ? " ! queue max-size-time=2000000000 ! " : " ! ";
     const QByteArray pace = live ? "" : "clocksync ! ";
     QByteArray d;
     if (o.config.video) {
-        d += videoInput +
-             " ! queue max-size-time=2000000000 ! videoconvert ! videoscale "
-             "add-borders=true ! videorate ! " +
-             videoEncoderDescription(*o.config.video, o.fps) +
-             " ! queue max-size-time=2000000000 ! mux.video_%u ";
+        d += videoInput + input + "videoconvert ! videoscale add-borders=true ! videorate ! " +
+             videoEncoderDescription(*o.config.video, o.fps) + " ! mux.video_%u ";
     }
     if (o.config.audio) {
-        d += audioInput + " ! queue max-size-time=2000000000 ! " + pace +
-             "audioconvert ! audioresample ! " + audioEncoderDescription(*o.config.audio) +
-             " ! queue max-size-time=2000000000 ! mux.audio_%u ";
+        d += audioInput + input + pace + "audioconvert ! audioresample ! " +
+             audioEncoderDescription(*o.config.audio) + " ! mux.audio_%u ";
     }
     d += "asfmux name=mux streamable=true packet-size=" + QByteArray::number(kBroadcastPacketSize) +
-         " ! tee name=out ! queue ! appsink name=asfout max-buffers=0 sync=false async=false ";
+         " ! tee name=out ! appsink name=asfout max-buffers=0 sync=false async=false ";
     if (!o.copyPath.isEmpty())
         d += "out. ! queue ! filesink name=copy async=false ";
     return d;
@@ -235,6 +236,15 @@ void onDecodedPad(GstElement *, GstPad *pad, gpointer data) {
     gst_element_sync_state_with_parent(fake);
 }
 
+// Frame threads hand every picture between threads; at a broadcast's pace that costs more than
+// it gains. Slice threads still share out a picture that is cut into slices.
+void onDecoderElement(GstBin *, GstBin *, GstElement *element, gpointer) {
+    GstElementFactory *factory = gst_element_get_factory(element);
+    if (factory && g_str_has_prefix(GST_OBJECT_NAME(factory), "avdec_") &&
+        g_object_class_find_property(G_OBJECT_GET_CLASS(element), "thread-type"))
+        gst_util_set_object_arg(G_OBJECT(element), "thread-type", "slice");
+}
+
 void onNoMorePads(GstElement *decoder, gpointer data) {
     auto *links = static_cast<FileLinks *>(data);
     const auto missing = [links](const char *tee) {
@@ -310,6 +320,7 @@ GstObjectPtr<GstElement> buildFileBroadcast(const QString &uri, BroadcastGraphOp
         source.get(), "pad-added", G_CALLBACK(onDecodedPad), links,
         [](gpointer data, GClosure *) { delete static_cast<FileLinks *>(data); }, GConnectFlags(0));
     g_signal_connect(source.get(), "no-more-pads", G_CALLBACK(onNoMorePads), links);
+    g_signal_connect(source.get(), "deep-element-added", G_CALLBACK(onDecoderElement), nullptr);
     return pipeline;
 }
 

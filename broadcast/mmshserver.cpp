@@ -48,6 +48,9 @@ struct MmshServer::Client {
 MmshServer::MmshServer(QObject *parent) : QObject(parent) {
     m_server = new QTcpServer(this);
     connect(m_server, &QTcpServer::newConnection, this, &MmshServer::onConnection);
+    m_sendTimer = new QTimer(this);
+    m_sendTimer->setSingleShot(true);
+    connect(m_sendTimer, &QTimer::timeout, this, &MmshServer::sendPending);
 }
 
 MmshServer::~MmshServer() {
@@ -71,6 +74,8 @@ bool MmshServer::listen(const QHostAddress &address, quint16 port, QString *erro
 
 void MmshServer::close() {
     m_server->close();
+    m_sendTimer->stop();
+    m_pending.clear();
     const QList<Client *> clients = m_clients;
     for (Client *client : clients) {
         client->socket->abort();
@@ -216,6 +221,8 @@ void MmshServer::startStreaming(Client *client) {
         head += "Pragma: features=\"broadcast\"\r\n";
     head += "Connection: close\r\n\r\n";
 
+    // The others get what is still pending first: it is in the backlog this viewer starts with.
+    sendPending();
     QByteArray out = head;
     out += client->framed ? dataChunk('H', 0, m_header) : m_header;
     if (!client->play) {
@@ -236,10 +243,14 @@ QByteArray MmshServer::packetFor(const Client *client, const QByteArray &packet,
     return client->framed ? dataChunk('D', location, packet) : packet;
 }
 
+// The bound is on what the viewer left unread since the last send: what is sent now may be a
+// batch of packets or a whole backlog, which a viewer that keeps up takes at once.
 void MmshServer::send(Client *client, const QByteArray &bytes) {
-    client->socket->write(bytes);
-    if (client->socket->bytesToWrite() > m_limits.maxQueuedBytes)
+    if (client->socket->bytesToWrite() > m_limits.maxQueuedBytes) {
         drop(client, QStringLiteral("too slow"));
+        return;
+    }
+    client->socket->write(bytes);
 }
 
 void MmshServer::refuse(Client *client, int status, const QByteArray &reason, const QString &text) {
@@ -289,13 +300,35 @@ void MmshServer::addPacket(const QByteArray &packet) {
             m_backlogValid = false;
         }
     }
+    if (m_pending.isEmpty())
+        m_pendingFirst = location;
+    m_pending.append(packet);
+    if (!m_sendTimer->isActive())
+        m_sendTimer->start(m_limits.sendInterval_ms);
+}
+
+void MmshServer::sendPending() {
+    m_sendTimer->stop();
+    if (m_pending.isEmpty())
+        return;
+    // Built once for all the viewers of each kind.
+    QByteArray framed;
+    QByteArray plain;
     const QList<Client *> clients = m_clients;
-    for (Client *client : clients)
-        if (client->state == Client::State::Streaming)
-            send(client, packetFor(client, packet, location));
+    for (Client *client : clients) {
+        if (client->state != Client::State::Streaming)
+            continue;
+        QByteArray &bytes = client->framed ? framed : plain;
+        if (bytes.isEmpty())
+            for (qsizetype i = 0; i < m_pending.size(); ++i)
+                bytes += packetFor(client, m_pending.at(i), m_pendingFirst + quint32(i));
+        send(client, bytes);
+    }
+    m_pending.clear();
 }
 
 void MmshServer::endStream() {
+    sendPending();
     m_ended = true;
     const QList<Client *> clients = m_clients;
     for (Client *client : clients) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QTcpServer;
+class QTimer;
 class QTcpSocket;
 
 namespace zuv {
@@ -29,6 +30,9 @@ public:
         int maxRequestHead = 16 * 1024;
         int maxBacklogPackets = 8192; // packets kept since the latest key frame
         int socketSendBuffer = 64 * 1024;
+        // Packets go out to the viewers together at most this often: each write to a viewer costs
+        // a system call and wakes its reader, and that per packet is most of what a viewer costs.
+        int sendInterval_ms = 100;
     };
 
     explicit MmshServer(QObject *parent = nullptr);
@@ -61,6 +65,7 @@ private:
     void handleRequest(Client *client);
     void startStreaming(Client *client);
     void send(Client *client, const QByteArray &bytes);
+    void sendPending();
     void refuse(Client *client, int status, const QByteArray &reason, const QString &text);
     void drop(Client *client, const QString &why);
     void forget(QTcpSocket *socket);
@@ -77,6 +82,9 @@ private:
     quint32 m_backlogFirst = 0;  // location of m_backlog's first packet
     quint32 m_nextLocation = 0;
     bool m_backlogValid = false;
+    QList<QByteArray> m_pending; // added, not yet sent to the viewers
+    quint32 m_pendingFirst = 0;
+    QTimer *m_sendTimer = nullptr;
     bool m_ended = false;
 };
 

@@ -99,6 +99,19 @@ QList<QPair<char, QByteArray>> chunks(const QByteArray &body) {
     return out;
 }
 
+// The locations of a response body's $D chunks, in order.
+QList<quint32> dataLocations(const QByteArray &body) {
+    QList<quint32> out;
+    qsizetype at = 0;
+    while (at + 8 <= body.size() && body.at(at) == '$') {
+        const quint16 length = qFromLittleEndian<quint16>(body.constData() + at + 2);
+        if (body.at(at + 1) == 'D')
+            out.append(qFromLittleEndian<quint32>(body.constData() + at + 4));
+        at += 4 + length;
+    }
+    return out;
+}
+
 class BroadcastTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -249,7 +262,7 @@ TEST_F(BroadcastTest, TwoViewersAtOnceAndALateOneStartsAtAKeyFrame) {
     QTest::qWait(3200);
     Viewer late(port());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return chunks(late.received.mid(late.bodyStart())).size() > 2; }, 5000));
+        [&] { return chunks(late.received.mid(late.bodyStart())).size() > 40; }, 5000));
     const auto parts = chunks(late.received.mid(late.bodyStart()));
     ASSERT_EQ(parts.at(0).first, 'H');
     const std::optional<asf::HeaderInfo> lateInfo = asf::parseHeader(parts.at(0).second, nullptr);
@@ -259,6 +272,10 @@ TEST_F(BroadcastTest, TwoViewersAtOnceAndALateOneStartsAtAKeyFrame) {
     EXPECT_GT(qFromLittleEndian<quint32>(late.received.constData() + late.bodyStart() + 4 +
                                          parts.at(0).second.size() + 8 + 4),
               0u); // not the stream's first packet
+    // Its backlog and the packets sent to everyone after it join without a gap or a repeat.
+    const QList<quint32> locations = dataLocations(late.received.mid(late.bodyStart()));
+    for (qsizetype i = 1; i < locations.size(); ++i)
+        ASSERT_EQ(locations.at(i), locations.at(i - 1) + 1) << "at chunk " << i;
 
     // ffmpeg, also late, decodes frames from there without waiting for another key frame.
     QByteArray out;
