@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <unistd.h>
+
 namespace zuv {
 
 namespace {
@@ -34,6 +36,28 @@ QByteArray endChunk() {
 
 const QByteArray kServerHeader = "Server: ZUV Player\r\n";
 
+// Viewers' sockets write straight to the kernel: a buffered socket would hold every send for a
+// turn of the event loop and a write notifier, per viewer. What the kernel does not take is still
+// kept and sent as the viewer reads.
+class UnbufferedServer : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
+                                         QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+            qWarning("broadcast: a viewer's connection cannot be taken: %s",
+                     qPrintable(socket->errorString()));
+            delete socket;
+            ::close(int(descriptor));
+            return;
+        }
+        addPendingConnection(socket);
+    }
+};
+
 } // namespace
 
 struct MmshServer::Client {
@@ -46,7 +70,7 @@ struct MmshServer::Client {
 };
 
 MmshServer::MmshServer(QObject *parent) : QObject(parent) {
-    m_server = new QTcpServer(this);
+    m_server = new UnbufferedServer(this);
     connect(m_server, &QTcpServer::newConnection, this, &MmshServer::onConnection);
     m_sendTimer = new QTimer(this);
     m_sendTimer->setSingleShot(true);

@@ -32,7 +32,7 @@ public:
         int socketSendBuffer = 64 * 1024;
         // Packets go out to the viewers together at most this often: each write to a viewer costs
         // a system call and wakes its reader, and that per packet is most of what a viewer costs.
-        int sendInterval_ms = 100;
+        int sendInterval_ms = 250;
     };
 
     explicit MmshServer(QObject *parent = nullptr);
