@@ -6,12 +6,15 @@
 #  - CPU time of the broadcast with 32 viewers against 1 viewer (target: at most 1.1);
 #  - a late viewer's time to its first decoded frame (ffmpeg over mmsh://, its own start-up
 #    included) against the key-frame interval (target: at most the interval + 0.5 s).
+# The CPU runs are repeated, each round running the three one after the other, and each ratio is
+# the median of its rounds: a shared machine's load drifts by more than the differences measured.
 # Everything runs on loopback and ends by itself.
-# Usage: bench/broadcast.sh [build-dir] [seconds]
+# Usage: bench/broadcast.sh [build-dir] [seconds] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 seconds=${2:-20}
+rounds=${3:-3}
 bench=$build_dir/zuvbroadcastbench
 [ -x "$bench" ] || { echo "build the zuvbroadcastbench target first (ninja -C $build_dir zuvbroadcastbench)" >&2; exit 1; }
 for tool in ffmpeg curl gst-launch-1.0; do
@@ -38,8 +41,11 @@ gst-launch-1.0 -q videotestsrc num-buffers=$(((seconds + 100) * 25)) pattern=bal
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
-viewer() { # port: reads the stream as a Windows Media player would, until the server ends it
-    curl -s -o /dev/null --max-time $((seconds + 15)) -A "NSPlayer/7.10.0.3059" \
+# port: reads the stream as a Windows Media player would, until the server ends it. Viewers are
+# other computers on a real broadcast; here they run at the lowest priority, so that 32 of them
+# (more CPU than the broadcast itself) take their time from what is idle rather than from it.
+viewer() {
+    nice -n 19 curl -s -o /dev/null --max-time $((seconds + 15)) -A "NSPlayer/7.10.0.3059" \
         -H "Pragma: xPlayStrm=1" "http://127.0.0.1:$1/" || true
 }
 
@@ -62,21 +68,36 @@ broadcast() {
     sed -n 's/^cpu //p' "$out"
 }
 
-cpu_one=$(broadcast 1)
-cpu_many=$(broadcast 32)
-config=$(cat "$work/config")
-video_bitrate=$(sed -n 's/.* \([0-9]*\) bit\/s, key.*/\1/p' <<<"$config")
-keyint_ms=$(sed -n 's/.*every \([0-9]*\) ms.*/\1/p' <<<"$config")
-audio_bitrate=$(sed -n 's/.*audio \([0-9]*\) bit\/s.*/\1/p' <<<"$config")
-audio_rate=$(sed -n 's/.* \([0-9]*\) Hz.*/\1/p' <<<"$config")
-audio_channels=$(sed -n 's/.* \([0-9]*\) ch$/\1/p' <<<"$config")
-
 # The reference: the same file, in the same real time, to the same codecs into an ASF file.
-TIMEFORMAT='%3U %3S'
-reference=$({ time ffmpeg -nostdin -loglevel error -y -re -t "$seconds" -i "$clip" \
-    -vf scale=384:288 -r 25 -c:v wmv2 -b:v "$video_bitrate" -g $((keyint_ms * 25 / 1000)) \
-    -c:a wmav2 -b:a "$audio_bitrate" -ar "$audio_rate" -ac "$audio_channels" \
-    "$work/reference.asf" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }')
+reference() {
+    local config video_bitrate keyint_ms audio_bitrate audio_rate audio_channels
+    config=$(cat "$work/config")
+    video_bitrate=$(sed -n 's/.* \([0-9]*\) bit\/s, key.*/\1/p' <<<"$config")
+    keyint_ms=$(sed -n 's/.*every \([0-9]*\) ms.*/\1/p' <<<"$config")
+    audio_bitrate=$(sed -n 's/.*audio \([0-9]*\) bit\/s.*/\1/p' <<<"$config")
+    audio_rate=$(sed -n 's/.* \([0-9]*\) Hz.*/\1/p' <<<"$config")
+    audio_channels=$(sed -n 's/.* \([0-9]*\) ch$/\1/p' <<<"$config")
+    TIMEFORMAT='%3U %3S'
+    { time ffmpeg -nostdin -loglevel error -y -re -t "$seconds" -i "$clip" \
+        -vf scale=384:288 -r 25 -c:v wmv2 -b:v "$video_bitrate" -g $((keyint_ms * 25 / 1000)) \
+        -c:a wmav2 -b:a "$audio_bitrate" -ar "$audio_rate" -ac "$audio_channels" \
+        "$work/reference.asf" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+vs_reference=()
+many_vs_one=()
+for round in $(seq "$rounds"); do
+    cpu_one=$(broadcast 1)
+    cpu_many=$(broadcast 32)
+    cpu_reference=$(reference)
+    echo "round $round: broadcast cpu $cpu_one s, with 32 viewers $cpu_many s, ffmpeg to asf $cpu_reference s"
+    vs_reference+=("$(awk -v a="$cpu_one" -v b="$cpu_reference" 'BEGIN { print a / b }')")
+    many_vs_one+=("$(awk -v a="$cpu_many" -v b="$cpu_one" 'BEGIN { print a / b }')")
+done
+config=$(cat "$work/config")
+keyint_ms=$(sed -n 's/.*every \([0-9]*\) ms.*/\1/p' <<<"$config")
 
 # Late viewers: joining a running broadcast at different points of the key-frame interval,
 # ffmpeg's time to its first decoded frame (the median of them); one that decodes nothing within
@@ -102,11 +123,11 @@ wait "$late_pid" 2>/dev/null || true
 
 echo "$config"
 echo "seconds per run: $seconds (the machine may be loaded by other work: compare within one run)"
-awk -v a="$cpu_one" -v b="$reference" \
-    'BEGIN { printf "broadcast cpu %.2f s, ffmpeg to asf cpu %.2f s: ratio %.2f (target: at most 1.1)\n", a, b, a / b }'
+printf '%s\n' "${vs_reference[@]}" | median |
+    awk '{ printf "broadcast cpu against ffmpeg to asf cpu: ratio %.2f, the median of the rounds (target: at most 1.1)\n", $1 }'
 echo "viewers at the end: $(cat "$work/viewers-1") and $(cat "$work/viewers-32")"
-awk -v a="$cpu_many" -v b="$cpu_one" \
-    'BEGIN { printf "32 viewers cpu %.2f s, 1 viewer cpu %.2f s: ratio %.2f (target: at most 1.1)\n", a, b, a / b }'
+printf '%s\n' "${many_vs_one[@]}" | median |
+    awk '{ printf "32 viewers cpu against 1 viewer cpu: ratio %.2f, the median of the rounds (target: at most 1.1)\n", $1 }'
 echo "late viewers' first frames (ms): ${late_times[*]}"
 awk -v a="$late_ms" -v k="$keyint_ms" \
     'BEGIN { printf "late viewer first frame (median) %.2f s, key-frame interval %.2f s: ratio %.2f (target: at most %.2f)\n", a / 1000, k / 1000, a / k, (k + 500) / k }'
