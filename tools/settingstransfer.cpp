@@ -61,40 +61,58 @@ void SettingsTransfer::exportSettings(RegSubtree subtree, QWidget *owner) {
     options.filter = u"Reg Files (*.reg)|*.reg"_s;
     options.initialFolder = m_startFolder;
     options.defaultExtension = u"reg"_s;
-    const QString fileName = m_dialogs.getSaveFileName(owner, options);
-    if (fileName.isEmpty())
-        return;
-    if (!ExportKeyTree(m_store, Hive::CurrentUser, subtreePath(subtree), fileName)) {
-        m_dialogs.showMessage(u"Your settings could not be exported to "_s + fileName +
-                                  u". Check that the folder exists and can be written to."_s,
-                              DialogService::Icon::Error, owner);
-        return;
-    }
-    m_dialogs.showMessage(u"Your settings were exported succesfully."_s,
-                          DialogService::Icon::Information, owner);
+    options.forSaving = true;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_dialogs.openFileName(owner, options, [this, alive, subtree, owner](const QString &fileName) {
+        if (alive.expired() || fileName.isEmpty())
+            return;
+        if (!ExportKeyTree(m_store, Hive::CurrentUser, subtreePath(subtree), fileName)) {
+            m_dialogs.openMessage(u"Your settings could not be exported to "_s + fileName +
+                                      u". Check that the folder exists and can be written to."_s,
+                                  {}, DialogService::Icon::Error, owner);
+            return;
+        }
+        m_dialogs.openMessage(u"Your settings were exported succesfully."_s, {},
+                              DialogService::Icon::Information, owner);
+    });
 }
 
-bool SettingsTransfer::importSettings(RegSubtree subtree, QWidget *owner) {
+void SettingsTransfer::importSettings(RegSubtree subtree, QWidget *owner,
+                                      std::function<void(bool)> done) {
     FileDialogOptions options;
     options.fileName = suggestedFileName(subtree);
     options.filter = u"Text Files (*.reg)|*.reg"_s;
     options.initialFolder = m_startFolder;
-    const QString fileName = m_dialogs.getOpenFileName(owner, options);
-    if (fileName.isEmpty())
-        return false;
-    return importFile(subtree, fileName, owner);
+    const std::weak_ptr<bool> alive = m_alive;
+    m_dialogs.openFileName(
+        owner, options,
+        [this, alive, subtree, owner, done = std::move(done)](const QString &fileName) mutable {
+            if (alive.expired())
+                return;
+            if (fileName.isEmpty()) {
+                if (done)
+                    done(false);
+                return;
+            }
+            importFile(subtree, fileName, owner, std::move(done));
+        });
 }
 
-bool SettingsTransfer::importFile(RegSubtree subtree, const QString &fileName, QWidget *owner) {
+void SettingsTransfer::importFile(RegSubtree subtree, const QString &fileName, QWidget *owner,
+                                  std::function<void(bool)> done) {
+    const auto finish = [done](bool merged) {
+        if (done)
+            done(merged);
+    };
     const auto refuse = [&](const QString &reason) {
-        m_dialogs.showMessage(u"Cannot import "_s + fileName + u": "_s + reason,
+        m_dialogs.openMessage(u"Cannot import "_s + fileName + u": "_s + reason, {},
                               DialogService::Icon::Error, owner);
-        return false;
+        finish(false);
     };
     const TextFileRead file = readTextFile(fileName, kRegFileLimits);
     if (!file.ok())
         return refuse(u"the file cannot be read ("_s + file.refusal + u")."_s);
-    const RegFileContents contents = parseRegFile(file.bytes);
+    RegFileContents contents = parseRegFile(file.bytes);
     if (contents.status != RegFileContents::Status::Ok)
         return refuse(u"the file is not a registry file."_s);
 
@@ -113,9 +131,21 @@ bool SettingsTransfer::importFile(RegSubtree subtree, const QString &fileName, Q
     if (const qsizetype skipped = contents.brokenLines.size(); skipped > 0)
         question += skipped == 1 ? u" 1 line that cannot be read will be skipped."_s
                                  : u" %1 lines that cannot be read will be skipped."_s.arg(skipped);
-    if (!m_dialogs.askYesNo(question, DialogService::Icon::Question, owner))
-        return false;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_dialogs.openQuestion(
+        question,
+        [this, alive, fileName, owner, finish, contents = std::move(contents)](bool yes) {
+            if (alive.expired())
+                return;
+            if (!yes)
+                return finish(false);
+            merge(contents, fileName, owner, finish);
+        },
+        DialogService::Icon::Question, owner);
+}
 
+void SettingsTransfer::merge(const RegFileContents &contents, const QString &fileName,
+                             QWidget *owner, const std::function<void(bool)> &finish) {
     RegistryStore::Batch batch(m_store);
     bool written = true;
     for (const RegFileContents::Key &key : contents.keys) {
@@ -135,16 +165,24 @@ bool SettingsTransfer::importFile(RegSubtree subtree, const QString &fileName, Q
             }
         }
     }
-    if (!written || !batch.commit())
-        return refuse(u"the settings could not be written; nothing was imported."_s);
+    if (!written || !batch.commit()) {
+        m_dialogs.openMessage(u"Cannot import "_s + fileName +
+                                  u": the settings could not be written; nothing was imported."_s,
+                              {}, DialogService::Icon::Error, owner);
+        return finish(false);
+    }
     // However this run now ends, its older values must not be written over the imported ones.
     m_store.setImported();
 
-    m_dialogs.showMessage(u"The application needs to be restarted."_s,
-                          DialogService::Icon::Information, owner);
-    if (m_endProcess)
-        m_endProcess();
-    return true;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_dialogs.openMessage(
+        u"The application needs to be restarted."_s,
+        [this, alive] {
+            if (!alive.expired() && m_endProcess)
+                m_endProcess();
+        },
+        DialogService::Icon::Information, owner);
+    finish(true);
 }
 
 } // namespace zuv

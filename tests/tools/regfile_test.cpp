@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace zuv;
 
@@ -50,10 +53,19 @@ struct Home {
 struct Import {
     ScriptedDialogService dialogs;
     int ended = 0;
+    // The user answers the question, then closes the box that ends the import.
     bool run(Home &home, RegSubtree subtree, const QString &file, bool confirm = true) {
-        dialogs.setDefaultAnswer(confirm);
+        dialogs.queueAnswer(confirm);
         SettingsTransfer transfer(*home.store, dialogs, home.dir.path(), [this] { ++ended; });
-        return transfer.importFile(subtree, file, nullptr);
+        std::optional<bool> merged;
+        transfer.importFile(subtree, file, nullptr, [&merged](bool m) { merged = m; });
+        if (!QTest::qWaitFor([&merged] { return merged.has_value(); }, 5000))
+            return false;
+        // The program goes on until the last box is closed.
+        if (dialogs.openMessageTexts().isEmpty() || ended != 0)
+            return false;
+        dialogs.pressOk();
+        return *merged;
     }
 };
 

@@ -116,6 +116,9 @@ TEST(SettingsImport, MenuImportEndsTheRunWithoutSavingOverIt) {
     ASSERT_EQ(app.dialogs.fileDialogs().size(), 1);
     EXPECT_EQ(app.dialogs.fileDialogs()[0].options.initialFolder,
               app.services.paths.programFolder());
+    EXPECT_EQ(app.dialogs.openMessageTexts(),
+              QStringList{QStringLiteral("Your settings were exported succesfully.")});
+    app.dialogs.pressOk();
     QFile file(exported);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray text = file.readAll();
@@ -125,13 +128,16 @@ TEST(SettingsImport, MenuImportEndsTheRunWithoutSavingOverIt) {
     writeFile(exported, text);
 
     app.dialogs.clear();
-    app.dialogs.setDefaultAnswer(true);
+    app.dialogs.queueAnswer(true);
     app.dialogs.queueFileAnswer(exported);
     form->ui.action(QStringLiteral("ImportZUVPlayerSettings1"))->trigger();
     EXPECT_EQ(app.dialogs.fileDialogs()[0].options.filter,
               QStringLiteral("Text Files (*.reg)|*.reg"));
-    EXPECT_EQ(app.dialogs.messageTexts().last(),
-              QStringLiteral("The application needs to be restarted."));
+    ASSERT_TRUE(waitFor([&] {
+        return app.dialogs.openMessageTexts() ==
+               QStringList{QStringLiteral("The application needs to be restarted.")};
+    }));
+    app.dialogs.pressOk();
     app.close(); // the close sequence no longer runs
     EXPECT_EQ(storedLanguage(app), QStringLiteral("Deutsch"));
 }
