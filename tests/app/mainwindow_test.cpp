@@ -276,6 +276,8 @@ TEST(StartStuff, CommandLineAndAutorun) {
         AppFixture app; // a name that is no file still goes to file playback, which reports it
         app.start({QStringLiteral("/no/such/film.avi")});
         app.showAndSettle();
+        // Opening runs on after the start-up steps, and its failure comes when it comes.
+        EXPECT_TRUE(waitFor([&app] { return !app.dialogs.messageTexts().isEmpty(); }));
         EXPECT_EQ(app.dialogs.messageTexts(),
                   QStringList{QStringLiteral("Unable to open specified file...")});
         EXPECT_FALSE(app.form->startWithFile());
