@@ -100,10 +100,12 @@ void MmshServer::close() {
     m_server->close();
     m_sendTimer->stop();
     m_pending.clear();
+    // Aborting a socket can forget its client at once, through its disconnected signal.
     const QList<Client *> clients = m_clients;
     for (Client *client : clients) {
-        client->socket->abort();
-        forget(client->socket);
+        QTcpSocket *socket = client->socket;
+        socket->abort();
+        forget(socket);
     }
 }
 
@@ -300,9 +302,10 @@ bool MmshServer::setHeader(const QByteArray &header, QString *error) {
         return false;
     m_header = header;
     m_info = *info;
+    // Starting one viewer sends what is pending to the others, which can drop one of them.
     const QList<Client *> clients = m_clients;
     for (Client *client : clients)
-        if (client->state == Client::State::Waiting)
+        if (m_clients.contains(client) && client->state == Client::State::Waiting)
             startStreaming(client);
     return true;
 }

@@ -4,5 +4,8 @@ function(zuv_strict_warnings target)
         target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
             -fno-sanitize-recover=undefined)
         target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+        # The instrumentation makes GCC's bounds analysis follow paths that cannot run, such as a
+        # read past the shared byte of an empty QByteArray after its size was checked.
+        target_compile_options(${target} PRIVATE -Wno-array-bounds)
     endif()
 endfunction()
