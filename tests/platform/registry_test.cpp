@@ -54,8 +54,8 @@ TEST(RegistryStore, TypedValuesRoundTripWithCaseInsensitiveNames) {
 
     // Text data that is not text comes back byte for byte: no terminator, an odd size, a lone
     // surrogate.
-    for (const QByteArray &data : {QByteArray("a\0", 2), QByteArray("a\0b", 3),
-                                   QByteArray("a\0\x00\xd8\0\0", 6)}) {
+    for (const QByteArray &data :
+         {QByteArray("a\0", 2), QByteArray("a\0b", 3), QByteArray("a\0\x00\xd8\0\0", 6)}) {
         ASSERT_TRUE(WriteRegValue(*store, Hive::CurrentUser, kKey + QStringLiteral("\\Odd"),
                                   RegType::Sz, data));
         EXPECT_EQ(store->value(Hive::CurrentUser, kKey, QStringLiteral("Odd"))->data.toHex(),
