@@ -31,7 +31,7 @@ packages=(
     # also encodes the small DVD's clips
     ffmpeg
     # tests: nginx with its RTMP module, the streaming server the broadcast relay feeds
-    nginx-light libnginx-mod-rtmp
+    nginx libnginx-mod-rtmp
     # tests: a private PipeWire daemon (and pw-link, pw-dump) behind the screen cast portal double
     pipewire-bin
 )
