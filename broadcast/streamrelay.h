@@ -25,6 +25,8 @@ struct RelaySettings {
     int videoBitrate = 2500000; // bit/s
     int audioBitrate = 128000;  // bit/s
     int keyFrameSeconds = 2;
+
+    bool operator==(const RelaySettings &) const = default;
 };
 
 struct RelayTarget {
