@@ -271,10 +271,11 @@ QByteArray outputDescription(const RelayTarget &target, bool video, bool audio) 
         audioIn = "out.audio ";
         break;
     }
+    // Each source pushes from a thread of its own; no further queue is needed.
     if (video)
-        d += src + "video ! h264parse ! queue ! " + videoIn;
+        d += src + "video ! h264parse ! " + videoIn;
     if (audio)
-        d += src + "audio ! aacparse ! queue ! " + audioIn;
+        d += src + "audio ! aacparse ! " + audioIn;
     return d;
 }
 
