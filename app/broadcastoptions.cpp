@@ -2,6 +2,7 @@
 
 #include "app/capturecommands.h"
 #include "app/controlpanel.h"
+#include "app/relaybox.h"
 #include "broadcast/broadcastpresets.h"
 #include "capture/soundmixer.h"
 #include "core/playercore.h"
@@ -190,7 +191,9 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     top->addWidget(bandwidth, 2, 0, 1, 2);
     top->addWidget(presets, 3, 0, 1, 2);
     top->addWidget(other, 4, 0, 1, 2);
-    top->addLayout(bottom, 5, 0, 1, 2);
+    Relay = new RelayBox(this);
+    top->addWidget(Relay, 5, 0, 1, 2);
+    top->addLayout(bottom, 6, 0, 1, 2);
 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { Disponibilitate(); });
     connect(Edit1, &QLineEdit::textChanged, this, [this] { updateTotal(); });
@@ -255,6 +258,7 @@ BroadcastOptionControls TForm8::controls() const {
     c.password = Edit7->text();
     c.localFile = Edit8->text();
     c.chatPort = Edit9->text();
+    c.relay = Relay->controls();
     return c;
 }
 
@@ -278,6 +282,7 @@ void TForm8::setControls(const BroadcastOptionControls &c) {
     Edit7->setText(c.password);
     Edit8->setText(c.localFile);
     Edit9->setText(c.chatPort);
+    Relay->setControls(c.relay);
     updateTotal();
 }
 

@@ -30,6 +30,8 @@ packages=(
     # tests: ffprobe and ffmpeg, an independent mmsh:// client for the broadcast server; ffmpeg
     # also encodes the small DVD's clips
     ffmpeg
+    # tests: nginx with its RTMP module, the streaming server the broadcast relay feeds
+    nginx libnginx-mod-rtmp
     # tests: a private PipeWire daemon (and pw-link, pw-dump) behind the screen cast portal double
     pipewire-bin
 )
