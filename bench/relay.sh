@@ -10,6 +10,7 @@
 # Usage: bench/relay.sh [build-dir] [seconds] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 build_dir=${1:-build}
 seconds=${2:-20}
 rounds=${3:-3}
@@ -105,7 +106,6 @@ for round in $(seq "$rounds"); do
 done
 
 echo "seconds per run: $seconds (the machine may be loaded by other work: compare within one run)"
-relay_ratio=$(printf '%s\n' "${relay_vs_ffmpeg[@]}" | median)
-printf '%s\n' "${on_vs_off[@]}" | median |
-    awk '{ printf "broadcast cpu with the relay against without: ratio %.2f, the median of the rounds\n", $1 }'
-awk -v r="$relay_ratio" 'BEGIN { printf "relay cpu against ffmpeg relaying our stream: ratio %.2f, the median of the rounds (target: at most 1.0)\n", r; exit !(r <= 1.0) }'
+ratio "broadcast cpu with the relay against without (median of rounds)" "$(printf '%s\n' "${on_vs_off[@]}" | median)" 1 -
+ratio "relay cpu against ffmpeg relaying our stream (median of rounds)" "$(printf '%s\n' "${relay_vs_ffmpeg[@]}" | median)" 1 1.0
+exit "$missed"
