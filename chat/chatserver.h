@@ -70,13 +70,13 @@ public:
         qint64 maxMessageBytes = 64 * 1024; // a longer read cuts the connection
         int maxConnections = 256;           // further connections are closed at once
         int maxConnectionsPerAddress = 8;   // an IPv4 address, or an IPv6 /64
-        int maxQueuedPerConnection = 32;    // messages waiting for their turn cut the sender beyond
+        int maxQueuedPerConnection = 32;    // waiting for their turn; one more cuts the sender
         qint64 maxQueuedBytes = 4 * 1024 * 1024;
         qint64 maxUnsentBytes = 1024 * 1024; // a connection that does not read is cut
         double messagesPerSecond = 5;        // per connection, after a burst; 0: no limit
         int messageBurst = 10;
-        int maxRelays =
-            128; // chat lines relayed at a time; further ones wait in their sender's turn
+        // Chat lines relayed at a time; further ones wait in their sender's turn.
+        int maxRelays = 128;
         int maxUsers = 1024;
         int maxNicknameLength = 32;
         int freePasswordTries = 3; // wrong passwords from one address before answers are delayed
