@@ -160,6 +160,10 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     Edit7 = new QLineEdit(other);
     Edit7->setObjectName(u"Edit7"_s);
     Edit7->setEchoMode(QLineEdit::Password);
+    // The chat server refuses every lock and unlock while no password is set.
+    Edit7->setPlaceholderText(u"set one to allow remote unlocking"_s);
+    Edit7->setToolTip(u"Viewers lock or unlock remote channel changing from their chat client "
+                      u"with this password. While it is empty nobody can."_s);
     Edit8 = new QLineEdit(other);
     Edit8->setObjectName(u"Edit8"_s);
     BrowseButton = new QPushButton(u"Browse"_s, other);
