@@ -27,6 +27,8 @@ packages=(
     openbox xdotool
     # benchmarks: gst-play-1.0 and mpv, the reference players of bench/playback.sh
     gstreamer1.0-plugins-base-apps mpv
+    # benchmarks and tests: VLC, the reference MMSH server and another stream client
+    vlc-bin vlc-plugin-base
     # tests: ffprobe and ffmpeg, an independent mmsh:// client for the broadcast server; ffmpeg
     # also encodes the small DVD's clips
     ffmpeg
