@@ -220,11 +220,21 @@ private:
                                        .arg(head->status)
                                        .arg(QString::fromLatin1(head->reason)));
         const QByteArray type = head->header("Content-Type");
-        if (!type.isEmpty() && !mmsh::isFramedContentType(type))
+        QByteArray body = data.mid(end);
+        mmsh::BodyFraming framing;
+        while ((framing = mmsh::bodyFraming(type, body)) == mmsh::BodyFraming::Undecided) {
+            bool closed = false;
+            if (auto failure = receive(&body, &closed, Failure::Kind::Connect))
+                return failure;
+            if (closed)
+                return protocolFailure(
+                    QStringLiteral("the server closed the connection before its stream began"));
+        }
+        if (framing != mmsh::BodyFraming::Framed)
             return protocolFailure(
                 QStringLiteral("the server offers %1, not a Windows Media stream")
                     .arg(QString::fromLatin1(type)));
-        m_reader.append(data.mid(end));
+        m_reader.append(body);
         return std::nullopt;
     }
 
@@ -281,6 +291,9 @@ private:
                     mmsh::parseAsfHeader(*header, &error);
                 if (!parsed)
                     return protocolFailure(error);
+                if (mmsh::correctObjectCount(header, *parsed))
+                    qCInfo(lcMmsh) << "the server's header declares" << parsed->declaredObjects
+                                   << "objects and holds" << parsed->objects << "- corrected";
                 *info = *parsed;
                 return std::nullopt;
             }

@@ -9,16 +9,21 @@
 
 #include "app/toolcommands.h"
 #include "support/clips.h"
+#include "support/loopback.h"
 #include "support/mmsh_server.h"
+#include "support/peerserver.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +32,7 @@ namespace {
 
 using test::AppFixture;
 using test::MmshFixtureServer;
+using test::PeerServer;
 using test::waitFor;
 using Behaviour = MmshFixtureServer::Behaviour;
 
@@ -158,6 +164,91 @@ TEST_F(UrlPlaybackTest, PlaysMmsAndMmshAddressesToTheEnd) {
         EXPECT_TRUE(play.contains("Pragma: xPlayStrm=1\r\n"));
         EXPECT_TRUE(play.contains("Pragma: stream-switch-entry=ffff:1:0 ffff:2:0\r\n"));
     }
+}
+
+// VLC's own server, transcoding a clip to WMV2 and WMA2 in a loop.
+bool startVlcServer(PeerServer &vlc, quint16 port, QString *error) {
+    const QString clip = test::makeClip(test::ClipKind::VideoWithAudio, error);
+    if (clip.isEmpty())
+        return false;
+    // Run as "nobody" under root, VLC reads its copy of the clip from the shared folder.
+    const QString copy = QDir(vlc.sharedFolder()).filePath(QStringLiteral("clip.mkv"));
+    if (!QFile::copy(clip, copy) ||
+        !QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)) {
+        *error = QStringLiteral("cannot copy the clip for VLC");
+        return false;
+    }
+    PeerServer::Options options;
+    options.program = QStringLiteral("cvlc");
+    options.dropRoot = true;
+    options.arguments = {
+        copy,
+        QStringLiteral("--loop"),
+        QStringLiteral("--sout-keep"),
+        QStringLiteral("--sout"),
+        QStringLiteral("#transcode{vcodec=WMV2,vb=400,acodec=wma2,ab=128,channels=2,"
+                       "samplerate=44100}:std{access=mmsh,mux=asfh,dst=127.0.0.1:%1}")
+            .arg(port),
+    };
+    // Its server answers with nothing until its muxer has a header, then with headers of the
+    // first stream alone: it is ready once an answer describes both streams.
+    options.ready = [](quint16 serverPort) {
+        const QByteArray streamProperties = QByteArray::fromHex("9107dcb7b7a9cf118ee600c00c205365");
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, serverPort);
+        if (!probe.waitForConnected(1000))
+            return false;
+        probe.write("GET / HTTP/1.0\r\nUser-Agent: NSPlayer/7.10.0.3059\r\n\r\n");
+        QByteArray answer;
+        while (answer.size() < 4096 && probe.waitForReadyRead(1000))
+            answer += probe.readAll();
+        const qsizetype body = answer.indexOf("\r\n\r\n$H");
+        const qsizetype first = answer.indexOf(streamProperties, body);
+        return body > 0 && first > 0 && answer.indexOf(streamProperties, first + 1) > 0;
+    };
+    // A home of its own, and no desktop to talk to.
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        options.environment.insert(QString::fromLatin1(variable), vlc.sharedFolder());
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+        options.environment.remove(QString::fromLatin1(variable));
+    if (!vlc.start(options, port)) {
+        *error = vlc.errorString();
+        return false;
+    }
+    return true;
+}
+
+// VLC's server answers its framed stream as application/octet-stream (and "Cougar 4.1"): the
+// body's $H packet says what it is, and the stream plays with both its streams.
+TEST_F(UrlPlaybackTest, PlaysAStreamFromVlcsServer) {
+    if (QStandardPaths::findExecutable(QStringLiteral("cvlc")).isEmpty())
+        GTEST_SKIP() << "VLC (cvlc, from vlc-bin) is not installed; scripts/setup-debian.sh "
+                        "installs it";
+    PeerServer vlc;
+    const quint16 port = test::freePort();
+    QString error;
+    ASSERT_TRUE(startVlcServer(vlc, port, &error)) << error.toStdString();
+
+    const QString url = QStringLiteral("mms://127.0.0.1:%1/").arg(port);
+    QSignalSpy started(&form->urlPlayback(), &UrlPlayback::started);
+    QSignalSpy failed(&form->urlPlayback(), &UrlPlayback::failed);
+    form->PlayUrl(url);
+    ASSERT_TRUE(waitForOutcome(started, failed))
+        << app.dialogs.messageTexts().join(QLatin1Char('|')).toStdString()
+        << "\nVLC: " << vlc.output().toStdString();
+    EXPECT_EQ(status(), QStringLiteral("Playing from ") + url);
+    // Pictures and sound arrive and go on arriving.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return lastSampleTime_ns("video-sink") >= 0 && lastSampleTime_ns("audio-sink") >= 0;
+        },
+        kOutcomeWait_ms));
+    const qint64 firstVideo = lastSampleTime_ns("video-sink");
+    EXPECT_TRUE(
+        waitFor([&] { return lastSampleTime_ns("video-sink") > firstVideo + 1'000'000'000; },
+                kOutcomeWait_ms));
+    EXPECT_TRUE(app.dialogs.messages().isEmpty())
+        << app.dialogs.messageTexts().join(QLatin1Char('|')).toStdString();
 }
 
 // Whatever keeps the stream from opening ends in the one message, with the graph left in
