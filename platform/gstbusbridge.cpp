@@ -106,6 +106,7 @@ void GstBusBridge::Link::reportStateChange(GstStateChangeReturn result) {
     else
         event.kind = BusEvent::Kind::Opened;
     event.immediate = true;
+    event.live = result == GST_STATE_CHANGE_NO_PREROLL;
     post(std::move(event));
 }
 

@@ -36,6 +36,7 @@ struct BusEvent {
     GQuark domain = 0;      // errors and warnings: the GError's domain and code
     int code = 0;
     bool immediate = false; // Opened: the state change completed at once, no ASYNC_DONE
+    bool live = false;      // Opened at once: the pipeline is live (no preroll)
 };
 
 // Watches one pipeline's bus at a time from a sync handler: answers the video sink's request

@@ -308,7 +308,16 @@ void GstFilterGraph::finishOpen(OpenResult result) {
             result.error = QStringLiteral("The file has no audio or video stream.");
     }
     if (!result.opened()) {
-        qCWarning(lcPlatform) << "graph: open failed:" << result.error;
+        // The message alone is often GStreamer's generic one; its domain, code and debug text
+        // say which element failed and why.
+        qCWarning(lcPlatform).noquote()
+            << "graph: open failed:" << result.error
+            << (result.domain ? QStringLiteral("(%1 %2)")
+                                    .arg(QString::fromUtf8(g_quark_to_string(result.domain)))
+                                    .arg(result.code)
+                              : QString())
+            << (result.source.isEmpty() ? QString() : QStringLiteral("from ") + result.source)
+            << (result.details.isEmpty() ? QString() : QStringLiteral("- ") + result.details);
         teardown();
     } else if (m_pipeline) {
         // Lets a developer see the graph with GST_DEBUG_DUMP_DOT_DIR set.
@@ -489,8 +498,11 @@ void GstFilterGraph::onBusEvent(const BusEvent &event) {
     switch (event.kind) {
     case BusEvent::Kind::Opened:
         if (m_open) {
-            if (event.serial >= m_open->serial && !(event.immediate && m_open->awaitPreroll))
-                finishOpen({});
+            if (event.serial >= m_open->serial && !(event.immediate && m_open->awaitPreroll)) {
+                OpenResult result;
+                result.live = event.live;
+                finishOpen(result);
+            }
         } else if (event.serial == m_seekSerial) {
             m_seekTarget_100ns.reset();
         }
@@ -509,6 +521,7 @@ void GstFilterGraph::onBusEvent(const BusEvent &event) {
             result.domain = event.domain;
             result.code = event.code;
             result.source = event.source;
+            result.details = event.details;
             finishOpen(result);
         } else {
             emit graphError(event.text, event.source);

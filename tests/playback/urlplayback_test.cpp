@@ -154,6 +154,10 @@ TEST_F(UrlPlaybackTest, PlaysMmsAndMmshAddressesToTheEnd) {
         // Both streams decoded to their ends: every packet was put back together whole.
         EXPECT_GE(lastSampleTime_ns("video-sink"), kClipEnd_ns - kLastFrameSlack_ns);
         EXPECT_GE(lastSampleTime_ns("audio-sink"), kClipEnd_ns - kLastFrameSlack_ns);
+        // A file that reached its end is stopped there, and says so; it is not asked for again.
+        EXPECT_EQ(form->source().playState(), PlayState::Stopped);
+        EXPECT_EQ(status(), QStringLiteral("Stopped"));
+        EXPECT_FALSE(form->urlPlayback().isReconnecting());
         EXPECT_TRUE(app.dialogs.messages().isEmpty())
             << app.dialogs.messageTexts().join(QLatin1Char('|')).toStdString();
         ASSERT_EQ(server->requests().size(), requestsBefore + 2);
@@ -251,6 +255,33 @@ TEST_F(UrlPlaybackTest, PlaysAStreamFromVlcsServer) {
         << app.dialogs.messageTexts().join(QLatin1Char('|')).toStdString();
 }
 
+// A live RTSP server (H.264 and Opus, as gst-rtsp-server serves them): its streams appear only
+// once it runs, and the open waits for them before it decides.
+TEST_F(UrlPlaybackTest, PlaysALiveRtspStream) {
+    PeerServer rtsp;
+    const quint16 port = test::freePort();
+    PeerServer::Options options;
+    options.program = QStringLiteral(ZUV_RTSP_SERVER_EXE);
+    options.arguments = {QString::number(port)};
+    ASSERT_TRUE(rtsp.start(options, port)) << rtsp.errorString().toStdString();
+
+    const QString url = QStringLiteral("rtsp://127.0.0.1:%1/test").arg(port);
+    QSignalSpy started(&form->urlPlayback(), &UrlPlayback::started);
+    QSignalSpy failed(&form->urlPlayback(), &UrlPlayback::failed);
+    form->PlayUrl(url);
+    ASSERT_TRUE(waitForOutcome(started, failed))
+        << app.dialogs.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->source().mode(), SourceMode::Url);
+    EXPECT_EQ(form->source().playState(), PlayState::Playing);
+    EXPECT_EQ(status(), QStringLiteral("Playing from ") + url);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return lastSampleTime_ns("video-sink") >= 0 && lastSampleTime_ns("audio-sink") >= 0;
+        },
+        kOutcomeWait_ms));
+    EXPECT_TRUE(app.dialogs.messages().isEmpty());
+}
+
 // Whatever keeps the stream from opening ends in the one message, with the graph left in
 // capture mode, active and empty, and nothing half-started.
 TEST_F(UrlPlaybackTest, AStreamThatCannotBeOpenedShowsTheConnectMessage) {
@@ -312,6 +343,47 @@ TEST_F(UrlPlaybackTest, AStreamThatFailsWhilePlayingShowsThePlayMessage) {
         EXPECT_FALSE(form->graph().isActive());
         EXPECT_EQ(pipeline(), nullptr);
     }
+}
+
+// A broadcast whose server goes away is stopped, says so and is asked for again, a few times
+// with a growing pause: when the server comes back the stream plays on, and when it does not
+// the user is told once the tries are spent.
+TEST_F(UrlPlaybackTest, ABroadcastThatEndsIsConnectedAgainABoundedNumberOfTimes) {
+    constexpr int kTries = 3;
+    form->urlPlayback().setReconnects(kTries, 100, 1000);
+    server->setBroadcast(true);
+    server->setBehaviour(Behaviour::HoldAfterData);
+    const QString url = server->url(QStringLiteral("mms"));
+    const quint16 port = server->port();
+    QSignalSpy started(&form->urlPlayback(), &UrlPlayback::started);
+    QSignalSpy failed(&form->urlPlayback(), &UrlPlayback::failed);
+    form->PlayUrl(url);
+    ASSERT_TRUE(waitForOutcome(started, failed));
+
+    // The server goes away: the stream stops, and is asked for again.
+    server->goAway();
+    ASSERT_TRUE(waitFor([&] { return form->urlPlayback().isReconnecting(); }, kOutcomeWait_ms));
+    EXPECT_EQ(form->source().playState(), PlayState::Stopped);
+    EXPECT_EQ(status(), QStringLiteral("Connecting to ") + url);
+    ASSERT_TRUE(server->listen(port));
+    ASSERT_TRUE(waitFor([&] { return started.count() == 2; }, kOutcomeWait_ms))
+        << app.dialogs.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->source().mode(), SourceMode::Url);
+    EXPECT_EQ(form->source().playState(), PlayState::Playing);
+    EXPECT_EQ(status(), QStringLiteral("Playing from ") + url);
+    EXPECT_TRUE(app.dialogs.messages().isEmpty());
+
+    // The broadcast ends for good: each try finds no stream, and after the last the user is told.
+    server->setBehaviour(Behaviour::NotFound);
+    const qsizetype requestsBefore = server->requests().size();
+    server->closeHeld();
+    ASSERT_TRUE(waitFor([&] { return failed.count() > 0; }, kOutcomeWait_ms));
+    EXPECT_EQ(server->requests().size(), requestsBefore + kTries);
+    EXPECT_EQ(app.dialogs.messageTexts(), QStringList{UrlPlayback::kConnectError});
+    EXPECT_FALSE(form->urlPlayback().isReconnecting());
+    EXPECT_EQ(form->source().playState(), PlayState::Stopped);
+    EXPECT_EQ(status(), QStringLiteral("Stopped"));
+    EXPECT_EQ(pipeline(), nullptr);
 }
 
 class RemoteChatTest : public UrlPlaybackTest {
