@@ -9,6 +9,7 @@
 
 #include "app/toolcommands.h"
 #include "support/clips.h"
+#include "support/logcapture.h"
 #include "support/loopback.h"
 #include "support/mmsh_server.h"
 #include "support/peerserver.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -280,6 +282,50 @@ TEST_F(UrlPlaybackTest, PlaysALiveRtspStream) {
         },
         kOutcomeWait_ms));
     EXPECT_TRUE(app.dialogs.messages().isEmpty());
+}
+
+// A self-signed HTTPS server: GStreamer's HTTP source says only "Internal data stream error.",
+// and the log names the certificate's problem.
+TEST_F(UrlPlaybackTest, AnHttpsFailureLogsItsCause) {
+    PeerServer tls;
+    const QDir folder(tls.sharedFolder());
+    QProcess certificate;
+    certificate.setWorkingDirectory(folder.path());
+    certificate.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                       QStringLiteral("-keyout"), QStringLiteral("key.pem"), QStringLiteral("-out"),
+                       QStringLiteral("cert.pem"), QStringLiteral("-days"), QStringLiteral("1"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=zuv test server")});
+    ASSERT_TRUE(certificate.waitForFinished(30000) && certificate.exitCode() == 0)
+        << certificate.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::copy(test::clip(test::ClipKind::AudioOnly),
+                            folder.filePath(QStringLiteral("radio.ogg"))));
+    const quint16 port = test::freePort();
+    PeerServer::Options options;
+    options.program = QStringLiteral("openssl");
+    options.arguments = {QStringLiteral("s_server"),
+                         QStringLiteral("-accept"),
+                         QStringLiteral("127.0.0.1:%1").arg(port),
+                         QStringLiteral("-cert"),
+                         QStringLiteral("cert.pem"),
+                         QStringLiteral("-key"),
+                         QStringLiteral("key.pem"),
+                         QStringLiteral("-WWW"),
+                         QStringLiteral("-quiet")};
+    ASSERT_TRUE(tls.start(options, port)) << tls.errorString().toStdString();
+
+    test::LogCapture log;
+    const QString url = QStringLiteral("https://127.0.0.1:%1/radio.ogg").arg(port);
+    QSignalSpy started(&form->urlPlayback(), &UrlPlayback::started);
+    QSignalSpy failed(&form->urlPlayback(), &UrlPlayback::failed);
+    form->PlayUrl(url);
+    EXPECT_FALSE(waitForOutcome(started, failed));
+    EXPECT_EQ(app.dialogs.messageTexts(), QStringList{UrlPlayback::kConnectError});
+    const QStringList cause{url, QStringLiteral("Unacceptable TLS certificate"),
+                            QStringLiteral("not signed by a known authority")};
+    EXPECT_TRUE(waitFor([&] { return !log.lineWith(cause).isEmpty(); }, 10000))
+        << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 // Whatever keeps the stream from opening ends in the one message, with the graph left in
