@@ -5,6 +5,7 @@
 #include "platform/filterplaceholder.h"
 #include "platform/gstpipelines.h"
 #include "platform/localpath.h"
+#include "platform/missingplugins.h"
 #include "platform/platformlog.h"
 
 #include <QFileInfo>
@@ -33,8 +34,16 @@ constexpr qint64 kNsPer100ns = 100;
 
 GstObjectPtr<GstElement> makeElement(const char *factory, const char *name = nullptr) {
     auto element = adoptGstObject(gst_element_factory_make(factory, name));
-    if (!element)
-        qCWarning(lcPlatform) << "graph: no GStreamer element" << factory;
+    if (!element) {
+        const GstObjectPtr<GstElementFactory> known(gst_element_factory_find(factory));
+        if (known) {
+            qCWarning(lcPlatform) << "graph: the GStreamer element" << factory << "cannot be made";
+        } else {
+            qCWarning(lcPlatform).noquote()
+                << "graph:" << missingElementText(QString::fromLatin1(factory));
+            requestMissingElement(QString::fromLatin1(factory));
+        }
+    }
     return element;
 }
 
@@ -538,7 +547,9 @@ void GstFilterGraph::onBusEvent(const BusEvent &event) {
         m_duration_100ns = 0;
         break;
     case BusEvent::Kind::MissingPlugin:
-        qCInfo(lcPlatform) << "graph: a plugin is missing for" << event.source;
+        qCWarning(lcPlatform).noquote()
+            << "graph: a plugin is missing for" << event.source << "-" << event.text;
+        requestMissingPlugins({event.details});
         if (m_open)
             m_open->missingPlugin = true;
         break;
