@@ -96,7 +96,7 @@ int runApplication(int argc, char **argv) {
     QApplication::setOrganizationName(QStringLiteral("Marlowen"));
     QApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
     // Ties the windows to the installed desktop entry and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.marlowen.ZUVPlayer"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntryId));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zuvplayer"), drawTrayIcon()));
     QApplication::setQuitOnLastWindowClosed(true);
 

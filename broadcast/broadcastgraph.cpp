@@ -1,5 +1,7 @@
 #include "broadcast/broadcastgraph.h"
 
+#include "platform/gstpipelines.h"
+
 #include <QMetaObject>
 
 #include <gst/app/gstappsink.h>
@@ -100,19 +102,13 @@ QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &vid
     return d;
 }
 
+// A missing encoder is named, and asked of the desktop's installer.
 GstObjectPtr<GstElement> parse(const QByteArray &description, QString *error) {
-    GError *rawError = nullptr;
-    GstElement *pipeline = gst_parse_launch_full(description.constData(), nullptr,
-                                                 GST_PARSE_FLAG_FATAL_ERRORS, &rawError);
-    const GErrorPtr parseError(rawError);
-    if (!pipeline || parseError) {
-        if (pipeline)
-            gst_object_unref(pipeline);
-        *error = QStringLiteral("the broadcast graph cannot be built: %1")
-                     .arg(QString::fromUtf8(parseError ? parseError->message : "unknown error"));
-        return {};
-    }
-    return adoptGstObject(pipeline);
+    QString problem;
+    auto pipeline = parseLaunch(description, &problem);
+    if (!pipeline)
+        *error = QStringLiteral("the broadcast graph cannot be built: %1").arg(problem);
+    return pipeline;
 }
 
 GstObjectPtr<GstElement> child(GstElement *pipeline, const char *name) {

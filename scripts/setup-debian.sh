@@ -36,6 +36,10 @@ packages=(
     nginx libnginx-mod-rtmp
     # tests: a private PipeWire daemon (and pw-link, pw-dump) behind the screen cast portal double
     pipewire-bin
+    # tests: other servers the stream client plays from: VLC's MMSH server (cvlc, transcoding
+    # with its base plugins), a self-signed TLS server (openssl s_server), and a live RTSP
+    # server of our own on GStreamer's RTSP server library
+    vlc-bin vlc-plugin-base openssl libgstrtspserver-1.0-dev
 )
 
 missing=()
