@@ -346,6 +346,8 @@ void Broadcaster::showStatus() {
     QString text = m_status;
     if (!m_relayProblem.isEmpty())
         text += QStringLiteral(" - relay: ") + m_relayProblem;
+    else if (m_streamRelay && !m_streamRelay->fatalError().isEmpty())
+        text += QStringLiteral(" - relay: ") + m_streamRelay->fatalError();
     else if (m_streamRelay && m_streamRelay->isUp())
         text += QStringLiteral(" - relaying to ") + m_streamRelay->target().shown;
     else if (m_streamRelay && m_streamRelay->attempts() > 0)

@@ -1,5 +1,6 @@
 #include "broadcast/streamrelay.h"
 
+#include "platform/gstpipelines.h"
 #include "platform/gststateworker.h"
 
 #include <QDir>
@@ -400,21 +401,21 @@ void StreamRelay::open() {
         failed(generation, QStringLiteral("the folder cannot be made"));
         return;
     }
-    GError *rawError = nullptr;
-    GstElement *pipeline =
-        gst_parse_launch_full(outputDescription(m_target, m_hasVideo, m_hasAudio).constData(),
-                              nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &rawError);
-    const GErrorPtr parseError(rawError);
-    if (!pipeline || parseError) {
-        if (pipeline)
-            gst_object_unref(pipeline);
-        failed(generation,
-               QStringLiteral("its output cannot be built: %1")
-                   .arg(QString::fromUtf8(parseError ? parseError->message : "unknown error")));
+    QString error;
+    GstObjectPtr<GstElement> built =
+        parseLaunch(outputDescription(m_target, m_hasVideo, m_hasAudio), &error);
+    if (!built) {
+        // A missing element does not come back by trying again.
+        m_fatal = QStringLiteral("its output cannot be built: ") + error;
+        log(redacted(
+            QStringLiteral("relay: %1: %2; the relay is stopped").arg(m_target.shown, m_fatal)));
+        stop();
+        emit upChanged(false);
         return;
     }
+    GstElement *pipeline = built.get();
     auto output = std::make_shared<Output>();
-    output->pipeline = adoptGstObject(pipeline);
+    output->pipeline = std::move(built);
     output->sink.reset(gst_bin_get_by_name(GST_BIN(pipeline), "out"));
     output->generation = generation;
     output->owner = this;
