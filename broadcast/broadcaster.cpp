@@ -414,6 +414,11 @@ void Broadcaster::onEnd(quint64 generation) {
         return;
     m_log.add(QStringLiteral("broadcast stream ended"));
     m_server.endStream();
+    // Late viewers are still refused in words; here the broadcast reads as a file that stopped.
+    if (m_running != Running::None) {
+        m_state.setPlayState(PlayState::Stopped);
+        m_hooks.setStatus(QStringLiteral("Stopped"));
+    }
 }
 
 void Broadcaster::discardCopy() {
