@@ -125,15 +125,17 @@ void MmshServer::close() {
     m_lagTimer->stop();
     if (serving && !m_ended) {
         sendPending();
-        // Viewers that are keeping up hear that the broadcast has ended: what is with the kernel
-        // still reaches them after the socket is closed.
-        for (Client *client : std::as_const(m_clients))
-            if (client->state == Client::State::Streaming && client->framed &&
-                client->socket->bytesToWrite() == 0)
+        // Viewers hear that the broadcast has ended: what the kernel takes now still reaches them
+        // after the socket is closed.
+        for (Client *client : std::as_const(m_clients)) {
+            if (client->state == Client::State::Streaming && client->framed)
                 client->socket->write(endChunk());
+            client->socket->flush();
+        }
     }
     m_sendTimer->stop();
     m_pending.clear();
+    m_pendingFirstKey = -1;
     // Aborting a socket can forget its client at once, through its disconnected signal.
     const QList<Client *> clients = m_clients;
     for (Client *client : clients) {
@@ -402,7 +404,11 @@ void MmshServer::addPacket(const QByteArray &packet) {
     if (m_header.isEmpty() || m_ended)
         return;
     const quint32 location = m_nextLocation++;
+    if (m_pending.isEmpty())
+        m_pendingFirst = location;
     if (asf::startsKeyFrame(packet, m_info.videoStream)) {
+        if (m_pendingFirstKey < 0)
+            m_pendingFirstKey = m_pending.size();
         m_backlog.clear();
         m_backlogFirst = location;
         m_backlogValid = true;
@@ -410,13 +416,11 @@ void MmshServer::addPacket(const QByteArray &packet) {
     if (m_backlogValid) {
         m_backlog.append(packet);
         if (m_backlog.size() > m_limits.maxBacklogPackets) {
-            // No key frame for too long: late viewers start live and wait for the next one.
+            // No key frame for too long: late viewers wait for the next one.
             m_backlog.clear();
             m_backlogValid = false;
         }
     }
-    if (m_pending.isEmpty())
-        m_pendingFirst = location;
     m_pending.append(packet);
     if (!m_sendTimer->isActive())
         m_sendTimer->start(m_limits.sendInterval_ms);
@@ -429,30 +433,25 @@ void MmshServer::sendPending() {
     // Built once for all the viewers of each kind.
     QByteArray framed;
     QByteArray plain;
-    QByteArray framedStart;
-    QByteArray plainStart;
+    QByteArray framedFromKey;
+    QByteArray plainFromKey;
     const QList<Client *> clients = m_clients;
     for (Client *client : clients) {
         if (!m_clients.contains(client) || client->state != Client::State::Streaming)
             continue;
-        if (client->awaitingKeyFrame) {
-            // The backlog begins at the latest key frame and ends with what is pending.
-            if (!m_backlogValid)
-                continue;
-            client->awaitingKeyFrame = false;
-            QByteArray &bytes = client->framed ? framedStart : plainStart;
-            if (bytes.isEmpty())
-                bytes = backlogFor(client);
-            send(client, bytes);
-            continue;
-        }
-        QByteArray &bytes = client->framed ? framed : plain;
+        const qsizetype from = client->awaitingKeyFrame ? m_pendingFirstKey : 0;
+        if (from < 0)
+            continue; // no key frame yet
+        client->awaitingKeyFrame = false;
+        QByteArray &bytes = from > 0 ? (client->framed ? framedFromKey : plainFromKey)
+                                     : (client->framed ? framed : plain);
         if (bytes.isEmpty())
-            for (qsizetype i = 0; i < m_pending.size(); ++i)
+            for (qsizetype i = from; i < m_pending.size(); ++i)
                 bytes += packetFor(client, m_pending.at(i), m_pendingFirst + quint32(i));
         send(client, bytes);
     }
     m_pending.clear();
+    m_pendingFirstKey = -1;
 }
 
 void MmshServer::endStream() {

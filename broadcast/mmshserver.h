@@ -97,6 +97,7 @@ private:
     bool m_backlogValid = false;
     QList<QByteArray> m_pending; // added, not yet sent to the viewers
     quint32 m_pendingFirst = 0;
+    qsizetype m_pendingFirstKey = -1; // the first of m_pending that begins a key frame
     QTimer *m_sendTimer = nullptr;
     QTimer *m_lagTimer = nullptr;
     QElapsedTimer m_clock;
