@@ -417,7 +417,8 @@ void Broadcaster::onEnd(quint64 generation) {
     // Late viewers are still refused in words; here the broadcast reads as a file that stopped.
     if (m_running != Running::None) {
         m_state.setPlayState(PlayState::Stopped);
-        m_hooks.setStatus(QStringLiteral("Stopped"));
+        m_status = QStringLiteral("Stopped");
+        showStatus();
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <utility>
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -126,8 +125,11 @@ void MmshServer::close() {
     if (serving && !m_ended) {
         sendPending();
         // Viewers hear that the broadcast has ended: what the kernel takes now still reaches them
-        // after the socket is closed.
-        for (Client *client : std::as_const(m_clients)) {
+        // after the socket is closed. A failed write forgets its client at once.
+        const QList<Client *> clients = m_clients;
+        for (Client *client : clients) {
+            if (!m_clients.contains(client))
+                continue;
             if (client->state == Client::State::Streaming && client->framed)
                 client->socket->write(endChunk());
             client->socket->flush();
