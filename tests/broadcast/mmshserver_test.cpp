@@ -199,12 +199,16 @@ TEST_F(MmshServerTest, AStalledViewerIsDroppedWhileTheOthersKeepUp) {
     ::close(stalled);
 
     feed.timer.stop();
-    QTest::qWait(500); // what is still pending goes out
     const quint32 latest = quint32(feed.fed - 1);
+    const auto allHaveTheLatest = [&] {
+        for (const auto &other : others)
+            if (other->locations.isEmpty() || other->locations.last() != latest)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(allHaveTheLatest, 5000));
     for (const auto &other : others) {
-        ASSERT_FALSE(other->locations.isEmpty());
         EXPECT_TRUE(other->consecutive());
-        EXPECT_EQ(other->locations.last(), latest);
         EXPECT_LT(other->largestGap_ms, 2000);
     }
 }
