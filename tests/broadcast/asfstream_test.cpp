@@ -21,7 +21,7 @@ namespace zuv {
 namespace {
 
 // The GUIDs of the ASF format's objects, stream types, error correction types and reserved
-// fields, as its specification writes them.
+// fields, as the ASF format defines them.
 const QMap<QString, QString> &asfGuids() {
     static const QMap<QString, QString> table{
         {QStringLiteral("75B22630-668E-11CF-A6D9-00AA0062CE6C"), QStringLiteral("Header")},
