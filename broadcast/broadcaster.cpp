@@ -416,6 +416,12 @@ void Broadcaster::onEnd(quint64 generation) {
         return;
     m_log.add(QStringLiteral("broadcast stream ended"));
     m_server.endStream();
+    // Late viewers are still refused in words; here the broadcast reads as a file that stopped.
+    if (m_running != Running::None) {
+        m_state.setPlayState(PlayState::Stopped);
+        m_status = QStringLiteral("Stopped");
+        showStatus();
+    }
 }
 
 void Broadcaster::discardCopy() {
