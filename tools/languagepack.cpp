@@ -1,6 +1,7 @@
 #include "tools/languagepack.h"
 
 #include "platform/inifile.h"
+#include "platform/paths.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -304,6 +305,17 @@ void LanguageTexts::setText(LanguageDialog dialog, const QString &key, const QSt
 const QList<LanguageEntry> &languageEntries() {
     static const QList<LanguageEntry> entries = buildEntries();
     return entries;
+}
+
+QString languagePackFile(const ProgramPaths &paths) {
+    const QString name = u"lang.pak"_s;
+    // The data folders begin with the program folder.
+    for (const QString &folder : paths.dataFolders()) {
+        const QString file = folder + u'/' + name;
+        if (QFileInfo::exists(file))
+            return file;
+    }
+    return paths.programFile(name);
 }
 
 QStringList readLanguageNames(const QString &pakFile, QString *refusal) {

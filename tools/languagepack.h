@@ -60,6 +60,11 @@ const QList<LanguageEntry> &languageEntries();
 
 inline constexpr auto kEnglishLanguage = "English";
 
+class ProgramPaths;
+// The lang.pak to read: the program folder's own, else the one that ships with the program (the
+// first data folder that holds one); the program folder's name when there is none at all.
+QString languagePackFile(const ProgramPaths &paths);
+
 // The language names that lang.pak declares, in order; empty for a missing file.
 // refusal: why a lang.pak that is there was not read (see IniFile::refusal).
 QStringList readLanguageNames(const QString &pakFile, QString *refusal = nullptr);
