@@ -316,7 +316,7 @@ void MainWindowUi::setupUi(QMainWindow *mainWindow, const CommandTable &commands
 
     // Placed from the measured texts, so that a wider font does not run them into each other.
     const ButtonRowLayout row =
-        buttonRowLayout(kWindowWidth, false, Label3->width(), Label1->width());
+        buttonRowLayout(kWindowWidth, false, rowTextWidths(layoutWidgets()));
     SoundLevel->setGeometry(row.slidersLeft, 6, row.volumeSliderWidth, 22);
     SoundLevel2->setGeometry(row.slidersLeft, 6, row.volumeSliderWidth, 22);
     TrackBar1->setGeometry(row.slidersLeft, 36, row.zoomSliderWidth, 22);

@@ -185,6 +185,7 @@ void ToolCommands::selectLanguage(const QString &name) {
         m_core.commands().restoreEnglishCaptions();
         m_core.settings().language = name;
         applyDialogLanguage();
+        emit languageApplied();
         return;
     }
     // Without lang.pak a stored foreign name stays stored but is not applied.
@@ -197,6 +198,7 @@ void ToolCommands::selectLanguage(const QString &name) {
         m_core.settings().language = name;
         applyDialogLanguage();
         m_window.update();
+        emit languageApplied();
     }
 }
 

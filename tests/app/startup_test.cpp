@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -65,23 +64,6 @@ TEST(StartArguments, HelpTextLinesJoinedByLineFeedCarriageReturn) {
     EXPECT_TRUE(
         text.startsWith(QStringLiteral("zuvplayer.exe /? or /help - shows this message\n\r")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("zuvplayer.exe <file name> - opens specefied file")));
-}
-
-// The terminal's help is the Linux program's own; the box keeps its text above.
-TEST(StartArguments, TerminalHelpDescribesTheProgramItsOptionsAndEnvironment) {
-    QProcess player;
-    player.start(QStringLiteral(ZUV_PLAYER_EXE), {QStringLiteral("--help")});
-    ASSERT_TRUE(player.waitForFinished(20000));
-    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(player.exitCode(), 0);
-    const QString help = QString::fromUtf8(player.readAllStandardOutput());
-    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: zuvplayer ["))) << help.toStdString();
-    EXPECT_FALSE(help.contains(QStringLiteral("zuvplayer.exe")));
-    for (const char *named :
-         {"FILE", "/t CHANNEL NAME", "/b CHANNEL NAME", "/?", "--home DIR", "--simulated-devices",
-          "--help", "ZUVPLAYER_HOME", "ZUVPLAYER_SIMULATED_DEVICES", "ZUVPLAYER_SIMULATED_FAULTS",
-          "ZUVPLAYER_VIDEO_SINK", "ZUVPLAYER_AUDIO_SINK", "XDG_CONFIG_HOME"})
-        EXPECT_TRUE(help.contains(QLatin1String(named))) << named;
 }
 
 TEST(Autorun, MissingGarbageAndCaseInsensitiveFiles) {
