@@ -83,6 +83,10 @@ private:
 // Nullopt when lang.pak does not exist.
 std::optional<LanguageSection> readLanguageSection(const QString &pakFile, const QString &language);
 
+// The control's hint, which also names it to screen readers when it shows no text of its own
+// (glyph and letter buttons, sliders) and describes it when it does.
+void setHint(QWidget *widget, const QString &hint);
+
 // Give the main window's controls and the dialog slots their texts. The menu items' captions
 // are the command table's, which takes them from the same keys.
 void applyEnglishTexts(QWidget *mainWindow, LanguageTexts &texts);

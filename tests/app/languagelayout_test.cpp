@@ -125,16 +125,14 @@ void expectDialogFits(QWidget *dialog, LanguageDialog which, const LanguageTexts
     dialog->hide();
 }
 
-} // namespace
-
-// The main window and the dialogs in a language whose words are longer than the English ones:
-// the row and the dialogs are laid out from the texts as measured, so nothing is cut, nothing
-// runs into its neighbour and the window grows as wide as its button row needs.
-TEST(LanguageLayout, LongerWordsAreNeitherCutNorRunIntoEachOther) {
+// The main window and the dialogs in the pack's language: the row and the dialogs are laid out
+// from the texts as measured, so nothing is cut, nothing runs into its neighbour and the window
+// grows as wide as its button row needs.
+void expectLanguageFits(const QByteArray &pack, const QString &name, const QString &volume) {
     AppFixture app;
     QFile pak(app.programFile(QStringLiteral("lang.pak")));
     ASSERT_TRUE(pak.open(QIODevice::WriteOnly));
-    pak.write(longerPack(QStringLiteral("Longer")));
+    pak.write(pack);
     pak.close();
     TForm1 *form = app.start();
     ASSERT_TRUE(form);
@@ -146,12 +144,12 @@ TEST(LanguageLayout, LongerWordsAreNeitherCutNorRunIntoEachOther) {
 
     QAction *language = nullptr;
     for (QAction *item : form->ui.Language1->actions())
-        if (item->text() == u"Longer")
+        if (item->text() == name)
             language = item;
     ASSERT_TRUE(language);
     language->trigger();
     settle();
-    ASSERT_EQ(form->ui.Label3->text(), longer(QStringLiteral("Volume")));
+    ASSERT_EQ(form->ui.Label3->text(), volume);
     EXPECT_GT(form->width(), englishWidth);
     expectTextsFit(form);
 
@@ -181,4 +179,15 @@ TEST(LanguageLayout, LongerWordsAreNeitherCutNorRunIntoEachOther) {
     expectDialogFits(windows.Form9, LanguageDialog::ChannelSetup, texts);
     expectDialogFits(windows.ColorControlForm, LanguageDialog::ImageSettings, texts);
     app.close();
+}
+
+} // namespace
+
+// Each word of every text 40 % longer than in English, and the German pack that ships.
+TEST(LanguageLayout, LongerWordsAreNeitherCutNorRunIntoEachOther) {
+    expectLanguageFits(longerPack(QStringLiteral("Longer")), QStringLiteral("Longer"),
+                       longer(QStringLiteral("Volume")));
+    QFile shipped(QStringLiteral(ZUV_TEST_BINARY_DIR "/lang.pak"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    expectLanguageFits(shipped.readAll(), QStringLiteral("Deutsch"), QStringLiteral("Lautstärke"));
 }
