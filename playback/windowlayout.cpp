@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -121,9 +122,23 @@ void WindowLayout::compactOn(bool cardMode) {
         m_ui.Panel5->hide();
         m_ui.Splitter2->hide();
     }
+    // The shorter row's narrowest width, before the window narrows to it.
+    m_ui.Panel1->setMinimumWidth(buttonRowLayout(0, true).minimumWidth);
+    settleMinimumSize();
     const int change = compactWidthChange(cardMode);
     const QRect bounds = m_window.geometry();
     m_window.setGeometry(bounds.adjusted(change / 2, 0, change / 2 - change, 0));
+}
+
+void WindowLayout::settleMinimumSize() {
+    // The window's narrowest size follows its shown panels only at the next layout pass; a
+    // geometry set before that would still be held to the old one. Inner layout first.
+    for (QWidget *widget : {m_ui.Panel1->parentWidget(), &m_window}) {
+        if (QLayout *layout = widget->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    }
 }
 
 void WindowLayout::compactOff(bool cardMode) {
@@ -154,6 +169,7 @@ void WindowLayout::smallWindowOn(const SmallBounds &small) {
     for (QWidget *w : {m_ui.Panel1, m_ui.Panel2, m_ui.Panel3, m_ui.Panel4, m_ui.Panel5,
                        m_ui.Splitter1, m_ui.Splitter2, static_cast<QWidget *>(m_ui.StatusBar1)})
         w->hide();
+    settleMinimumSize();
     m_window.setGeometry(small.left, small.top, small.width,
                          std::max(1, small.storedHeight - kSmallHeightCorrection));
     for (QAction *item : m_ui.smallWindowItems)

@@ -120,6 +120,8 @@ public:
     static constexpr int kChannelPanelWidth = 145;
 
 private:
+    void settleMinimumSize();
+
     LayoutWidgets m_ui;
     QWidget &m_window;
     bool m_small = false;
