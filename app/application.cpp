@@ -47,6 +47,49 @@ bool wantsTerminalHelp(int argc, char **argv) {
     return false;
 }
 
+// What --help prints: how to start this program, its options and the environment it reads. The
+// "/?" box keeps its own text.
+const char *const kTerminalHelp =
+    R"(Usage: zuvplayer [OPTION]... [FILE | /t CHANNEL NAME | /b CHANNEL NAME | /? | /help]
+
+Watch and share television, files, discs and network streams.
+
+Arguments:
+  FILE                  open and play the file (or an mms://, mmsh://, http(s):// or rtsp://
+                        address)
+  /t CHANNEL NAME       start TV mode on the named channel (case-sensitive; up to five words
+                        may be given without quotes); the channel is tuned once the card's
+                        routing and standard are recorded (the first OK of Settings > Video
+                        Options in TV mode), before that TV starts on the card's own settings
+  /b CHANNEL NAME       start broadcasting TV on the named channel
+  /?, /help             show the command-line help in a message box
+  Without an argument, autorun.inf in the program folder names a file to play.
+
+Options:
+  --home DIR            keep the program folder (lang.pak, channels.xml, dev.txt, ...) in DIR
+                        (also --home=DIR)
+  --simulated-devices   list a simulated TV card, audio capture device and sound mixer first
+  --help                show this help and exit
+  Qt's own options (-platform, -style, -display, ...) are accepted as well.
+
+Environment:
+  ZUVPLAYER_HOME                 the program folder, as --home (--home wins)
+  ZUVPLAYER_SIMULATED_DEVICES=1  as --simulated-devices
+  ZUVPLAYER_SIMULATED_FAULTS     failures of the simulated card, comma separated: no-crossbar,
+                                 no-decoder, no-tuner, no-stream-config, no-videoinfo,
+                                 refuse-format, busy, disappear
+  ZUVPLAYER_VIDEO_SINK           a gst-launch description of the video sink to use
+  ZUVPLAYER_AUDIO_SINK           a gst-launch description of the audio sink to use
+  ZUVPLAYER_EXIT_AT_FIRST_PAINT  (benchmarks) end at the first paint, saving nothing
+  ZUVPLAYER_EXIT_AT_FIRST_FRAME  (benchmarks) end at the first frame, saving nothing
+  XDG_CONFIG_HOME                settings: $XDG_CONFIG_HOME/zuvplayer/registry.sqlite
+  XDG_DATA_HOME                  program folder of an installed player:
+                                 $XDG_DATA_HOME/zuvplayer
+  XDG_RUNTIME_DIR                the single-instance lock
+
+See zuvplayer(1) for more.
+)";
+
 // Ends the process when the next frame leaves the TV preview's converter.
 std::chrono::steady_clock::time_point tvStart;
 
@@ -81,8 +124,7 @@ int runApplication(int argc, char **argv) {
     // long before the hard limit does.
     raiseOpenFileLimit();
     if (wantsTerminalHelp(argc, argv)) {
-        std::printf("%s\n", qPrintable(commandLineHelpText().replace(QStringLiteral("\n\r"),
-                                                                     QStringLiteral("\n"))));
+        std::fputs(kTerminalHelp, stdout);
         return 0;
     }
     // GStreamer loads its plugin registry while Qt connects to the display.

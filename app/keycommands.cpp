@@ -111,6 +111,9 @@ bool KeyCommands::eventFilter(QObject *watched, QEvent *event) {
     }
 
     const auto *key = static_cast<const QKeyEvent *>(event);
+    // Tab and Backtab move the focus from control to control, wherever it is.
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        return QObject::eventFilter(watched, event);
     KeyPress press;
     press.key = key->key();
     press.modifiers = key->modifiers();

@@ -123,6 +123,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     broadcast.dialogOwner = [this]() -> QWidget * { return m_dialogOwner; };
     broadcast.askMediaFile = [this] {
         FileDialogOptions options;
+        options.title = QStringLiteral("Broadcast From File");
         options.filter = mediaFileFilter();
         return m_services.dialogs->getOpenFileName(m_dialogOwner, options);
     };
@@ -324,6 +325,7 @@ void PlayerCore::Open1Click(bool custom) {
         ScheduledFile.clear();
     } else {
         FileDialogOptions options;
+        options.title = QStringLiteral("Open Video File");
         options.filter = mediaFileFilter();
         const QStringList files = m_services.dialogs->getOpenFileNames(m_dialogOwner, options);
         if (!files.isEmpty()) {
@@ -415,6 +417,7 @@ void PlayerCore::Add1Click() {
         return;
     }
     FileDialogOptions options;
+    options.title = QStringLiteral("Add to Playlist");
     options.filter = mediaFileFilter();
     const QStringList files = m_services.dialogs->getOpenFileNames(m_dialogOwner, options);
     for (auto file = files.rbegin(); file != files.rend(); ++file)
@@ -768,6 +771,7 @@ void PlayerCore::HideSubtitle1Click() {
 
 void PlayerCore::BrowseforSubtitle1Click() {
     FileDialogOptions options;
+    options.title = QStringLiteral("Browse For Subtitle");
     options.filter = QStringLiteral("Subtitle Files|*.sub;*.srt;*.txt|All Files|*.*;");
     options.initialFolder = currentFile().isEmpty() ? m_services.paths.programFolder()
                                                     : QFileInfo(currentFile()).absolutePath();
@@ -790,6 +794,7 @@ void PlayerCore::DVD1Click() {
         return;
     }
     FileDialogOptions options;
+    options.title = QStringLiteral("Open DVD");
     options.filter = QStringLiteral("VIDEO_TS.IFO|VIDEO_TS.IFO|IFO Files|*.IFO");
     const QString path = m_services.dialogs->getOpenFileName(m_dialogOwner, options);
     if (path.isEmpty())

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing ZUV Player need (only those
-# missing), then configures and builds into ./build (or $BUILD_DIR).
+# missing), then configures and builds into ./build (or $BUILD_DIR): every target, or only those
+# named in $BUILD_TARGETS (blank separated).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,8 +13,9 @@ packages=(
     libsqlite3-dev libsodium-dev libgumbo-dev libx11-dev libxss-dev
     libgsf-1-dev libasound2-dev
     libgtest-dev libgmock-dev
-    # install and package: icon sizes, the Debian package and its checks
-    librsvg2-bin dpkg-dev file desktop-file-utils appstream
+    # install and package: icon sizes, the Debian package and its checks (lintian, and man to
+    # check the manual pages)
+    librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian man-db gzip
     # run: decoders, encoders for the generated clips, video output
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools gstreamer1.0-x
@@ -58,4 +60,8 @@ fi
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
     ${CMAKE_ARGS:-}
-cmake --build "$build_dir" --parallel "$(nproc)"
+targets=()
+for target in ${BUILD_TARGETS:-}; do
+    targets+=(--target "$target")
+done
+cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"

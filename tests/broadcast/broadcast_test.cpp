@@ -136,7 +136,9 @@ protected:
         hooks.setStatus = [this](const QString &text) { status = text; };
         hooks.dialogOwner = [] { return nullptr; };
         hooks.askMediaFile = [this] {
-            return dialogs.getOpenFileName(nullptr, FileDialogOptions{});
+            FileDialogOptions options;
+            options.title = QStringLiteral("Broadcast From File");
+            return dialogs.getOpenFileName(nullptr, options);
         };
         hooks.showLogoWithoutPreview = [this] { ++logos; };
         hooks.screenCast = [this]() -> std::unique_ptr<ScreenCast> {

@@ -97,15 +97,22 @@ TEST(Program, PlaysAFileAndSavesItsSettingsOnSigterm) {
     EXPECT_EQ(decodeRegDword(*count), 0u);
 }
 
+// The terminal's help describes this program, its options and the environment it reads; the
+// "/?" box keeps its own text.
 TEST(Program, HelpOnTheTerminal) {
     ProgramRun run;
     run.process.setProcessEnvironment(run.environment(QStringLiteral(":0")));
     run.process.start(QStringLiteral(ZUV_PLAYER_EXE), {QStringLiteral("--help")});
     ASSERT_TRUE(run.process.waitForFinished(10000));
     EXPECT_EQ(run.process.exitCode(), 0);
-    const QByteArray out = run.process.readAllStandardOutput();
-    EXPECT_TRUE(out.startsWith("zuvplayer.exe /? or /help - shows this message\n"));
-    EXPECT_EQ(out.count('\n'), 4);
+    const QString help = QString::fromUtf8(run.process.readAllStandardOutput());
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: zuvplayer ["))) << help.toStdString();
+    EXPECT_FALSE(help.contains(QStringLiteral("zuvplayer.exe")));
+    for (const char *named :
+         {"FILE", "/t CHANNEL NAME", "/b CHANNEL NAME", "/?", "--home DIR", "--simulated-devices",
+          "--help", "ZUVPLAYER_HOME", "ZUVPLAYER_SIMULATED_DEVICES", "ZUVPLAYER_SIMULATED_FAULTS",
+          "ZUVPLAYER_VIDEO_SINK", "ZUVPLAYER_AUDIO_SINK", "XDG_CONFIG_HOME"})
+        EXPECT_TRUE(help.contains(QLatin1String(named))) << named;
 }
 
 TEST(Program, CorruptRegistryIsMovedAsideAndStartUpGoesOn) {

@@ -6,6 +6,7 @@
 #include "platform/filtergraph.h"
 #include "platform/paths.h"
 #include "tools/helppages.h"
+#include "tools/languagepack.h"
 
 #include <QAction>
 #include <QDir>
@@ -253,7 +254,8 @@ TEST(HelpPages, HostTexts) {
 }
 
 // An installed program's "bin" may be writable (~/.local/bin); its own files still go to the
-// data home, and the help documents are found under the prefix's share folder.
+// data home, and the help documents and the shipped language pack are found under the prefix's
+// share folder, until the program folder has a language pack of its own.
 TEST(HelpPages, InstalledLayoutUsesTheDataHomeAndFindsItsDocuments) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -279,4 +281,10 @@ TEST(HelpPages, InstalledLayoutUsesTheDataHomeAndFindsItsDocuments) {
     ASSERT_EQ(shell.calls().size(), 1);
     EXPECT_EQ(shell.calls().first().target,
               QDir::cleanPath(share + QStringLiteral("/features.mht")));
+
+    EXPECT_EQ(languagePackFile(paths), paths.programFile(QStringLiteral("lang.pak")));
+    writeFile(share + QStringLiteral("/lang.pak"), "[Declarations]\r\ncount=0\r\n");
+    EXPECT_EQ(languagePackFile(paths), QDir::cleanPath(share + QStringLiteral("/lang.pak")));
+    writeFile(paths.programFile(QStringLiteral("lang.pak")), "[Declarations]\r\ncount=0\r\n");
+    EXPECT_EQ(languagePackFile(paths), paths.programFile(QStringLiteral("lang.pak")));
 }
