@@ -187,14 +187,16 @@ std::optional<EncoderConfig> parseProfileText(const QByteArray &utf16, QString *
             const QString major = a.text("majortype").toUpper();
             const int number = int(a.number("streamnumber"));
             const int bitrate = int(a.number("bitrate"));
+            const int window = int(a.number("bufferwindow"));
             if (major == kAudioMajorType && !config.audio) {
                 current = Kind::Audio;
-                config.audio = AudioStreamConfig{number, bitrate, 0, 0, 0};
+                config.audio = AudioStreamConfig{number, bitrate, window, 0, 0, 0};
             } else if (major == kVideoMajorType && !config.video) {
                 current = Kind::Video;
                 config.video = VideoStreamConfig{};
                 config.video->streamNumber = number;
                 config.video->bitrate = bitrate;
+                config.video->bufferWindow_ms = window;
             } else {
                 fail(error, QStringLiteral("the profile has a stream this program cannot send"));
                 return std::nullopt;
@@ -297,17 +299,19 @@ std::optional<EncoderConfig> ApplyStreamProfile(const QString &programFolder,
     return config;
 }
 
-QByteArray videoEncoderFactory(const QByteArray &fourcc, QString *substitute) {
-    if (substitute)
-        substitute->clear();
+VideoEncoding videoEncoding(const QByteArray &fourcc, QString *fallback) {
+    if (fallback)
+        fallback->clear();
     if (fourcc == "WMV1")
-        return "avenc_wmv1";
+        return {"wmv1", "WMV1"};
     if (fourcc == "WMV2")
-        return "avenc_wmv2";
-    if (substitute)
-        *substitute = QStringLiteral("no %1 encoder here, encoding as wmv2")
-                          .arg(QString::fromLatin1(fourcc).toLower());
-    return "avenc_wmv2";
+        return {"wmv2", "WMV2"};
+    if (fourcc == "MP4S")
+        return {"mpeg4", "MP4S"};
+    if (fallback)
+        *fallback = QStringLiteral("no %1 encoder here, encoding as wmv2")
+                        .arg(QString::fromLatin1(fourcc).toLower());
+    return {"wmv2", "WMV2"};
 }
 
 } // namespace zuv

@@ -11,6 +11,8 @@ packages=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     libsqlite3-dev libsodium-dev libgumbo-dev libx11-dev libxss-dev
     libgsf-1-dev libasound2-dev
+    # build: the broadcast's video encoder
+    libavcodec-dev libavutil-dev
     libgtest-dev libgmock-dev
     # install and package: icon sizes, the Debian package and its checks
     librsvg2-bin dpkg-dev file desktop-file-utils appstream

@@ -168,15 +168,24 @@ TEST(ApplyStreamProfile, Failures) {
     EXPECT_FALSE(failure.detail.isEmpty());
 }
 
-TEST(VideoEncoders, SubstitutesAreNamed) {
-    QString note;
-    EXPECT_EQ(videoEncoderFactory("WMV1", &note), "avenc_wmv1");
-    EXPECT_TRUE(note.isEmpty());
-    EXPECT_EQ(videoEncoderFactory("WMV2", &note), "avenc_wmv2");
-    EXPECT_TRUE(note.isEmpty());
-    for (const char *fourcc : {"WMV3", "MSS2", "MP4S"}) {
-        EXPECT_EQ(videoEncoderFactory(fourcc, &note), "avenc_wmv2");
-        EXPECT_FALSE(note.isEmpty());
+TEST(VideoEncoders, EachFourccHasItsEncoderOrANamedFallback) {
+    const struct {
+        const char *fourcc;
+        const char *codec;
+        const char *sentAs;
+        bool fallback;
+    } cases[] = {
+        {"WMV1", "wmv1", "WMV1", false},  {"WMV2", "wmv2", "WMV2", false},
+        {"MP4S", "mpeg4", "MP4S", false}, {"WMV3", "wmv2", "WMV2", true},
+        {"MSS2", "wmv2", "WMV2", true},
+    };
+    for (const auto &c : cases) {
+        QString note = QStringLiteral("stale");
+        const VideoEncoding encoding = videoEncoding(c.fourcc, &note);
+        EXPECT_EQ(encoding.codec, c.codec) << c.fourcc;
+        EXPECT_EQ(encoding.fourcc, c.sentAs) << c.fourcc;
+        EXPECT_EQ(note.contains(QString::fromLatin1(c.fourcc).toLower()), c.fallback) << c.fourcc;
+        EXPECT_EQ(note.isEmpty(), !c.fallback) << c.fourcc;
     }
 }
 
