@@ -32,6 +32,8 @@ packages=(
     # tests: ffprobe and ffmpeg, an independent mmsh:// client for the broadcast server; ffmpeg
     # also encodes the small DVD's clips
     ffmpeg
+    # tests: VLC (cvlc), a second mmsh:// client that decodes the broadcast
+    vlc-bin vlc-plugin-base
     # tests: a private PipeWire daemon (and pw-link, pw-dump) behind the screen cast portal double
     pipewire-bin
 )

@@ -35,6 +35,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -360,6 +361,62 @@ TEST_F(BroadcastTest, TheStreamCarriesTheProfilesVideoBitrate) {
     QByteArray out;
     const double bitrate = deliveredVideoBitrate(url(), 6, &out);
     EXPECT_NEAR(bitrate, 400000, 400000 * 0.2) << out.right(2000).toStdString();
+}
+
+TEST_F(BroadcastTest, VlcPlaysTheBroadcastInEitherCodec) {
+    const QString vlc = QStandardPaths::findExecutable(QStringLiteral("cvlc"));
+    if (vlc.isEmpty())
+        GTEST_SKIP() << "VLC is not installed (scripts/setup-debian.sh installs it)";
+    // VLC refuses to run as root; then it runs as nobody, in a folder it may write.
+    QStringList command{vlc};
+    if (::geteuid() == 0) {
+        command =
+            QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                        QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), vlc};
+        ASSERT_TRUE(QFile::setPermissions(folder.path(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                              QFileDevice::WriteOther | QFileDevice::ExeOther));
+    }
+    for (const int codec : {1, 3}) { // WMV2, MP4S
+        SCOPED_TRACE(codec);
+        settings.codec = codec;
+        settings.port = QString::number(freePort());
+        ASSERT_TRUE(startFile(test::clip(test::ClipKind::VideoWithAudio)));
+        // VLC decodes the pictures to encode them again, into a file ffprobe counts.
+        const QString dump = folder.filePath(QStringLiteral("vlc%1.ts").arg(codec));
+        QProcess player;
+        player.setProcessEnvironment([this] {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), folder.path());
+            return environment;
+        }());
+        player.setProcessChannelMode(QProcess::MergedChannels);
+        player.start(command.first(),
+                     command.mid(1) +
+                         QStringList{QStringLiteral("-q"), QStringLiteral("--play-and-exit"),
+                                     QStringLiteral("--network-caching=300"), url(),
+                                     QStringLiteral("--sout=#transcode{vcodec=mp2v,vb=800,"
+                                                    "acodec=none}:std{access=file,mux=ts,dst=%1}")
+                                         .arg(dump)});
+        const auto frames = [&dump] {
+            QByteArray out;
+            run(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                 QStringLiteral("-select_streams"), QStringLiteral("v"),
+                 QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"),
+                 QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), dump},
+                &out);
+            return out.split('\n').first().trimmed().toInt();
+        };
+        // A second of pictures; the clip lasts ten.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frames() >= 25; }, 9000))
+            << player.readAll().toStdString();
+        player.terminate();
+        player.waitForFinished(5000);
+        broadcaster->stop();
+        graph.clearGraph();
+    }
 }
 
 TEST_F(BroadcastTest, TwoViewersAtOnceAndALateOneStartsAtAKeyFrame) {
