@@ -246,22 +246,23 @@ TEST_F(BroadcastTest, FfprobeSeesBothStreamsAtTheProfileSize) {
     EXPECT_EQ(codecs, (QStringList{QStringLiteral("wmav2"), QStringLiteral("wmv2")}));
 }
 
-// The stream numbers of an ASF header and the kinds their media type GUIDs name.
-QMap<int, QString> streamKinds(const QByteArray &header) {
+// The stream numbers of an ASF header and the kinds their media type GUIDs name, in header order:
+// "1 audio, 2 video".
+std::string streamKinds(const QByteArray &header) {
     // Stream Properties Object, Audio Media and Video Media, as they lie in the file.
     const QByteArray properties = QByteArray::fromHex("9107DCB7B7A9CF118EE600C00C205365");
     const QByteArray audio = QByteArray::fromHex("409E69F84D5BCF11A8FD00805F5C442B");
     const QByteArray video = QByteArray::fromHex("C0EF19BC4D5BCF11A8FD00805F5C442B");
-    QMap<int, QString> kinds;
+    QStringList kinds;
     for (qsizetype at = header.indexOf(properties); at >= 0 && at + 74 <= header.size();
          at = header.indexOf(properties, at + 1)) {
         const QByteArray type = header.mid(at + 24, 16);
         const int number = qFromLittleEndian<quint16>(header.constData() + at + 72) & 0x7F;
-        kinds.insert(number, type == audio   ? QStringLiteral("audio")
-                             : type == video ? QStringLiteral("video")
-                                             : QStringLiteral("other"));
+        kinds << QStringLiteral("%1 %2").arg(number).arg(type == audio   ? u"audio"
+                                                         : type == video ? u"video"
+                                                                         : u"other");
     }
-    return kinds;
+    return kinds.join(QStringLiteral(", ")).toStdString();
 }
 
 // ffprobe's streams of the broadcast, by type.
@@ -308,8 +309,7 @@ TEST_F(BroadcastTest, TheHeaderDeclaresTheProfilesCodecStreamNumbersAndBitrates)
         EXPECT_EQ(audio.value(QLatin1String("bit_rate")).toString(), QLatin1String("128040"));
         Viewer plain(port(), false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return plain.received.size() > 4000; }, 5000));
-        EXPECT_EQ(streamKinds(plain.received.mid(plain.bodyStart())),
-                  (QMap<int, QString>{{1, QStringLiteral("audio")}, {2, QStringLiteral("video")}}));
+        EXPECT_EQ(streamKinds(plain.received.mid(plain.bodyStart())), "1 audio, 2 video");
         EXPECT_EQ(decodedFrames(url(), 5, &out), 5) << out.toStdString();
         broadcaster->stop();
         graph.clearGraph();
