@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -239,6 +240,16 @@ std::optional<EncoderConfig> parseProfileText(const QByteArray &utf16, QString *
         (config.video->bitrate <= 0 || config.video->width <= 0 || config.video->height <= 0 ||
          config.video->frameTime_100ns <= 0 || config.video->fourcc.isEmpty())) {
         fail(error, QStringLiteral("the profile's video stream is incomplete"));
+        return std::nullopt;
+    }
+    // The muxer numbers streams from 1 in the order they join it; the profile's numbers must be
+    // those.
+    const int audioNumber = config.audio ? config.audio->streamNumber : 0;
+    const int videoNumber = config.video ? config.video->streamNumber : 0;
+    const int streams = (config.audio ? 1 : 0) + (config.video ? 1 : 0);
+    if (std::max(audioNumber, videoNumber) != streams || audioNumber == videoNumber ||
+        std::min(audioNumber, videoNumber) < 0) {
+        fail(error, QStringLiteral("the profile's streams are not numbered from 1"));
         return std::nullopt;
     }
     return config;

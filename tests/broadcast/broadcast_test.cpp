@@ -316,6 +316,11 @@ TEST_F(BroadcastTest, TheHeaderDeclaresTheProfilesCodecStreamNumbersAndBitrates)
     }
     // Only the codecs without an encoder here fall back, and the log says so.
     EXPECT_FALSE(log.lines().join(u'\n').contains(QStringLiteral("encoding as wmv2")));
+    settings.codec = 0; // V9
+    QString why;
+    EXPECT_TRUE(broadcaster->streamProfile(settings, &why)) << why.toStdString();
+    EXPECT_TRUE(
+        log.lines().join(u'\n').contains(QStringLiteral("no wmv3 encoder here, encoding as wmv2")));
 }
 
 // The video bits a viewer receives per second, as ffprobe counts them over `seconds` of stream.

@@ -59,6 +59,13 @@ TEST(BaseProfiles, AllTwentyFiveExistAndParse) {
             ASSERT_TRUE(config) << name.toStdString() << ": " << error.toStdString();
             EXPECT_EQ(config->audio.has_value(), codec != 5) << name.toStdString();
             EXPECT_EQ(config->video.has_value(), codec != 6) << name.toStdString();
+            // Audio first where there is audio, as the texts number them.
+            if (config->audio) {
+                EXPECT_EQ(config->audio->streamNumber, 1) << name.toStdString();
+            }
+            if (config->video) {
+                EXPECT_EQ(config->video->streamNumber, codec == 5 ? 1 : 2) << name.toStdString();
+            }
             if (codec != 5)
                 ++count;
         }
@@ -149,6 +156,19 @@ TEST(ApplyStreamProfile, PatchesParsesRetypesAndLeavesNoFile) {
     ASSERT_TRUE(standard);
     EXPECT_EQ(standard->audio->bitrate, 128040);
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ParseProfile, StreamsNotNumberedFromOneAreRefused) {
+    const QString base = text(baseProfileText(DetermineProfile(1, 150)));
+    ASSERT_TRUE(base.contains(QStringLiteral("streamnumber=\"2\"")));
+    for (const char *number : {"1", "3"}) {
+        QString renumbered = base;
+        renumbered.replace(QStringLiteral("streamnumber=\"2\""),
+                           QStringLiteral("streamnumber=\"%1\"").arg(QLatin1String(number)));
+        QString error;
+        EXPECT_FALSE(parseProfileText(utf16(renumbered), &error)) << number;
+        EXPECT_TRUE(error.contains(QStringLiteral("numbered"))) << error.toStdString();
+    }
 }
 
 TEST(ApplyStreamProfile, Failures) {
