@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "core/startup.h"
 #include "platform/dataprotection.h"
+#include "platform/descriptors.h"
 #include "platform/globalhotkeys.h"
 #include "platform/gstfiltergraph.h"
 #include "platform/localpath.h"
@@ -76,6 +77,9 @@ void exitAtTvFirstFrame(GstElement *pipeline) {
 } // namespace
 
 int runApplication(int argc, char **argv) {
+    // The servers hold a descriptor per viewer; a desktop's default soft limit of 1024 runs out
+    // long before the hard limit does.
+    raiseOpenFileLimit();
     if (wantsTerminalHelp(argc, argv)) {
         std::printf("%s\n", qPrintable(commandLineHelpText().replace(QStringLiteral("\n\r"),
                                                                      QStringLiteral("\n"))));

@@ -2,6 +2,7 @@
 
 #include "app/capturecommands.h"
 #include "app/mainwindow.h"
+#include "app/relaybox.h"
 #include "app/secondarywindows.h"
 #include "core/playercore.h"
 
@@ -211,6 +212,8 @@ void TForm13::buildControls() {
                                                        DenyRemoteChannel, BroadcastWindowButton})
         optionsLayout->addWidget(w);
     broadcastLayout->addWidget(options);
+    Relay = new RelayBox(broadcast);
+    broadcastLayout->addWidget(Relay);
     broadcastLayout->addStretch();
     PageControl1->addTab(broadcast, u"Broadcast Mode"_s);
 
@@ -334,6 +337,7 @@ ControlPanelState TForm13::controls() const {
     s.saveBroadcast = SaveBroadcast->isChecked();
     s.callvoteMode = CallvoteMode->isChecked();
     s.denyRemoteChannel = DenyRemoteChannel->isChecked();
+    s.relay = Relay->controls();
     return s;
 }
 
@@ -368,6 +372,7 @@ void TForm13::showControls(const ControlPanelState &s) {
     SaveBroadcast->setChecked(s.saveBroadcast);
     CallvoteMode->setChecked(s.callvoteMode);
     DenyRemoteChannel->setChecked(s.denyRemoteChannel);
+    Relay->setControls(s.relay);
 }
 
 void TForm13::GatherInfo() {

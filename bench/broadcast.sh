@@ -12,6 +12,7 @@
 # Usage: bench/broadcast.sh [build-dir] [seconds] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 build_dir=${1:-build}
 seconds=${2:-20}
 rounds=${3:-3}
@@ -123,11 +124,11 @@ wait "$late_pid" 2>/dev/null || true
 
 echo "$config"
 echo "seconds per run: $seconds (the machine may be loaded by other work: compare within one run)"
-printf '%s\n' "${vs_reference[@]}" | median |
-    awk '{ printf "broadcast cpu against ffmpeg to asf cpu: ratio %.2f, the median of the rounds (target: at most 1.1)\n", $1 }'
+ratio "broadcast cpu against ffmpeg to asf (median of rounds)" "$(printf '%s\n' "${vs_reference[@]}" | median)" 1 1.1
 echo "viewers at the end: $(cat "$work/viewers-1") and $(cat "$work/viewers-32")"
-printf '%s\n' "${many_vs_one[@]}" | median |
-    awk '{ printf "32 viewers cpu against 1 viewer cpu: ratio %.2f, the median of the rounds (target: at most 1.1)\n", $1 }'
+ratio "32 viewers cpu against 1 viewer (median of rounds)" "$(printf '%s\n' "${many_vs_one[@]}" | median)" 1 1.1
 echo "late viewers' first frames (ms): ${late_times[*]}"
-awk -v a="$late_ms" -v k="$keyint_ms" \
-    'BEGIN { printf "late viewer first frame (median) %.2f s, key-frame interval %.2f s: ratio %.2f (target: at most %.2f)\n", a / 1000, k / 1000, a / k, (k + 500) / k }'
+echo "late viewer first frame (median) $late_ms ms, key-frame interval $keyint_ms ms"
+ratio "late viewer first frame against the key-frame interval" "$late_ms" "$keyint_ms" \
+    "$(awk -v k="$keyint_ms" 'BEGIN { printf "%.2f", (k + 500) / k }')"
+exit "$missed"

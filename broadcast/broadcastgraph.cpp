@@ -84,21 +84,30 @@ QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &vid
                            const QByteArray &audioInput, bool live) {
     const QByteArray input = live ? " ! queue max-size-time=2000000000 ! " : " ! ";
     const QByteArray pace = live ? "" : "clocksync ! ";
+    // The relay takes the same scaled picture and sound as the encoders, after one tee each.
+    const bool relay = o.streamRelay.has_value();
     struct Branch {
         int streamNumber;
         QByteArray description;
     };
     std::vector<Branch> branches;
     if (o.config.video) {
-        branches.push_back(
-            {o.config.video->streamNumber,
-             videoInput + input + "videoconvert ! videoscale add-borders=true ! videorate ! " +
-                 videoEncoderDescription(*o.config.video, o.fps) + " ! mux.video_%u "});
+        QByteArray videoBranch =
+            videoInput + input + "videoconvert ! videoscale add-borders=true ! " + "videorate ! " +
+            (relay ? "tee name=relayvt ! " : "") + videoEncoderDescription(*o.config.video, o.fps) +
+            " ! mux.video_%u ";
+        if (relay)
+            videoBranch += relayVideoBranch("relayvt.", *o.streamRelay, o.relayEncoders,
+                                            o.config.video->width, o.config.video->height, o.fps);
+        branches.push_back({o.config.video->streamNumber, videoBranch});
     }
     if (o.config.audio) {
-        branches.push_back({o.config.audio->streamNumber,
-                            audioInput + input + pace + "audioconvert ! audioresample ! " +
-                                audioEncoderDescription(*o.config.audio) + " ! mux.audio_%u "});
+        QByteArray audioBranch = audioInput + input + pace + "audioconvert ! audioresample ! " +
+                                 (relay ? "tee name=relayat ! " : "") +
+                                 audioEncoderDescription(*o.config.audio) + " ! mux.audio_%u ";
+        if (relay)
+            audioBranch += relayAudioBranch("relayat.", *o.streamRelay, o.relayEncoders);
+        branches.push_back({o.config.audio->streamNumber, audioBranch});
     }
     // The muxer numbers its streams in the order their pads are asked for, which is the order
     // of the branches here: the profile's.

@@ -1,5 +1,7 @@
 #include "broadcast/mmshserver.h"
 
+#include "platform/descriptors.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -72,6 +74,8 @@ struct MmshServer::Client {
 MmshServer::MmshServer(QObject *parent) : QObject(parent) {
     m_server = new UnbufferedServer(this);
     connect(m_server, &QTcpServer::newConnection, this, &MmshServer::onConnection);
+    keepAccepting(*m_server, 250,
+                  [](const QString &line) { qWarning("broadcast server: %s", qPrintable(line)); });
     m_sendTimer = new QTimer(this);
     m_sendTimer->setSingleShot(true);
     connect(m_sendTimer, &QTimer::timeout, this, &MmshServer::sendPending);

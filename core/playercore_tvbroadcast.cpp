@@ -41,6 +41,7 @@ BroadcastSettings PlayerCore::broadcastSettings() const {
     b.copyFile = s.broadcastLocalFile;
     b.port = s.broadcastPort;
     b.maxUsers = s.maxUsers;
+    b.relay = s.relay;
     return b;
 }
 
@@ -217,6 +218,7 @@ void PlayerCore::Broadcast1Click() {
                             : QStringLiteral("rendering video on capture pin failed"));
     m_log.add(links.audio ? QStringLiteral("rendering audio success")
                           : QStringLiteral("rendering audio failed"));
+    m_broadcaster->attachRelay(pipeline.get());
     m_graph->adoptPipeline(std::move(pipeline), this,
                            [this](const OpenResult &result) { tvBroadcastOpened(result); });
 }
@@ -231,7 +233,7 @@ void PlayerCore::tvBroadcastOpened(const OpenResult &result) {
     if (!m_tvBroadcastPreview && m_commands.isChecked(QStringLiteral("fs")))
         emit logoRequested();
     tvBroadcastChannelRestore();
-    setStatusPanel(0, QStringLiteral("Broadcasting mode on ZUV Player"));
+    m_broadcaster->broadcastStarted(QStringLiteral("Broadcasting mode on ZUV Player"));
     endOfBroadcastingModule();
 }
 

@@ -27,13 +27,15 @@ packages=(
     dvdauthor
     # tests: a window manager and pointer input for window dragging and desktop mode
     openbox xdotool
-    # benchmarks: gst-play-1.0, the reference player of bench/playback.sh
-    gstreamer1.0-plugins-base-apps
+    # benchmarks: gst-play-1.0 and mpv, the reference players of bench/playback.sh
+    gstreamer1.0-plugins-base-apps mpv
     # tests: ffprobe and ffmpeg, an independent mmsh:// client for the broadcast server; ffmpeg
     # also encodes the small DVD's clips
     ffmpeg
     # tests: VLC (cvlc), a second mmsh:// client that decodes the broadcast
     vlc-bin vlc-plugin-base
+    # tests: nginx with its RTMP module, the streaming server the broadcast relay feeds
+    nginx libnginx-mod-rtmp
     # tests: a private PipeWire daemon (and pw-link, pw-dump) behind the screen cast portal double
     pipewire-bin
 )
