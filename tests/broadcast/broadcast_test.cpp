@@ -414,8 +414,9 @@ TEST_F(BroadcastTest, VlcPlaysTheBroadcastInEitherCodec) {
                 &out);
             return out.split('\n').first().trimmed().toInt();
         };
-        // A second of pictures; the clip lasts ten.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return frames() >= 25; }, 9000))
+        // A second of pictures (VLC first fills the stream's five-second preroll); the clip
+        // lasts ten, and VLC stops at its end.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frames() >= 25; }, 20000))
             << player.readAll().toStdString();
         player.terminate();
         player.waitForFinished(5000);
