@@ -414,7 +414,7 @@ TEST_F(BroadcastTest, VlcPlaysTheBroadcastInEitherCodec) {
                 &out);
             return out.split('\n').first().trimmed().toInt();
         };
-        // A second of pictures (VLC first fills the stream's five-second preroll); the clip
+        // A second of pictures (VLC buffers a few seconds first); the clip
         // lasts ten, and VLC stops at its end.
         EXPECT_TRUE(QTest::qWaitFor([&] { return frames() >= 25; }, 20000))
             << player.readAll().toStdString();
