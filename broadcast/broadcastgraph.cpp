@@ -93,7 +93,7 @@ QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &vid
     std::vector<Branch> branches;
     if (o.config.video) {
         QByteArray videoBranch =
-            videoInput + input + "videoconvert ! videoscale add-borders=true ! " + "videorate ! " +
+            videoInput + input + "videoconvert ! videoscale add-borders=true ! videorate ! " +
             (relay ? "tee name=relayvt ! " : "") + videoEncoderDescription(*o.config.video, o.fps) +
             " ! mux.video_%u ";
         if (relay)

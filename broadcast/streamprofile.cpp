@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -244,11 +243,13 @@ std::optional<EncoderConfig> parseProfileText(const QByteArray &utf16, QString *
     }
     // The muxer numbers streams from 1 in the order they join it; the profile's numbers must be
     // those.
-    const int audioNumber = config.audio ? config.audio->streamNumber : 0;
-    const int videoNumber = config.video ? config.video->streamNumber : 0;
     const int streams = (config.audio ? 1 : 0) + (config.video ? 1 : 0);
-    if (std::max(audioNumber, videoNumber) != streams || audioNumber == videoNumber ||
-        std::min(audioNumber, videoNumber) < 0) {
+    const auto numbered = [streams](const auto &stream) {
+        return !stream || (stream->streamNumber >= 1 && stream->streamNumber <= streams);
+    };
+    if (!numbered(config.audio) || !numbered(config.video) ||
+        (config.audio && config.video &&
+         config.audio->streamNumber == config.video->streamNumber)) {
         fail(error, QStringLiteral("the profile's streams are not numbered from 1"));
         return std::nullopt;
     }

@@ -161,7 +161,7 @@ TEST(ApplyStreamProfile, PatchesParsesRetypesAndLeavesNoFile) {
 TEST(ParseProfile, StreamsNotNumberedFromOneAreRefused) {
     const QString base = text(baseProfileText(DetermineProfile(1, 150)));
     ASSERT_TRUE(base.contains(QStringLiteral("streamnumber=\"2\"")));
-    for (const char *number : {"1", "3"}) {
+    for (const char *number : {"0", "1", "3"}) {
         QString renumbered = base;
         renumbered.replace(QStringLiteral("streamnumber=\"2\""),
                            QStringLiteral("streamnumber=\"%1\"").arg(QLatin1String(number)));
