@@ -144,7 +144,8 @@ GstObjectPtr<GstElement> parse(const QByteArray &description, QString *error) {
 }
 
 GstObjectPtr<GstElement> child(GstElement *pipeline, const char *name) {
-    return adoptGstObject(gst_bin_get_by_name(GST_BIN(pipeline), name));
+    // A full reference already, not a floating one to sink.
+    return GstObjectPtr<GstElement>(gst_bin_get_by_name(GST_BIN(pipeline), name));
 }
 
 // Video encoders put their output 1000 hours late (room for negative decoding times) and say so
