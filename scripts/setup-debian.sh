@@ -12,6 +12,8 @@ packages=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     libsqlite3-dev libsodium-dev libgumbo-dev libx11-dev libxss-dev
     libgsf-1-dev libasound2-dev
+    # build: the broadcast's video encoder
+    libavcodec-dev libavutil-dev
     libgtest-dev libgmock-dev
     # install and package: icon sizes, the Debian package and its checks (lintian, and man to
     # check the manual pages)
@@ -32,6 +34,8 @@ packages=(
     # tests: ffprobe and ffmpeg, an independent mmsh:// client for the broadcast server; ffmpeg
     # also encodes the small DVD's clips
     ffmpeg
+    # tests: VLC (cvlc), a second mmsh:// client that decodes the broadcast
+    vlc-bin vlc-plugin-base
     # tests: nginx with its RTMP module, the streaming server the broadcast relay feeds
     nginx libnginx-mod-rtmp
     # tests: a private PipeWire daemon (and pw-link, pw-dump) behind the screen cast portal double
