@@ -121,6 +121,13 @@ void VideoDisplay::wireVideo() {
                     CoolTrayIcon1DblClick();
             });
     ui.CoolTrayIcon1->setContextMenu(ui.PopupMenu1);
+    // The right button on the picture, the logo or the black around them, and on the full-screen
+    // picture, opens the video pop-up menu.
+    for (QWidget *video : {ui.videoArea, static_cast<QWidget *>(m_videoScreen)}) {
+        video->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(video, &QWidget::customContextMenuRequested, this,
+                [this, video](const QPoint &at) { ui.PopupMenu1->popup(video->mapToGlobal(at)); });
+    }
     // The channel list offers the video pop-up menu; in FM the stations' menu.
     ui.ListBox2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui.ListBox2, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
