@@ -26,6 +26,8 @@ public:
             c.attach(f.Deinterlace);
         else if (c.host.deinterlaceMode() == 2)
             c.attach(f.Deinterlace2);
+        // The card's sound comes from the audio capture device; a broadcast that ended unbound it.
+        c.host.bindChosenAudioCaptureDevice();
         c.graph.setActive(true);
         c.host.restoreTvBassTreble();
         c.host.TVComponents(true);
@@ -44,6 +46,7 @@ public:
         c.graph.clearGraph();
         c.graph.setActive(false);
         c.attach(c.filters.VideoFilter);
+        c.host.bindChosenAudioCaptureDevice();
         c.graph.setActive(true);
         c.host.TVComponents(true);
     }
