@@ -402,6 +402,10 @@ bool VideoDisplay::eventFilter(QObject *watched, QEvent *event) {
         auto *widget = static_cast<QWidget *>(watched);
         VideoRenderer &renderer = watched == ui.videowindow ? *m_vmrRenderer : *m_overlayRenderer;
         renderer.setWindowSize(widget->size() * widget->devicePixelRatio());
+        // The sink does not watch the window itself: it places the picture by the size it last
+        // learnt, which a layout change otherwise leaves behind.
+        if (widget == activeVideoWindow())
+            m_core.graph().refreshVideoWindow();
     } else if ((video || watched == ui.Memo2->viewport()) &&
                event->type() == QEvent::MouseButtonDblClick) {
         SpeedButton4Click();
