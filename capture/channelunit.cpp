@@ -109,6 +109,7 @@ void ChannelUnit::changeChannelNow(int index) {
         emit channelNameOnScreen(m_current.name);
     if (tuner)
         tuner->put_Channel(m_current.number.toLong(), 1, 1);
+    m_tunedAway = false;
     if (silent)
         m_host.muteForSwitch(false);
     m_previousIndex = m_currentIndex;
@@ -194,9 +195,15 @@ void ChannelUnit::ManualTune(int mhz) {
         m_host.setLastResult(tuner->put_TuningSpace(0));
         long found = 0;
         m_host.setLastResult(tuner->AutoTune(kScratchChannel, &found));
+        m_tunedAway = true;
     }
     emit setupStatus(QStringLiteral("Current: ") + text);
     emit frequencyTuned(text);
+}
+
+void ChannelUnit::returnToSelectedChannel() {
+    if (m_tunedAway && m_selected >= 0)
+        ChangeChannel(m_selected);
 }
 
 void ChannelUnit::AutoTune(int first, int last) {
@@ -222,6 +229,7 @@ void ChannelUnit::scanStep() {
     }
     emit setupStatus(QStringLiteral("Current: ") + text);
     const bool found = MyAutoTune(kScratchChannel, true);
+    m_tunedAway = m_tunedAway || m_host.findTuner() != nullptr;
     emit scanProgress(v);
     if (found) {
         // Neighbouring whole MHz both carrying signal are one station: the later one stays.

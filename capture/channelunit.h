@@ -113,6 +113,9 @@ public:
     // tuner frequency.
     bool writeAutoTune(const QString &number, qint64 count);
     void ManualTune(int mhz);
+    // After the Channel Setup tuned frequencies of its own (by hand or by a scan), tunes the
+    // selected list entry again, so that the picture is the channel the list shows.
+    void returnToSelectedChannel();
     // The scan of first..last whole MHz, one frequency per timer tick.
     void AutoTune(int first, int last);
     bool scanning() const { return m_scanTimer.isActive(); }
@@ -170,6 +173,7 @@ private:
     bool m_frequencyFix = false;
     QString m_decimals = QStringLiteral("0.25");
     bool m_moreAccurate = false;
+    bool m_tunedAway = false; // the tuner left the current channel for a setup frequency
 
     QStringList m_setup;
     int m_setupSelection = -1;

@@ -4,6 +4,7 @@
 #include "app/secondarywindows.h"
 #include "capture/channeltuner.h"
 #include "capture/channelunit.h"
+#include "capture/simulatedcard.h"
 #include "core/commandtable.h"
 #include "core/playercore.h"
 #include "model/program.h"
@@ -23,6 +24,7 @@
 // The dialog's buttons carry the same names as Xlib's mouse buttons.
 #undef Button1
 #undef Button2
+#undef Button3
 #endif
 
 using namespace zuv;
@@ -146,5 +148,50 @@ TEST(TvChannels, ScanNameAndStartOnTheNamedChannel) {
     EXPECT_EQ(core.channels().selectedIndex(), 0);
     EXPECT_EQ(core.statusPanel(0), u"ZUV Two"_s);
     app.close();
+}
+// The Channel Setup tunes what it scans and what is clicked in it; once it closes, the picture
+// is the channel the main list highlights again, after OK and after Cancel.
+TEST(TvChannels, ClosingChannelSetupShowsTheHighlightedChannel) {
+    if (!qEnvironmentVariableIsSet("ZUV_XVFB_CHILD")) {
+        EXPECT_TRUE(runOnXvfb("TvChannels.ClosingChannelSetupShowsTheHighlightedChannel"));
+        return;
+    }
+    AppFixture app;
+    TForm1 *form = app.start({u"--simulated-devices"_s});
+    ASSERT_TRUE(form);
+    SecondaryWindows::create(form);
+    app.showAndSettle();
+    PlayerCore &core = form->core();
+    core.OnSelectDevice(0);
+    form->ui.SpeedButton16->click();
+    ASSERT_TRUE(waitFor([&] { return core.source().playState() == PlayState::Playing; }, 15000));
+    const auto tuned = [] {
+        const CaptureDeviceInterfaces card = openSimulatedTvCard(AutoTuneTable(nullptr), {});
+        return card.tuner->tuner().frequency_hz().value_or(0);
+    };
+    ChannelUnit &channels = core.channels();
+    auto *setup = form->findChild<TForm9 *>();
+    ASSERT_TRUE(setup);
+    for (QPushButton *close : {setup->Button2, setup->Button3}) {
+        ASSERT_TRUE(core.commands().run(u"ChannelSetup1"_s));
+        ASSERT_TRUE(setup->isVisible());
+        setup->Edit1->setText(u"170"_s);
+        setup->Edit2->setText(u"230"_s);
+        setup->Button6->click(); // Scan: the stations at 175.25 and 224.25
+        ASSERT_TRUE(waitFor([&] { return !channels.scanning(); }, 20000));
+        // The last entry clicked: the card tunes it.
+        const int last = setup->ListBox1->count() - 1;
+        ASSERT_GE(last, 1);
+        setup->ListBox1->setCurrentRow(last);
+        setup->ListBox1Click();
+        EXPECT_EQ(tuned(), 224'250'000);
+        close->click();
+        ASSERT_GE(form->ui.ListBox2->count(), 1);
+        const int row = form->ui.ListBox2->currentRow();
+        ASSERT_EQ(row, channels.selectedIndex());
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(tuned(), row == 0 ? 175'250'000 : 224'250'000)
+            << close->text().toStdString() << ": row " << row;
+    }
 }
 #endif
