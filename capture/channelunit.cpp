@@ -114,16 +114,30 @@ void ChannelUnit::changeChannelNow(int index) {
         m_host.muteForSwitch(false);
     m_previousIndex = m_currentIndex;
     m_currentIndex = index;
-    if (!m_table.isOpen())
-        return;
+    bool saved = false;
     const bool keepVolume = m_host.muteBoxChecked();
-    m_table.walk(m_current.name, [this, keepVolume](ChannelRecord &record) {
-        if (!keepVolume)
-            m_host.setMixerVolume(record.channel_volume);
-        m_host.setImageLevels({record.channel_brightness, record.channel_contrast,
-                               record.channel_hue, record.channel_saturation});
-        m_host.putFormatTv(record.channel_tvformat);
-    });
+    if (m_table.isOpen())
+        m_table.walk(m_current.name, [this, keepVolume, &saved](ChannelRecord &record) {
+            saved = true;
+            if (!keepVolume)
+                m_host.setMixerVolume(record.channel_volume);
+            if (!m_pictureBeforeChannels)
+                m_pictureBeforeChannels = m_host.imageLevels();
+            m_host.setImageLevels({record.channel_brightness, record.channel_contrast,
+                                   record.channel_hue, record.channel_saturation});
+            m_host.putFormatTv(record.channel_tvformat);
+        });
+    // Another channel's picture is not this one's.
+    if (!saved)
+        restorePictureBeforeChannels();
+}
+
+void ChannelUnit::restorePictureBeforeChannels() {
+    if (!m_pictureBeforeChannels)
+        return;
+    const ImageLevels before = *m_pictureBeforeChannels;
+    m_pictureBeforeChannels.reset();
+    m_host.setImageLevels(before);
 }
 
 void ChannelUnit::nextChannel() {

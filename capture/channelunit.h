@@ -29,6 +29,7 @@ struct ImageLevels {
     int contrast = 0;
     int hue = 0;
     int saturation = 0;
+    bool operator==(const ImageLevels &) const = default;
 };
 
 // What the channels need from the player around them.
@@ -86,6 +87,9 @@ public:
     // Tunes list entry `index` and applies its stored settings; with Enhanced Audio Mode the
     // card's line falls quiet for 100 ms first.
     void ChangeChannel(int index);
+    // Gives back the picture settings a channel's saved ones replaced, once the card's picture
+    // is no longer shown; nothing when none are in force.
+    void restorePictureBeforeChannels();
     void nextChannel();     // wraps to the first
     void previousChannel(); // wraps to the last
     void RecallChannel1Click();
@@ -174,6 +178,9 @@ private:
     QString m_decimals = QStringLiteral("0.25");
     bool m_moreAccurate = false;
     bool m_tunedAway = false; // the tuner left the current channel for a setup frequency
+    // The picture settings before a channel's saved ones were applied; none while no channel's
+    // are in force.
+    std::optional<ImageLevels> m_pictureBeforeChannels;
 
     QStringList m_setup;
     int m_setupSelection = -1;

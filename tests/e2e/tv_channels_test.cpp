@@ -2,6 +2,7 @@
 #include "support/xvfb.h"
 
 #include "app/secondarywindows.h"
+#include "app/videodisplay.h"
 #include "capture/channeltuner.h"
 #include "capture/channelunit.h"
 #include "capture/simulatedcard.h"
@@ -9,6 +10,8 @@
 #include "core/playercore.h"
 #include "model/program.h"
 #include "model/sourcemode.h"
+#include "platform/videorenderer.h"
+#include "support/clips.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -193,5 +196,47 @@ TEST(TvChannels, ClosingChannelSetupShowsTheHighlightedChannel) {
         EXPECT_EQ(tuned(), row == 0 ? 175'250'000 : 224'250'000)
             << close->text().toStdString() << ": row " << row;
     }
+}
+// A channel's saved picture shows on that channel only: not on a channel without saved
+// settings, and not in the file modes that follow TV.
+TEST(TvChannels, SavedPictureStaysWithItsChannel) {
+    if (!qEnvironmentVariableIsSet("ZUV_XVFB_CHILD")) {
+        EXPECT_TRUE(runOnXvfb("TvChannels.SavedPictureStaysWithItsChannel"));
+        return;
+    }
+    AppFixture app;
+    TForm1 *form = app.start({u"--simulated-devices"_s});
+    ASSERT_TRUE(form);
+    SecondaryWindows::create(form);
+    app.showAndSettle();
+    PlayerCore &core = form->core();
+    core.OnSelectDevice(0);
+    ChannelUnit &channels = core.channels();
+    channels.setSetupEntries({u"Washed | 175.25"_s, u"Plain | 224.25"_s});
+    ASSERT_TRUE(channels.CanaleREG());
+    form->ui.SpeedButton16->click();
+    ASSERT_TRUE(waitFor([&] { return core.source().playState() == PlayState::Playing; }, 15000));
+    ChannelRecord washed;
+    washed.channel_name = u"Washed"_s;
+    washed.channel_volume = 30000;
+    washed.channel_brightness = 9000;
+    washed.channel_contrast = 4000;
+    washed.channel_saturation = 3000;
+    channels.table().records() = {washed}; // "Plain" has no saved settings
+    const VideoRenderer &picture = form->display().overlayRenderer();
+    const ColorControl before = picture.colorControl();
+    ASSERT_NE(before.brightness, 9000);
+
+    channels.ChangeChannel(0);
+    EXPECT_EQ(picture.colorControl().brightness, 9000);
+    channels.ChangeChannel(1);
+    EXPECT_EQ(picture.colorControl(), before);
+
+    channels.ChangeChannel(0);
+    ASSERT_EQ(picture.colorControl().brightness, 9000);
+    bool opened = false;
+    core.PlayFile2(clip(ClipKind::VideoWithAudio), [&](bool playing) { opened = playing; });
+    ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
+    EXPECT_EQ(picture.colorControl(), before);
 }
 #endif
