@@ -10,10 +10,12 @@
 #include "core/playercore.h"
 #include "model/program.h"
 #include "model/sourcemode.h"
+#include "platform/registry.h"
 #include "platform/videorenderer.h"
 #include "support/clips.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -28,6 +30,7 @@
 #undef Button1
 #undef Button2
 #undef Button3
+#undef FocusIn
 #endif
 
 using namespace zuv;
@@ -238,5 +241,43 @@ TEST(TvChannels, SavedPictureStaysWithItsChannel) {
     core.PlayFile2(clip(ClipKind::VideoWithAudio), [&](bool playing) { opened = playing; });
     ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
     EXPECT_EQ(picture.colorControl(), before);
+}
+// A channel list stored without a selection (VALUE27 -1: a TV broadcast began before any
+// channel was chosen) starts without one, so that a viewer's step up gives the first channel
+// and a step down the last.
+TEST(TvChannels, ListStoredWithoutASelectionStartsWithout) {
+    if (!qEnvironmentVariableIsSet("ZUV_XVFB_CHILD")) {
+        EXPECT_TRUE(runOnXvfb("TvChannels.ListStoredWithoutASelectionStartsWithout"));
+        return;
+    }
+    AppFixture app;
+    app.start();
+    app.showAndSettle();
+    app.close();
+    const QString key = settingsKeyPath() + u"\\"_s;
+    ASSERT_TRUE(WriteRegNumber(*app.registry, Hive::CurrentUser, key + u"VALUE27"_s, -1));
+    ASSERT_TRUE(WriteRegNumber(*app.registry, Hive::CurrentUser, key + u"VALUE36"_s, 0));
+    const QString channels = settingsSubKeyPath(u"Channels"_s) + u"\\"_s;
+    ASSERT_TRUE(app.registry->createKey(Hive::CurrentUser, settingsSubKeyPath(u"Channels"_s)));
+    ASSERT_TRUE(WriteRegNumber(*app.registry, Hive::CurrentUser, channels + u"canale"_s, 2));
+    const QStringList lines{u"ZUV One | 175.25"_s, u"ZUV Two | 224.25"_s, u"ZUV News | 471.25"_s};
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE(WriteRegText(*app.registry, Hive::CurrentUser, channels + QString::number(n),
+                                 lines.at(n - 1)));
+
+    TForm1 *form = app.start({u"--simulated-devices"_s});
+    ASSERT_TRUE(form);
+    app.showAndSettle();
+    PlayerCore &core = form->core();
+    core.OnSelectDevice(0);
+    form->ui.SpeedButton16->click();
+    ASSERT_TRUE(waitFor([&] { return core.source().playState() == PlayState::Playing; }, 15000));
+    ASSERT_EQ(form->ui.ListBox2->count(), 3);
+    EXPECT_EQ(core.channels().selectedIndex(), -1);
+    EXPECT_EQ(form->ui.ListBox2->currentRow(), -1);
+    // Taking the focus (the window's first list once the TV layout shows) chooses nothing.
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(form->ui.ListBox2, &focus);
+    EXPECT_EQ(core.channels().selectedIndex(), -1);
 }
 #endif
