@@ -178,8 +178,9 @@ TEST_F(DvdWindowTest, SpeedFrameStepStopAndPlay) {
     // Rewinding runs back to the start of the title, where the disc plays on.
     ASSERT_TRUE(waitFor([&] { return seconds() >= 3; }));
     form->dvdPlayback().Rewind1Click();
-    EXPECT_TRUE(waitFor([&] { return form->dvdPlayback().playSpeed() == 1.0; }, 5000));
-    EXPECT_LE(seconds(), 1);
+    EXPECT_TRUE(
+        waitFor([&] { return form->dvdPlayback().playSpeed() == 1.0 && seconds() <= 1; }, 5000))
+        << "speed " << form->dvdPlayback().playSpeed() << " at " << seconds() << " s";
     EXPECT_EQ(form->source().playState(), PlayState::Playing);
 
     // A frame step leaves the picture paused; Stop and Play carry on with the same disc.
