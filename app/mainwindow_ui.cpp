@@ -488,4 +488,9 @@ LayoutWidgets MainWindowUi::layoutWidgets() const {
     return w;
 }
 
+int chosenRow(const QListWidget &list) {
+    const QList<QListWidgetItem *> chosen = list.selectedItems();
+    return chosen.isEmpty() ? -1 : list.row(chosen.first());
+}
+
 } // namespace zuv

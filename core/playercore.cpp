@@ -154,6 +154,13 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
                 m_log.add(QStringLiteral("filtergraph error: ") + text);
                 tvGraphError(text, source);
             });
+    // A channel's saved picture belongs to the card's picture: every other mode (files, streams,
+    // discs, the file and desktop broadcasts) starts without it.
+    connect(&m_source, &SourceState::modeChanged, this, [this](SourceMode mode) {
+        if (mode != SourceMode::Tv && mode != SourceMode::BcastPrev &&
+            mode != SourceMode::BcastNoPrev)
+            m_channels->restorePictureBeforeChannels();
+    });
     m_statusPanels[3] = QStringLiteral("Overlay");
     createSoundUnits();
     connectTvBroadcast();

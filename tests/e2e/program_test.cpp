@@ -34,6 +34,8 @@ struct ProgramRun {
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path());
         env.insert(QStringLiteral("ZUVPLAYER_HOME"), root.filePath(QStringLiteral("home")));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // A CRITICAL ends the program at once, which every test here sees as a failure.
+        env.insert(QStringLiteral("G_DEBUG"), QStringLiteral("fatal-criticals"));
         return env;
     }
 

@@ -224,6 +224,19 @@ TEST(HelpMenu, LocalDocumentsElseTheWebHost) {
                                    QStringLiteral("http://www.example.org/")}));
     about->okButton->click();
     EXPECT_FALSE(about->isVisible());
+
+    // Without a program for them, the desktop says so only after the call: the user is told.
+    app.dialogs.clear();
+    app.shell.setFailsLater(RecordingShell::Kind::Document, true);
+    app.shell.setFailsLater(RecordingShell::Kind::Url, true);
+    form->ui.action(QStringLiteral("FAQ1"))->trigger();
+    form->ui.action(QStringLiteral("HowTos1"))->trigger();
+    EXPECT_TRUE(waitFor([&] { return app.dialogs.messageTexts().size() == 2; }));
+    EXPECT_EQ(app.dialogs.messageTexts(),
+              (QStringList{QStringLiteral("No program could open the help document ") +
+                               app.programFile(QStringLiteral("features.mht")) + u'.',
+                           QStringLiteral("No web browser could open "
+                                          "http://www.example.org/zuvplayer/howto.htm.")}));
 }
 
 TEST(HelpPages, HostTexts) {
