@@ -223,7 +223,7 @@ int runApplication(int argc, char **argv) {
             QCoreApplication::quit();
     });
 
-    TForm1::create(services, arguments, [&running, controlSocketPath](std::unique_ptr<TForm1> form) {
+    TForm1::create(services, arguments, [&](std::unique_ptr<TForm1> form) {
         if (!form) {
             // The user chose to quit while the settings were read; the event loop may not run
             // yet.

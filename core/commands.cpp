@@ -90,7 +90,8 @@ const QList<Spec> &specs() {
                              SourceMode::Dvd, SourceMode::FromFile, SourceMode::FromDesktop})
             modes << sourceModeText(m);
         return QList<Spec>{
-            spec("loadfile", nullptr, {text("PATH|URL"), choice(words("replace append"), "replace")}),
+            spec("loadfile", nullptr,
+                 {text("PATH|URL"), choice(words("replace append"), "replace")}),
             spec("seek", nullptr,
                  {typed("SECONDS", ArgType::Number), choice(words("relative absolute"), "relative"),
                   choice(words("keep play"), "keep")}),
@@ -270,8 +271,7 @@ std::optional<ParsedCommand> parseCommand(const QVariantList &words, QString *er
     if (words.isEmpty())
         return fail(QStringLiteral("empty command"));
     if (!isText(words.first()))
-        return fail(QStringLiteral("the command name must be a text, not ") +
-                    shown(words.first()));
+        return fail(QStringLiteral("the command name must be a text, not ") + shown(words.first()));
     const QString name = words.first().toString();
     QList<const Spec *> family;
     for (const Spec &spec : specs())
@@ -359,8 +359,8 @@ const QList<PlayerCommands::OptionName> &PlayerCommands::optionNames() {
 }
 
 PlayerCommands::PlayerCommands(PlayerCore &core, QObject *parent)
-    : QObject(parent), m_core(core),
-      m_properties(std::make_unique<PlayerProperties>(core, *this)) {}
+    : QObject(parent), m_core(core), m_properties(std::make_unique<PlayerProperties>(core, *this)) {
+}
 
 PlayerCommands::~PlayerCommands() = default;
 

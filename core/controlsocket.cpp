@@ -44,8 +44,8 @@ bool socketAnswers(const QByteArray &path) {
     if (fd < 0)
         return false;
     // A Unix socket connects or refuses at once; EAGAIN is a server whose queue is full.
-    const int connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&address),
-                                    socklen_t(sizeof(address)));
+    const int connected =
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), socklen_t(sizeof(address)));
     const bool answers = connected == 0 || errno == EAGAIN || errno == EINPROGRESS;
     ::close(fd);
     return answers;
@@ -96,7 +96,7 @@ bool ControlSocket::listen(const QString &path, QString *error) {
         *error = QStringLiteral("no path for the control socket");
         return false;
     }
-    struct stat info{};
+    struct stat info {};
     if (::lstat(native.constData(), &info) == 0) {
         if (!S_ISSOCK(info.st_mode)) {
             *error = QStringLiteral("%1 exists and is not a socket; it is left as it is").arg(path);
@@ -147,8 +147,7 @@ void ControlSocket::close() {
 void ControlSocket::onConnection() {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
         if (m_clients.size() >= m_limits.maxClients) {
-            qCWarning(lcControl) << "control socket: client refused, already"
-                                 << m_clients.size();
+            qCWarning(lcControl) << "control socket: client refused, already" << m_clients.size();
             socket->write(R"({"error":"too many clients"})"
                           "\n");
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -293,14 +292,13 @@ void ControlSocket::handleLine(Client *client, const QByteArray &line) {
             properties.watch();
         client->observed.insert(*observer, property);
         reply({}, {});
-        send(client, QJsonDocument(QJsonObject{{QStringLiteral("event"),
-                                                QStringLiteral("property-change")},
-                                               {QStringLiteral("id"), *observer},
-                                               {QStringLiteral("name"), property},
-                                               {QStringLiteral("data"),
-                                                QJsonValue::fromVariant(
-                                                    properties.value(property))}})
-                         .toJson(QJsonDocument::Compact));
+        send(client,
+             QJsonDocument(QJsonObject{{QStringLiteral("event"), QStringLiteral("property-change")},
+                                       {QStringLiteral("id"), *observer},
+                                       {QStringLiteral("name"), property},
+                                       {QStringLiteral("data"),
+                                        QJsonValue::fromVariant(properties.value(property))}})
+                 .toJson(QJsonDocument::Compact));
         return;
     }
     if (name == QLatin1String("unobserve_property")) {

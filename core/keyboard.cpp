@@ -225,8 +225,7 @@ void KeyboardControl::adjustVolume(bool up) {
     const bool tv = captureGraph();
     const double step = tv ? kTvVolumeStep * 100.0 / kTvVolumeMaximum
                            : kFileVolumeStep * 100.0 / FilterGraph::MaxVolume;
-    m_core.playerCommands().run({QStringLiteral("volume"), QStringLiteral("add"),
-                                 up ? step : -step,
+    m_core.playerCommands().run({QStringLiteral("volume"), QStringLiteral("add"), up ? step : -step,
                                  tv ? QStringLiteral("tv") : QStringLiteral("file")});
 }
 

@@ -624,8 +624,8 @@ void PlayerCore::SpeedButton12Click() {
 void PlayerCore::SeekFiveSeconds(bool forward) {
     if (!m_graph->isActive() || m_graph->mode() != GraphMode::Normal)
         return;
-    m_playerCommands->run({QStringLiteral("seek"), forward ? 5.0 : -5.0,
-                           QStringLiteral("relative"), QStringLiteral("play")});
+    m_playerCommands->run({QStringLiteral("seek"), forward ? 5.0 : -5.0, QStringLiteral("relative"),
+                           QStringLiteral("play")});
 }
 
 void PlayerCore::seekTo(qint64 position_100ns) {

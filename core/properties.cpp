@@ -103,8 +103,7 @@ QVariant PlayerProperties::compute(const QString &name) const {
             return QString();
         const QList<TChannel> &channels = m_core.channels().channels();
         const int selected = m_core.channels().selectedIndex();
-        return selected >= 0 && selected < channels.size() ? channels.at(selected).name
-                                                           : QString();
+        return selected >= 0 && selected < channels.size() ? channels.at(selected).name : QString();
     }
     if (name == kViewers)
         return m_core.broadcaster().server().ConnectedClientCount();

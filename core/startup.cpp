@@ -71,11 +71,6 @@ QString takeControlSocketOption(QStringList &arguments, QString *error) {
     return path;
 }
 
-QString controlSocketHelpLine() {
-    return QStringLiteral("zuvplayer --control-socket <path> - takes commands as JSON lines on a "
-                          "Unix socket at <path> that only you can use (see the README)");
-}
-
 AutorunOptions readAutorun(const QString &autorunPath) {
     const IniFile ini(autorunPath);
     AutorunOptions options;

@@ -22,8 +22,6 @@ QString commandLineHelpText();
 // Takes "--control-socket PATH" (or "--control-socket=PATH") out of the arguments and returns
 // PATH; empty when the option is not there. *error names an option given without a path.
 QString takeControlSocketOption(QStringList &arguments, QString *error);
-// The line of the terminal's --help for that option.
-QString controlSocketHelpLine();
 
 struct AutorunOptions {
     QString file; // relative to the program folder
