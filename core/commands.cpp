@@ -66,19 +66,18 @@ Arg choice(const QStringList &choices, const char *fallback = nullptr) {
     return arg;
 }
 
-QStringList words(const char *list) {
+QStringList split(const char *list) {
     return QString::fromLatin1(list).split(u' ');
 }
 
 const QList<Spec> &specs() {
     static const QList<Spec> table = [] {
-        const QString none;
         const auto spec = [](const char *name, const char *verb, QList<Arg> args) {
             return Spec{QString::fromLatin1(name), verb ? QString::fromLatin1(verb) : QString(),
                         std::move(args)};
         };
         // Empty: the line the current mode plays at.
-        Arg line = choice(words("file tv"));
+        Arg line = choice(split("file tv"));
         line.optional = true;
         line.fallback = QString();
         Arg mute = typed("on|off|toggle", ArgType::Switch);
@@ -91,10 +90,10 @@ const QList<Spec> &specs() {
             modes << sourceModeText(m);
         return QList<Spec>{
             spec("loadfile", nullptr,
-                 {text("PATH|URL"), choice(words("replace append"), "replace")}),
+                 {text("PATH|URL"), choice(split("replace append"), "replace")}),
             spec("seek", nullptr,
-                 {typed("SECONDS", ArgType::Number), choice(words("relative absolute"), "relative"),
-                  choice(words("keep play"), "keep")}),
+                 {typed("SECONDS", ArgType::Number), choice(split("relative absolute"), "relative"),
+                  choice(split("keep play"), "keep")}),
             spec("volume", "set", {typed("N", ArgType::Number), line}),
             spec("volume", "add", {typed("N", ArgType::Number), line}),
             spec("mute", nullptr, {mute}),

@@ -30,9 +30,10 @@ std::optional<ParsedCommand> parseCommand(const QVariantList &words, QString *er
 // One line per command and verb, as "seek SECONDS [relative|absolute] [keep|play]".
 QStringList commandUsages();
 
-// The player's commands with typed arguments, run the same way from every front end: the keys,
-// desktop media controls and the control socket all come here, and these run the component-name
-// entries of the command table or the core's own steps.
+// The player's commands with typed arguments, run the same way from every front end that takes
+// them (the keys' volume, step and mute, desktop media controls' seek, open and volume, the
+// control socket); they run the component-name entries of the command table or the core's own
+// steps.
 class PlayerCommands : public QObject {
     Q_OBJECT
 public:
