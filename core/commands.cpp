@@ -45,7 +45,7 @@ struct Arg {
     QVariant fallback;
 };
 
-struct Spec {
+struct Signature {
     QString name;
     QString verb;
     QList<Arg> args;
@@ -70,11 +70,11 @@ QStringList split(const char *list) {
     return QString::fromLatin1(list).split(u' ');
 }
 
-const QList<Spec> &specs() {
-    static const QList<Spec> table = [] {
-        const auto spec = [](const char *name, const char *verb, QList<Arg> args) {
-            return Spec{QString::fromLatin1(name), verb ? QString::fromLatin1(verb) : QString(),
-                        std::move(args)};
+const QList<Signature> &signatures() {
+    static const QList<Signature> table = [] {
+        const auto entry = [](const char *name, const char *verb, QList<Arg> args) {
+            return Signature{QString::fromLatin1(name),
+                             verb ? QString::fromLatin1(verb) : QString(), std::move(args)};
         };
         // Empty: the line the current mode plays at.
         Arg line = choice(split("file tv"));
@@ -88,38 +88,39 @@ const QList<Spec> &specs() {
                              SourceMode::BcastPrev, SourceMode::BcastNoPrev, SourceMode::Url,
                              SourceMode::Dvd, SourceMode::FromFile, SourceMode::FromDesktop})
             modes << sourceModeText(m);
-        return QList<Spec>{
-            spec("loadfile", nullptr,
-                 {text("PATH|URL"), choice(split("replace append"), "replace")}),
-            spec("seek", nullptr,
-                 {typed("SECONDS", ArgType::Number), choice(split("relative absolute"), "relative"),
-                  choice(split("keep play"), "keep")}),
-            spec("volume", "set", {typed("N", ArgType::Number), line}),
-            spec("volume", "add", {typed("N", ArgType::Number), line}),
-            spec("mute", nullptr, {mute}),
-            spec("play", nullptr, {}),
-            spec("pause", nullptr, {}),
-            spec("stop", nullptr, {}),
-            spec("channel", "set", {text("NAME")}),
-            spec("channel", "step", {typed("+1|-1", ArgType::Step)}),
-            spec("channel", "number", {typed("N", ArgType::Integer)}),
-            spec("mode", nullptr, {choice(modes)}),
-            spec("broadcast", "tv", {}),
-            spec("broadcast", "file", {text("PATH")}),
-            spec("broadcast", "desktop", {}),
-            spec("option", nullptr,
-                 {typed("NAME", ArgType::OptionName), typed("on|off|toggle", ArgType::Switch)}),
-            spec("menu", nullptr, {text("ID")}),
+        return QList<Signature>{
+            entry("loadfile", nullptr,
+                  {text("PATH|URL"), choice(split("replace append"), "replace")}),
+            entry("seek", nullptr,
+                  {typed("SECONDS", ArgType::Number),
+                   choice(split("relative absolute"), "relative"),
+                   choice(split("keep play"), "keep")}),
+            entry("volume", "set", {typed("N", ArgType::Number), line}),
+            entry("volume", "add", {typed("N", ArgType::Number), line}),
+            entry("mute", nullptr, {mute}),
+            entry("play", nullptr, {}),
+            entry("pause", nullptr, {}),
+            entry("stop", nullptr, {}),
+            entry("channel", "set", {text("NAME")}),
+            entry("channel", "step", {typed("+1|-1", ArgType::Step)}),
+            entry("channel", "number", {typed("N", ArgType::Integer)}),
+            entry("mode", nullptr, {choice(modes)}),
+            entry("broadcast", "tv", {}),
+            entry("broadcast", "file", {text("PATH")}),
+            entry("broadcast", "desktop", {}),
+            entry("option", nullptr,
+                  {typed("NAME", ArgType::OptionName), typed("on|off|toggle", ArgType::Switch)}),
+            entry("menu", nullptr, {text("ID")}),
         };
     }();
     return table;
 }
 
-QString usage(const Spec &spec) {
-    QStringList parts{spec.name};
-    if (!spec.verb.isEmpty())
-        parts << spec.verb;
-    for (const Arg &arg : spec.args)
+QString usage(const Signature &signature) {
+    QStringList parts{signature.name};
+    if (!signature.verb.isEmpty())
+        parts << signature.verb;
+    for (const Arg &arg : signature.args)
         parts << (arg.optional ? u'[' + arg.name + u']' : arg.name);
     return parts.join(u' ');
 }
@@ -272,27 +273,27 @@ std::optional<ParsedCommand> parseCommand(const QVariantList &words, QString *er
     if (!isText(words.first()))
         return fail(QStringLiteral("the command name must be a text, not ") + shown(words.first()));
     const QString name = words.first().toString();
-    QList<const Spec *> family;
-    for (const Spec &spec : specs())
-        if (spec.name == name)
-            family << &spec;
+    QList<const Signature *> family;
+    for (const Signature &signature : signatures())
+        if (signature.name == name)
+            family << &signature;
     if (family.isEmpty())
         return fail(QStringLiteral("unknown command \"%1\"").arg(name));
 
-    const Spec *spec = family.first();
+    const Signature *signature = family.first();
     qsizetype first = 1;
-    if (!spec->verb.isEmpty()) {
+    if (!signature->verb.isEmpty()) {
         QStringList verbs;
-        for (const Spec *member : family)
+        for (const Signature *member : family)
             verbs << member->verb;
         const QVariant verb = words.value(1);
-        spec = nullptr;
-        for (const Spec *member : family)
+        signature = nullptr;
+        for (const Signature *member : family)
             if (isText(verb) && member->verb == verb.toString())
-                spec = member;
-        if (!spec) {
+                signature = member;
+        if (!signature) {
             QStringList usages;
-            for (const Spec *member : family)
+            for (const Signature *member : family)
                 usages << usage(*member);
             return fail(QStringLiteral("%1: expected %2; not %3 (usage: %4)")
                             .arg(name, verbs.join(QStringLiteral(", ")),
@@ -301,16 +302,16 @@ std::optional<ParsedCommand> parseCommand(const QVariantList &words, QString *er
         }
         first = 2;
     }
-    const QString prefix = spec->verb.isEmpty() ? name : name + u' ' + spec->verb;
+    const QString prefix = signature->verb.isEmpty() ? name : name + u' ' + signature->verb;
     const auto argumentError = [&](const QString &problem) {
-        return fail(QStringLiteral("%1: %2 (usage: %3)").arg(prefix, problem, usage(*spec)));
+        return fail(QStringLiteral("%1: %2 (usage: %3)").arg(prefix, problem, usage(*signature)));
     };
-    if (words.size() - first > spec->args.size())
+    if (words.size() - first > signature->args.size())
         return argumentError(QStringLiteral("too many arguments"));
 
-    ParsedCommand command{name, spec->verb, {}};
-    for (qsizetype i = 0; i < spec->args.size(); ++i) {
-        const Arg &arg = spec->args.at(i);
+    ParsedCommand command{name, signature->verb, {}};
+    for (qsizetype i = 0; i < signature->args.size(); ++i) {
+        const Arg &arg = signature->args.at(i);
         const qsizetype at = first + i;
         if (at >= words.size()) {
             if (!arg.optional)
@@ -329,8 +330,8 @@ std::optional<ParsedCommand> parseCommand(const QVariantList &words, QString *er
 
 QStringList commandUsages() {
     QStringList lines;
-    for (const Spec &spec : specs())
-        lines << usage(spec);
+    for (const Signature &signature : signatures())
+        lines << usage(signature);
     return lines;
 }
 
