@@ -4,6 +4,8 @@
 #include "app/mainwindow.h"
 #include "app/secondarywindows.h"
 #include "app/toolcommands.h"
+#include "core/commands.h"
+#include "core/controlsocket.h"
 #include "core/mediacontrol.h"
 #include "core/services.h"
 #include "core/startup.h"
@@ -69,6 +71,8 @@ Options:
   --home DIR            keep the program folder (lang.pak, channels.xml, dev.txt, ...) in DIR
                         (also --home=DIR)
   --simulated-devices   list a simulated TV card, audio capture device and sound mixer first
+  --control-socket PATH take commands as JSON lines on a Unix socket at PATH that only you
+                        can use (also --control-socket=PATH; the README lists the commands)
   --help                show this help and exit
   Qt's own options (-platform, -style, -display, ...) are accepted as well.
 
@@ -150,6 +154,13 @@ int runApplication(int argc, char **argv) {
     Services services;
     services.paths = ProgramPaths::fromArguments(arguments);
     arguments.removeFirst();
+    // An option of this program, not a file to open.
+    QString optionError;
+    const QString controlSocketPath = takeControlSocketOption(arguments, &optionError);
+    if (!optionError.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(optionError));
+        return 2;
+    }
 
     keepQtSettingsIn(services.paths.configFolder());
 
@@ -200,6 +211,7 @@ int runApplication(int argc, char **argv) {
         std::unique_ptr<TForm1> form;
         SecondaryWindows windows;
         std::unique_ptr<MediaKeys> mediaKeys;
+        std::unique_ptr<ControlSocket> control;
     };
     std::unique_ptr<Running> running;
     UnixSignals signalHandler;
@@ -211,7 +223,7 @@ int runApplication(int argc, char **argv) {
             QCoreApplication::quit();
     });
 
-    TForm1::create(services, arguments, [&running](std::unique_ptr<TForm1> form) {
+    TForm1::create(services, arguments, [&](std::unique_ptr<TForm1> form) {
         if (!form) {
             // The user chose to quit while the settings were read; the event loop may not run
             // yet.
@@ -227,6 +239,16 @@ int runApplication(int argc, char **argv) {
         // on.
         running->mediaKeys = std::make_unique<MediaKeys>(window->core(), window->mediaWindowHooks(),
                                                          QDBusConnection::sessionBus());
+        // Scripts drive the player through the socket; without it the player runs on.
+        if (!controlSocketPath.isEmpty()) {
+            running->control = std::make_unique<ControlSocket>(window->core().playerCommands());
+            QString error;
+            if (!running->control->listen(controlSocketPath, &error)) {
+                qCWarning(lcApp).noquote() << error;
+                window->core().log().add(QStringLiteral("control socket: ") + error);
+                running->control.reset();
+            }
+        }
         // A message box left open (one that the signal interrupted, say) keeps a window of its
         // own and a nested event loop: the last-window rule alone would never end the process.
         QObject::connect(window, &TForm1::closed, qApp, [] { QCoreApplication::exit(0); });

@@ -5,6 +5,7 @@
 #include "capture/cardmodes.h"
 #include "capture/fmradio.h"
 #include "capture/soundmixer.h"
+#include "core/commands.h"
 #include "core/modecleanup.h"
 #include "core/playerchat.h"
 #include "core/startup.h"
@@ -165,6 +166,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     createSoundUnits();
     connectTvBroadcast();
     bindCommands();
+    m_playerCommands = std::make_unique<PlayerCommands>(*this);
 }
 
 // The TV broadcast reaches the chat server, the channels and the mixer as TV mode does.
@@ -629,11 +631,8 @@ void PlayerCore::SpeedButton12Click() {
 void PlayerCore::SeekFiveSeconds(bool forward) {
     if (!m_graph->isActive() || m_graph->mode() != GraphMode::Normal)
         return;
-    m_graph->pause();
-    m_source.setPlayState(PlayState::Paused);
-    m_graph->seek(fiveSecondSeekTarget(m_graph->currentPosition_100ns(), forward));
-    m_graph->run();
-    m_source.setPlayState(PlayState::Playing);
+    m_playerCommands->run({QStringLiteral("seek"), forward ? 5.0 : -5.0, QStringLiteral("relative"),
+                           QStringLiteral("play")});
 }
 
 void PlayerCore::seekTo(qint64 position_100ns) {
