@@ -108,6 +108,8 @@ const QList<Signature> &signatures() {
             entry("broadcast", "tv", {}),
             entry("broadcast", "file", {text("PATH")}),
             entry("broadcast", "desktop", {}),
+            entry("zoom", "set", {typed("N", ArgType::Number)}),
+            entry("zoom", "add", {typed("N", ArgType::Number)}),
             entry("option", nullptr,
                   {typed("NAME", ArgType::OptionName), typed("on|off|toggle", ArgType::Switch)}),
             entry("menu", nullptr, {text("ID")}),
@@ -204,13 +206,6 @@ std::optional<QString> toSwitch(const QVariant &value) {
     return std::nullopt;
 }
 
-const PlayerCommands::OptionName *findOption(const QString &name) {
-    for (const PlayerCommands::OptionName &option : PlayerCommands::optionNames())
-        if (name == QLatin1String(option.name) || name == QLatin1String(option.command))
-            return &option;
-    return nullptr;
-}
-
 // The argument typed, or nullopt with *problem.
 std::optional<QVariant> typedArgument(const Arg &arg, const QVariant &value, QString *problem) {
     switch (arg.type) {
@@ -246,12 +241,13 @@ std::optional<QVariant> typedArgument(const Arg &arg, const QVariant &value, QSt
         *problem = QStringLiteral("expected on, off or toggle; not ") + shown(value);
         return std::nullopt;
     case ArgType::OptionName:
-        if (isText(value) && findOption(value.toString()))
-            return QVariant(QString::fromLatin1(findOption(value.toString())->name));
+        if (const PlayerOptions::Info *option =
+                isText(value) ? PlayerOptions::find(value.toString()) : nullptr)
+            return QVariant(QString::fromLatin1(option->name));
         *problem = QStringLiteral("no option ") + shown(value) + QStringLiteral(" (options: ");
-        for (const PlayerCommands::OptionName &option : PlayerCommands::optionNames())
+        for (const PlayerOptions::Info &option : PlayerOptions::all())
             *problem += QString::fromLatin1(option.name) +
-                        (&option == &PlayerCommands::optionNames().last() ? u')' : u' ');
+                        (&option == &PlayerOptions::all().last() ? u')' : u' ');
         return std::nullopt;
     }
     return std::nullopt;
@@ -335,29 +331,6 @@ QStringList commandUsages() {
     return lines;
 }
 
-const QList<PlayerCommands::OptionName> &PlayerCommands::optionNames() {
-    static const QList<OptionName> names{
-        {"repeat", "Repeat1"},
-        {"offer-auto-resume", "AutoResume1"},
-        {"auto-resume", "AutoResume2"},
-        {"enhanced-audio", "SilentChannelChange1"},
-        {"auto-shutdown", "AutoShutdown1"},
-        {"osd-channel-names", "OSDChannelNames1"},
-        {"apply-deinterlace", "ApplyDeinterlace1"},
-        {"show-logo", "fs"},
-        {"fade-in", "FadeInAtStart1"},
-        {"remember-mode", "RetineModul1"},
-        {"remember-window-position", "RememberWindowPosition1"},
-        {"auto-full-screen", "AutoFullScreenStart1"},
-        {"compact-mode", "CompactMode1"},
-        {"stay-on-top", "StayOnTop1"},
-        {"debugging-mode", "DebuggingMode1"},
-        {"check-updates-at-start", "lastart"},
-        {"auto-download-updates", "autodownload"},
-    };
-    return names;
-}
-
 PlayerCommands::PlayerCommands(PlayerCore &core, QObject *parent)
     : QObject(parent), m_core(core), m_properties(std::make_unique<PlayerProperties>(core, *this)) {
 }
@@ -397,6 +370,8 @@ PlayerCommands::Result PlayerCommands::runParsed(const ParsedCommand &command, O
         result = mode(arg(0));
     else if (name == QLatin1String("broadcast"))
         result = broadcast(command.verb, a);
+    else if (name == QLatin1String("zoom"))
+        result = zoom(command.verb, a.value(0).toDouble());
     else if (name == QLatin1String("option"))
         result = option(arg(0), arg(1));
     else if (name == QLatin1String("menu"))
@@ -635,25 +610,33 @@ PlayerCommands::Result PlayerCommands::broadcast(const QString &verb,
     return started;
 }
 
+PlayerCommands::Result PlayerCommands::zoom(const QString &how, double percent) {
+    PanelState &panel = m_core.panel();
+    const int step = int(std::lround(std::clamp(percent, -1000.0, 1000.0)));
+    panel.setZoom(how == QLatin1String("set") ? step : panel.zoom() + step);
+    return {{}, panel.zoom()};
+}
+
 PlayerCommands::Result PlayerCommands::option(const QString &name, const QString &how) {
-    const OptionName *option = findOption(name);
+    const PlayerOptions::Info *option = PlayerOptions::find(name);
     if (!option)
         return {QStringLiteral("no option %1").arg(name), {}};
-    const QString id = QString::fromLatin1(option->command);
-    CommandTable &table = m_core.commands();
-    const bool current = table.isChecked(id);
+    PlayerOptions &options = m_core.options();
+    const bool current = options.value(option->id);
     const bool wanted = how == QLatin1String("toggle") ? !current : how == QLatin1String("on");
     if (wanted == current)
         return {{}, current};
+    const QString id = QString::fromLatin1(option->command);
+    CommandTable &table = m_core.commands();
     const CommandTable::Entry *entry = table.entry(id);
     if (!entry || !entry->enabled)
         return {QStringLiteral("%1 cannot be changed now").arg(name), {}};
-    // As its menu item is chosen: the entry that acts on its check mark runs.
+    // An entry that acts on its option runs as its menu item is chosen; the others only hold it.
     if (entry->handler)
         table.trigger(id);
     else
-        table.setChecked(id, wanted);
-    return {{}, table.isChecked(id)};
+        options.setValue(option->id, wanted);
+    return {{}, options.value(option->id)};
 }
 
 PlayerCommands::Result PlayerCommands::menu(const QString &id, Origin origin) {

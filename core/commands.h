@@ -59,13 +59,6 @@ public:
     // The mute of Ctrl+\ on the graph's own volume: the volume before it, given back at unmute.
     bool muted() const { return HotKeyMuted; }
 
-    // The options that are check marks of the command table: the option name and its entry.
-    struct OptionName {
-        const char *name;
-        const char *command;
-    };
-    static const QList<OptionName> &optionNames();
-
 signals:
     void mutedChanged(bool muted);
 
@@ -78,6 +71,7 @@ private:
     Result channel(const QString &verb, const QVariant &argument);
     Result mode(const QString &name);
     Result broadcast(const QString &verb, const QVariantList &arguments);
+    Result zoom(const QString &how, double percent);
     Result option(const QString &name, const QString &how);
     Result menu(const QString &id, Origin origin);
     Result trigger(const QString &id);

@@ -118,7 +118,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     broadcast.setStatus = [this](const QString &text) { setStatusPanel(0, text); };
     broadcast.leaveTvLayout = [this] { emit layoutRequested(false); };
     broadcast.showLogoWithoutPreview = [this] {
-        if (m_commands.isChecked(QStringLiteral("fs")))
+        if (m_options.showLogo())
             emit logoRequested();
     };
     broadcast.dialogOwner = [this]() -> QWidget * { return m_dialogOwner; };
@@ -165,6 +165,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     m_statusPanels[3] = QStringLiteral("Overlay");
     createSoundUnits();
     connectTvBroadcast();
+    m_options.mirrorInto(m_commands);
     bindCommands();
     m_playerCommands = std::make_unique<PlayerCommands>(*this);
 }
@@ -342,11 +343,10 @@ void PlayerCore::Open1Click(bool custom) {
             for (const QString &file : dialogOrder(files))
                 m_playlist.append(file);
             const QString first = m_playlist.path(0);
-            afterSilence(GetTV() && m_commands.isChecked(QStringLiteral("SilentChannelChange1")),
-                         [this, first, custom] {
-                             emit layoutRequested(false);
-                             applyFirstFile(first, custom);
-                         });
+            afterSilence(GetTV() && m_options.enhancedAudio(), [this, first, custom] {
+                emit layoutRequested(false);
+                applyFirstFile(first, custom);
+            });
             return;
         }
     }
@@ -382,15 +382,13 @@ void PlayerCore::OnSelectFilm(const QString &path) {
         m_services.dialogs->showMessage(path + QStringLiteral(" could not be located."));
         return;
     }
-    afterSilence(m_graph->mode() == GraphMode::Capture &&
-                     m_commands.isChecked(QStringLiteral("SilentChannelChange1")),
-                 [this, path] {
-                     emit layoutRequested(false);
-                     m_playlist.append(path);
-                     m_playlist.select(0);
-                     PlayFile(path);
-                     CurrentIndex = 0;
-                 });
+    afterSilence(m_graph->mode() == GraphMode::Capture && m_options.enhancedAudio(), [this, path] {
+        emit layoutRequested(false);
+        m_playlist.append(path);
+        m_playlist.select(0);
+        PlayFile(path);
+        CurrentIndex = 0;
+    });
 }
 
 void PlayerCore::openMediaPath(const QString &path) {
@@ -467,7 +465,7 @@ void PlayerCore::ListBox1DblClick() {
     if (selected < 0 || selected > m_playlist.lastIndex())
         return;
     const bool capture = m_graph->mode() == GraphMode::Capture;
-    const bool silent = m_commands.isChecked(QStringLiteral("SilentChannelChange1"));
+    const bool silent = m_options.enhancedAudio();
     const QString path = m_playlist.path(selected);
     if (selected == CurrentIndex && capture) {
         // Back to the file that was left for a card mode, a stream or custom playback.
@@ -548,7 +546,7 @@ void PlayerCore::FilterGraph1GraphComplete() {
                 PlayFile(path);
             CurrentIndex = m_playlist.selectedIndex();
         }
-    } else if (m_shutdownWarning && m_commands.isChecked(QStringLiteral("AutoShutdown1"))) {
+    } else if (m_shutdownWarning && m_options.autoShutdown()) {
         // The file is rewound once the warning has gone (OK in time, or a refused power-off).
         m_shutdownWarning([this] {
             // Timers run under the warning: a scheduled task may have left the file meanwhile.
@@ -576,7 +574,7 @@ void PlayerCore::rewindLastEntry() {
     if (rewound) {
         m_graph->run();
         m_source.setPlayState(PlayState::Playing);
-        if (!m_commands.isChecked(QStringLiteral("Repeat1"))) {
+        if (!m_options.repeat()) {
             m_graph->pause();
             m_source.setPlayState(PlayState::Paused);
         }
@@ -697,13 +695,13 @@ void PlayerCore::afterFileStarted(const QString &path) {
 }
 
 void PlayerCore::showLogoForSingleStream() {
-    if (!m_commands.isChecked(QStringLiteral("fs")) || !HasSingleStream(currentFile()))
+    if (!m_options.showLogo() || !HasSingleStream(currentFile()))
         return;
     emit logoRequested();
 }
 
 bool PlayerCore::offerAutoResume() const {
-    return m_commands.isChecked(QStringLiteral("AutoResume1"));
+    return m_options.offerAutoResume();
 }
 
 bool PlayerCore::positionSaved() const {
@@ -861,7 +859,7 @@ void PlayerCore::clearStatusPanel(int panel) {
 }
 
 bool PlayerCore::applyDeinterlaceChecked() const {
-    return m_commands.isChecked(QStringLiteral("ApplyDeinterlace1"));
+    return m_options.applyDeinterlace();
 }
 
 // --- Card and broadcast modes -------------------------------------------------------------------
@@ -882,48 +880,65 @@ void PlayerCore::bindChosenAudioCaptureDevice() {
 
 namespace {
 
-struct OptionItem {
-    const char *command;
+// The stored options; Stay On Top is applied by its own start-up step.
+struct StoredOption {
+    PlayerOptions::Id option;
     bool Settings::*value;
-    bool appliedAtStart; // the others are applied by their own start-up steps
+    bool appliedAtStart;
 };
 
-const OptionItem kOptionItems[] = {
+const StoredOption kStoredOptions[] = {
+    {PlayerOptions::OfferAutoResume, &Settings::offerAutoResume, true},
+    {PlayerOptions::AutoResume, &Settings::autoResume, true},
+    {PlayerOptions::RememberMode, &Settings::rememberMode, true},
+    {PlayerOptions::CompactMode, &Settings::compactMode, true},
+    {PlayerOptions::EnhancedAudio, &Settings::silentChannelChange, true},
+    {PlayerOptions::CheckUpdatesAtStart, &Settings::checkUpdatesAtStartup, true},
+    {PlayerOptions::AutoDownloadUpdates, &Settings::autoDownloadUpdates, true},
+    {PlayerOptions::ShowLogo, &Settings::showLogo, true},
+    {PlayerOptions::StayOnTop, &Settings::stayOnTop, false},
+    {PlayerOptions::RememberWindowPosition, &Settings::rememberWindowPosition, true},
+    {PlayerOptions::AutoFullScreen, &Settings::autoFullScreenStart, true},
+    {PlayerOptions::OsdChannelNames, &Settings::osdChannelNames, true},
+    {PlayerOptions::FadeIn, &Settings::fadeIn, true},
+    {PlayerOptions::ApplyDeinterlace, &Settings::applyDeinterlace, true},
+};
+
+// The menus' radio choices of time display, renderer and aspect ratio, held by their check
+// marks; the renderer and the aspect ratio are applied by their own start-up steps.
+struct StoredChoice {
+    const char *command;
+    bool Settings::*value;
+    bool appliedAtStart;
+};
+
+const StoredChoice kStoredChoices[] = {
     {"Remaining1", &Settings::timeRemaining, true},
     {"Elapsed1", &Settings::timeElapsed, true},
-    {"AutoResume1", &Settings::offerAutoResume, true},
-    {"AutoResume2", &Settings::autoResume, true},
     {"Overlay1", &Settings::rendererOverlay, false},
     {"VMR1", &Settings::rendererVmr9, false},
-    {"RetineModul1", &Settings::rememberMode, true},
-    {"CompactMode1", &Settings::compactMode, true},
-    {"SilentChannelChange1", &Settings::silentChannelChange, true},
-    {"lastart", &Settings::checkUpdatesAtStartup, true},
-    {"autodownload", &Settings::autoDownloadUpdates, true},
-    {"fs", &Settings::showLogo, true},
-    {"StayOnTop1", &Settings::stayOnTop, false},
-    {"RememberWindowPosition1", &Settings::rememberWindowPosition, true},
-    {"AutoFullScreenStart1", &Settings::autoFullScreenStart, true},
-    {"OSDChannelNames1", &Settings::osdChannelNames, true},
-    {"FadeInAtStart1", &Settings::fadeIn, true},
     {"Stretched1", &Settings::aspectStretched, false},
     {"LetterBox1", &Settings::aspectLetterBox, false},
     {"Crop1", &Settings::aspectCrop, false},
-    {"ApplyDeinterlace1", &Settings::applyDeinterlace, true},
 };
 
 } // namespace
 
 void PlayerCore::applySettingsToCommands() {
-    for (const OptionItem &item : kOptionItems)
+    for (const StoredChoice &item : kStoredChoices)
         if (item.appliedAtStart)
             m_commands.setChecked(QString::fromLatin1(item.command), m_settings.*item.value);
+    for (const StoredOption &item : kStoredOptions)
+        if (item.appliedAtStart)
+            m_options.setValue(item.option, m_settings.*item.value);
     loadSoundSettings();
 }
 
 void PlayerCore::collectSettingsFromCommands() {
-    for (const OptionItem &item : kOptionItems)
+    for (const StoredChoice &item : kStoredChoices)
         m_settings.*item.value = m_commands.isChecked(QString::fromLatin1(item.command));
+    for (const StoredOption &item : kStoredOptions)
+        m_settings.*item.value = m_options.value(item.option);
     m_settings.sourceMode = sourceModeText(m_source.mode());
     m_settings.lastTvChannel = m_lastTvChannel;
     m_settings.frequencyCorrection = m_channels->frequencyFix();
@@ -1026,7 +1041,7 @@ void PlayerCore::endSession() {
     m_log.add(QStringLiteral("session terminated, over and out!"));
     m_log.add(DebugLog::rule());
     m_log.add(QStringLiteral(" "));
-    if (m_commands.isChecked(QStringLiteral("DebuggingMode1")))
+    if (m_options.debuggingMode())
         m_log.appendTo(m_services.paths.programFile(QStringLiteral("dev.txt")));
 }
 

@@ -7,6 +7,8 @@
 #include "core/channelstepguard.h"
 #include "core/commandtable.h"
 #include "core/devicescan.h"
+#include "core/options.h"
+#include "core/panelstate.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/transport.h"
@@ -63,6 +65,11 @@ public:
     SourceState &source() { return m_source; }
     FilterGraph &graph() { return *m_graph; }
     CommandTable &commands() { return m_commands; }
+    // The options the menus' check marks mirror.
+    PlayerOptions &options() { return m_options; }
+    const PlayerOptions &options() const { return m_options; }
+    // The digital zoom and the "Auto SD" box, which the button panel mirrors.
+    PanelState &panel() { return m_panel; }
     // The typed commands that every front end runs, and the properties scripts read.
     PlayerCommands &playerCommands() { return *m_playerCommands; }
     ModeCleanup &cleanup() { return *m_cleanup; }
@@ -228,11 +235,11 @@ public:
     // The broadcast options as the broadcasts read them.
     BroadcastSettings broadcastSettings() const;
     void MuteForSwitch(bool silence);
-    // What the channels take from the window: the image settings bars and the Mute box.
+    // What the channels take from the window: the picture's levels, which the image settings
+    // pop-up shows.
     struct ChannelViewHooks {
         std::function<ImageLevels()> imageLevels;
         std::function<void(const ImageLevels &)> setImageLevels;
-        std::function<bool()> muteBoxChecked;
     };
     void setChannelViewHooks(ChannelViewHooks hooks) { m_channelView = std::move(hooks); }
     // A channel chosen in the menu or the list: a file graph gives way to TV first.
@@ -253,8 +260,9 @@ public:
     using ShutdownWarning = std::function<void(std::function<void()> closed)>;
     void setShutdownWarning(ShutdownWarning warning) { m_shutdownWarning = std::move(warning); }
 
-    // The options that are check marks of commands: into the table after the settings were read,
-    // back into the settings (with the source mode, volume and channel) before they are written.
+    // The stored options and the picture and time choices of the menus: into the options and the
+    // table after the settings were read, back into the settings (with the source mode, volume
+    // and channel) before they are written.
     void applySettingsToCommands();
     void collectSettingsFromCommands();
 
@@ -425,6 +433,8 @@ private:
     Settings m_settings;
     SourceState m_source;
     CommandTable m_commands;
+    PlayerOptions m_options;
+    PanelState m_panel;
     Playlist m_playlist;
     std::unique_ptr<FilterGraph> m_graph;
     ModeFilters m_filters;

@@ -10,6 +10,7 @@
 #include "core/commands.h"
 #include "core/controlsocket.h"
 #include "core/playercore.h"
+#include "core/properties.h"
 #include "core/settings.h"
 
 #include <QDir>
@@ -343,9 +344,14 @@ TEST(ControlSocket, BadInputIsAnsweredAndServingGoesOn) {
              Request{words({QStringLiteral("menu"), QStringLiteral("Donate1")}),
                      QStringLiteral("Donate1 is not offered through the control socket")},
              Request{words({QStringLiteral("get_property"), QStringLiteral("colour")}),
-                     QStringLiteral("usage: get_property NAME, NAME one of source-mode, "
-                                    "play-state, position, duration, volume, mute, channel, "
-                                    "broadcast-viewers")},
+                     QStringLiteral(
+                         "usage: get_property NAME, NAME one of source-mode, play-state, "
+                         "position, duration, volume, mute, channel, broadcast-viewers, zoom, "
+                         "option/NAME (NAME: repeat, offer-auto-resume, auto-resume, "
+                         "enhanced-audio, auto-shutdown, osd-channel-names, apply-deinterlace, "
+                         "show-logo, fade-in, remember-mode, remember-window-position, "
+                         "auto-full-screen, compact-mode, stay-on-top, debugging-mode, "
+                         "check-updates-at-start, auto-download-updates)")},
              Request{words({QStringLiteral("set_property"), QStringLiteral("duration"), 5}),
                      QStringLiteral("duration cannot be set")},
              Request{words({QStringLiteral("set_property"), QStringLiteral("play-state"),
@@ -354,8 +360,8 @@ TEST(ControlSocket, BadInputIsAnsweredAndServingGoesOn) {
              Request{words({QStringLiteral("observe_property"), QStringLiteral("x"),
                             QStringLiteral("volume")}),
                      QStringLiteral("usage: observe_property ID NAME, ID a whole number, NAME "
-                                    "one of source-mode, play-state, position, duration, volume, "
-                                    "mute, channel, broadcast-viewers")},
+                                    "one of ") +
+                         PlayerProperties::namesText()},
              Request{words({QStringLiteral("unobserve_property"), 9}),
                      QStringLiteral("usage: unobserve_property ID, ID one being observed")},
          }) {
