@@ -131,8 +131,8 @@ protected:
         hooks.settings = [this] { return settings; };
         hooks.setStatus = [this](const QString &text) { status = text; };
         hooks.dialogOwner = [] { return nullptr; };
-        hooks.askMediaFile = [this] {
-            return dialogs.getOpenFileName(nullptr, FileDialogOptions{});
+        hooks.askMediaFile = [this](std::function<void(const QString &)> chosen) {
+            dialogs.openFileName(nullptr, FileDialogOptions{}, std::move(chosen));
         };
         hooks.showLogoWithoutPreview = [this] { ++logos; };
         hooks.screenCast = [this]() -> std::unique_ptr<ScreenCast> {
