@@ -190,14 +190,14 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     bottom->addWidget(CancelButton);
 
     top->addWidget(options, 0, 0);
-    top->addLayout(deviceButtons, 0, 1, 2, 1);
+    top->addLayout(deviceButtons, 0, 1);
     top->addWidget(resolutions, 1, 0);
+    Relay = new RelayBox(this);
+    top->addWidget(Relay, 1, 1);
     top->addWidget(bandwidth, 2, 0, 1, 2);
     top->addWidget(presets, 3, 0, 1, 2);
     top->addWidget(other, 4, 0, 1, 2);
-    Relay = new RelayBox(this);
-    top->addWidget(Relay, 5, 0, 1, 2);
-    top->addLayout(bottom, 6, 0, 1, 2);
+    top->addLayout(bottom, 5, 0, 1, 2);
 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { Disponibilitate(); });
     connect(Edit1, &QLineEdit::textChanged, this, [this] { updateTotal(); });
@@ -403,6 +403,7 @@ void TForm8::BrowseClick() {
     if (!m_hooks.dialogs)
         return;
     FileDialogOptions options;
+    options.title = u"Save a Copy of the Broadcast As"_s;
     options.filter = u"Asf Files (*.asf)|*.asf"_s;
     options.defaultExtension = u"asf"_s;
     options.fileName = u"broadcast.asf"_s;

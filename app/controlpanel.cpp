@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -184,8 +185,11 @@ void TForm13::buildControls() {
     cardLayout->addStretch();
     PageControl1->addTab(card, u"Capture Card"_s);
 
-    // Broadcast Mode
-    auto *broadcast = new QWidget(PageControl1);
+    // Broadcast Mode: with the relay it is taller than the panel's fixed height, so it scrolls.
+    auto *broadcastScroll = new QScrollArea(PageControl1);
+    broadcastScroll->setWidgetResizable(true);
+    broadcastScroll->setFrameShape(QFrame::NoFrame);
+    auto *broadcast = new QWidget(broadcastScroll);
     auto *broadcastLayout = new QVBoxLayout(broadcast);
     auto *bvideo = new QGroupBox(u"Video Setup"_s, broadcast);
     auto *bvideoLayout = new QVBoxLayout(bvideo);
@@ -215,7 +219,8 @@ void TForm13::buildControls() {
     Relay = new RelayBox(broadcast);
     broadcastLayout->addWidget(Relay);
     broadcastLayout->addStretch();
-    PageControl1->addTab(broadcast, u"Broadcast Mode"_s);
+    broadcastScroll->setWidget(broadcast);
+    PageControl1->addTab(broadcastScroll, u"Broadcast Mode"_s);
 
     auto *buttons = new QHBoxLayout;
     OkButton = new QPushButton(u"OK"_s, this);

@@ -12,7 +12,7 @@ namespace zuv {
 RelayBox::RelayBox(QWidget *parent) : QGroupBox(u"Relay"_s, parent) {
     setObjectName(u"RelayBox"_s);
     auto *layout = new QGridLayout(this);
-    Enabled = new QCheckBox(u"Relay the broadcast to a streaming server (H.264 and AAC)"_s, this);
+    Enabled = new QCheckBox(u"Relay to a streaming server (H.264, AAC)"_s, this);
     Enabled->setObjectName(u"RelayEnabled"_s);
     Target = new QLineEdit(this);
     Target->setObjectName(u"RelayTarget"_s);
@@ -37,17 +37,18 @@ RelayBox::RelayBox(QWidget *parent) : QGroupBox(u"Relay"_s, parent) {
         l->setBuddy(buddy);
         return l;
     };
-    layout->addWidget(Enabled, 0, 0, 1, 6);
+    // Narrow: it stands in a column of Broadcasting Options.
+    layout->addWidget(Enabled, 0, 0, 1, 4);
     layout->addWidget(label(u"address"_s, Target), 1, 0);
-    layout->addWidget(Target, 1, 1, 1, 5);
+    layout->addWidget(Target, 1, 1, 1, 3);
     layout->addWidget(label(u"stream key"_s, Key), 2, 0);
-    layout->addWidget(Key, 2, 1, 1, 5);
+    layout->addWidget(Key, 2, 1, 1, 3);
     layout->addWidget(label(u"video kbit/s"_s, VideoKbps), 3, 0);
     layout->addWidget(VideoKbps, 3, 1);
     layout->addWidget(label(u"audio kbit/s"_s, AudioKbps), 3, 2);
     layout->addWidget(AudioKbps, 3, 3);
-    layout->addWidget(label(u"key frame every (s)"_s, KeyFrameSeconds), 3, 4);
-    layout->addWidget(KeyFrameSeconds, 3, 5);
+    layout->addWidget(label(u"key frame every (s)"_s, KeyFrameSeconds), 4, 0, 1, 3);
+    layout->addWidget(KeyFrameSeconds, 4, 3);
     connect(Enabled, &QCheckBox::toggled, this, &RelayBox::updateEnabled);
     setControls(RelayControls{});
 }

@@ -233,13 +233,11 @@ std::optional<EncoderConfig> Broadcaster::streamProfile(const BroadcastSettings 
                failure.detail;
         return std::nullopt;
     }
-    if (config->video && !m_substituteLogged) {
-        QString substitute;
-        videoEncoderFactory(config->video->fourcc, &substitute);
-        if (!substitute.isEmpty()) {
-            m_log.add(substitute);
-            m_substituteLogged = true;
-        }
+    if (config->video) {
+        QString fallback;
+        videoEncoding(config->video->fourcc, &fallback);
+        if (!fallback.isEmpty())
+            m_log.add(fallback);
     }
     if (config->audio && config->audio->bitrate < kMinimumWma2Bitrate)
         m_log.add(QStringLiteral("wma2 is sent at 24 kbit/s, its encoder's least"));
@@ -354,6 +352,8 @@ void Broadcaster::showStatus() {
     QString text = m_status;
     if (!m_relayProblem.isEmpty())
         text += QStringLiteral(" - relay: ") + m_relayProblem;
+    else if (m_streamRelay && !m_streamRelay->fatalError().isEmpty())
+        text += QStringLiteral(" - relay: ") + m_streamRelay->fatalError();
     else if (m_streamRelay && m_streamRelay->isUp())
         text += QStringLiteral(" - relaying to ") + m_streamRelay->target().shown;
     else if (m_streamRelay && m_streamRelay->attempts() > 0)
@@ -422,6 +422,12 @@ void Broadcaster::onEnd(quint64 generation) {
         return;
     m_log.add(QStringLiteral("broadcast stream ended"));
     m_server.endStream();
+    // Late viewers are still refused in words; here the broadcast reads as a file that stopped.
+    if (m_running != Running::None) {
+        m_state.setPlayState(PlayState::Stopped);
+        m_status = QStringLiteral("Stopped");
+        showStatus();
+    }
 }
 
 void Broadcaster::discardCopy() {

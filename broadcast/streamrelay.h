@@ -85,6 +85,8 @@ public:
     const RelayTarget &target() const { return m_target; }
     // Outputs opened so far, the first included.
     int attempts() const { return m_attempts; }
+    // Why the relay stopped for good (its output cannot be built here); empty while it runs.
+    const QString &fatalError() const { return m_fatal; }
 
 signals:
     void upChanged(bool up);
@@ -115,6 +117,7 @@ private:
     bool m_running = false;
     bool m_up = false;
     bool m_reported = false;
+    QString m_fatal;
     bool m_hasVideo = false;
     bool m_hasAudio = false;
     guint64 m_lastBytes = 0;

@@ -1,5 +1,7 @@
 #include "core/mediacontrol.h"
 
+#include "core/commands.h"
+#include "core/commandtable.h"
 #include "core/playercore.h"
 #include "platform/filtergraph.h"
 
@@ -39,15 +41,16 @@ void CoreMediaControl::previous() {
 }
 
 void CoreMediaControl::seekTo(qint64 position_us) {
-    m_core.seekTo(position_us * 10);
+    m_core.playerCommands().run(
+        {QStringLiteral("seek"), double(position_us) / 1e6, QStringLiteral("absolute")});
 }
 
 void CoreMediaControl::openUri(const QString &uri) {
-    m_core.openMediaPath(uri);
+    m_core.playerCommands().run({QStringLiteral("loadfile"), uri});
 }
 
 void CoreMediaControl::openStream(const QString &address) {
-    m_core.PlayUrl(address);
+    m_core.playerCommands().run({QStringLiteral("loadfile"), address});
 }
 
 MediaPlayerControl::Status CoreMediaControl::status() const {
@@ -83,7 +86,8 @@ double CoreMediaControl::volume() const {
 }
 
 void CoreMediaControl::setVolume(double volume) {
-    m_core.setFileVolume(int(volume * FilterGraph::MaxVolume + 0.5));
+    m_core.playerCommands().run(
+        {QStringLiteral("volume"), QStringLiteral("set"), volume * 100.0, QStringLiteral("file")});
 }
 
 bool CoreMediaControl::canGoNext() const {
@@ -102,6 +106,14 @@ int CoreMediaControl::trackNumber() const {
     return m_track;
 }
 
+bool CoreMediaControl::repeat() const {
+    return m_core.commands().isChecked(QStringLiteral("Repeat1"));
+}
+
+void CoreMediaControl::setRepeat(bool on) {
+    m_core.commands().setChecked(QStringLiteral("Repeat1"), on);
+}
+
 MediaKeys::MediaKeys(PlayerCore &core, CoreMediaControl::WindowHooks window, QDBusConnection bus)
     : m_control(core, std::move(window)), m_service(std::make_unique<MprisService>(m_control)) {
     m_registered = m_service->registerOn(bus);
@@ -112,6 +124,11 @@ MediaKeys::MediaKeys(PlayerCore &core, CoreMediaControl::WindowHooks window, QDB
     });
     QObject::connect(&core, &PlayerCore::fileVolumeChanged, service,
                      [service] { service->notifyVolumeChanged(); });
+    QObject::connect(&core.commands(), &CommandTable::checkedChanged, service,
+                     [service](const QString &id) {
+                         if (id == QLatin1String("Repeat1"))
+                             service->notifyLoopChanged();
+                     });
 }
 
 MediaKeys::~MediaKeys() = default;

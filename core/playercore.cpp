@@ -5,6 +5,7 @@
 #include "capture/cardmodes.h"
 #include "capture/fmradio.h"
 #include "capture/soundmixer.h"
+#include "core/commands.h"
 #include "core/modecleanup.h"
 #include "core/playerchat.h"
 #include "core/startup.h"
@@ -124,6 +125,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     broadcast.dialogOwner = [this]() -> QWidget * { return m_dialogOwner; };
     broadcast.askMediaFile = [this](std::function<void(const QString &)> chosen) {
         FileDialogOptions options;
+        options.title = QStringLiteral("Broadcast From File");
         options.filter = mediaFileFilter();
         m_services.dialogs->openFileName(m_dialogOwner, options, std::move(chosen));
     };
@@ -154,10 +156,18 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
                 m_log.add(QStringLiteral("filtergraph error: ") + text);
                 tvGraphError(text, source);
             });
+    // A channel's saved picture belongs to the card's picture: every other mode (files, streams,
+    // discs, the file and desktop broadcasts) starts without it.
+    connect(&m_source, &SourceState::modeChanged, this, [this](SourceMode mode) {
+        if (mode != SourceMode::Tv && mode != SourceMode::BcastPrev &&
+            mode != SourceMode::BcastNoPrev)
+            m_channels->restorePictureBeforeChannels();
+    });
     m_statusPanels[3] = QStringLiteral("Overlay");
     createSoundUnits();
     connectTvBroadcast();
     bindCommands();
+    m_playerCommands = std::make_unique<PlayerCommands>(*this);
 }
 
 // The TV broadcast reaches the chat server, the channels and the mixer as TV mode does.
@@ -325,6 +335,7 @@ void PlayerCore::Open1Click(bool custom) {
         ScheduledFile.clear();
     } else {
         FileDialogOptions options;
+        options.title = QStringLiteral("Open Video File");
         options.filter = mediaFileFilter();
         m_services.dialogs->openFileNames(
             m_dialogOwner, options,
@@ -425,6 +436,7 @@ void PlayerCore::Add1Click() {
         return;
     }
     FileDialogOptions options;
+    options.title = QStringLiteral("Add to Playlist");
     options.filter = mediaFileFilter();
     m_services.dialogs->openFileNames(
         m_dialogOwner, options,
@@ -533,6 +545,11 @@ void PlayerCore::FilterGraph1GraphComplete() {
     // A broadcast's end reaches its viewers through the stream; it opens no local file.
     if (m_source.mode() == SourceMode::FromFile || m_source.mode() == SourceMode::FromDesktop)
         return;
+    // A stream's end is the stream's business (also one still opening): no playlist moves on.
+    if (m_source.mode() == SourceMode::Url || m_urlPlayback->isConnecting()) {
+        m_urlPlayback->streamEnded();
+        return;
+    }
     m_graph->detachFilter(m_filters.vobsubfilter);
     const int last = m_playlist.lastIndex();
     if (CurrentIndex < last) {
@@ -629,11 +646,8 @@ void PlayerCore::SpeedButton12Click() {
 void PlayerCore::SeekFiveSeconds(bool forward) {
     if (!m_graph->isActive() || m_graph->mode() != GraphMode::Normal)
         return;
-    m_graph->pause();
-    m_source.setPlayState(PlayState::Paused);
-    m_graph->seek(fiveSecondSeekTarget(m_graph->currentPosition_100ns(), forward));
-    m_graph->run();
-    m_source.setPlayState(PlayState::Playing);
+    m_playerCommands->run({QStringLiteral("seek"), forward ? 5.0 : -5.0, QStringLiteral("relative"),
+                           QStringLiteral("play")});
 }
 
 void PlayerCore::seekTo(qint64 position_100ns) {
@@ -790,6 +804,7 @@ void PlayerCore::HideSubtitle1Click() {
 
 void PlayerCore::BrowseforSubtitle1Click() {
     FileDialogOptions options;
+    options.title = QStringLiteral("Browse For Subtitle");
     options.filter = QStringLiteral("Subtitle Files|*.sub;*.srt;*.txt|All Files|*.*;");
     options.initialFolder = currentFile().isEmpty() ? m_services.paths.programFolder()
                                                     : QFileInfo(currentFile()).absolutePath();
@@ -814,6 +829,7 @@ void PlayerCore::DVD1Click() {
         return;
     }
     FileDialogOptions options;
+    options.title = QStringLiteral("Open DVD");
     options.filter = QStringLiteral("VIDEO_TS.IFO|VIDEO_TS.IFO|IFO Files|*.IFO");
     m_services.dialogs->openFileName(
         m_dialogOwner, options, [this, guard = QPointer<PlayerCore>(this)](const QString &path) {

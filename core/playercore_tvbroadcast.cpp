@@ -258,6 +258,19 @@ void PlayerCore::tvBroadcastFailed(const QString &message, const QString &logLin
     emit layoutRequested(false);
 }
 
+// The card went away or its driver failed while broadcasting: as in TV mode, an orderly stop. The
+// network writer goes with the mode, and the viewers hear that the broadcast has ended.
+void PlayerCore::tvBroadcastGraphError(const QString &text) {
+    if (!m_graph->pipeline())
+        return;
+    qCWarning(lcCore).noquote() << "tv broadcast graph failed while running:" << text;
+    m_services.dialogs->showMessage(QStringLiteral("Error playing content from capture card..."),
+                                    DialogService::Icon::None, m_dialogOwner);
+    m_log.add(QStringLiteral("filtergraph play error"));
+    abortTvStart(true);
+    setStatusPanel(0, QString());
+}
+
 void PlayerCore::tvBroadcastFailedAbruptly(const QString &what) {
     qCWarning(lcCore).noquote() << "tv broadcast:" << what;
     m_services.dialogs->showMessage(unexpectedFailureMessage(), DialogService::Icon::Error,

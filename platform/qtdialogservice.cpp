@@ -37,8 +37,10 @@ QString maskToQt(const QString &mask) {
 }
 
 void configureFileDialog(QFileDialog &dialog, const FileDialogOptions &options,
-                         QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode) {
-    dialog.setWindowTitle(options.title);
+                         QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode,
+                         const QString &applicationTitle) {
+    // Without a title the desktop would show the executable's name.
+    dialog.setWindowTitle(options.title.isEmpty() ? applicationTitle : options.title);
     dialog.setAcceptMode(acceptMode);
     dialog.setFileMode(fileMode);
 
@@ -205,10 +207,12 @@ void QtDialogService::openFileDialog(QWidget *owner, const FileDialogOptions &op
                                      std::function<void(const QStringList &)> chosen) {
     auto *dialog = new QFileDialog(owner);
     if (options.forSaving)
-        configureFileDialog(*dialog, options, QFileDialog::AcceptSave, QFileDialog::AnyFile);
+        configureFileDialog(*dialog, options, QFileDialog::AcceptSave, QFileDialog::AnyFile,
+                            applicationTitle());
     else
         configureFileDialog(*dialog, options, QFileDialog::AcceptOpen,
-                            several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+                            several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile,
+                            applicationTitle());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [dialog, chosen = std::move(chosen)](int result) {

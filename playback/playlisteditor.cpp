@@ -185,6 +185,7 @@ void TForm16::Button9Click() {
     if (!m_wiring.dialogs)
         return;
     FileDialogOptions options;
+    options.title = QStringLiteral("Open Video File");
     options.filter = m_wiring.mediaFilter;
     m_wiring.dialogs->openFileNames(
         this, options, [this, guard = QPointer<TForm16>(this)](const QStringList &files) {
@@ -210,6 +211,7 @@ void TForm16::Button2Click() {
     if (!m_wiring.dialogs)
         return;
     FileDialogOptions options;
+    options.title = QStringLiteral("Save Playlist");
     options.filter = kAplFilter;
     options.initialFolder = m_wiring.programFolder;
     options.forSaving = true;
@@ -228,6 +230,7 @@ void TForm16::Button6Click() {
     if (!m_wiring.dialogs)
         return;
     FileDialogOptions options;
+    options.title = QStringLiteral("Load Playlist");
     options.filter = kAplFilter;
     options.initialFolder = m_wiring.programFolder;
     m_wiring.dialogs->openFileName(

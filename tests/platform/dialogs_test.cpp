@@ -324,6 +324,8 @@ TEST_F(DialogTest, OpenDialogsReturnExistingFilesOrNothing) {
     dialog = shown<QFileDialog>().first();
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    // Untitled, it takes the program's title rather than the executable's name.
+    EXPECT_EQ(dialog->windowTitle(), u"ZUV Player");
     dialog->reject();
     EXPECT_EQ(one, std::optional<QString>(QString()));
 }

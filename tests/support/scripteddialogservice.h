@@ -38,6 +38,12 @@ public:
     void queueFileAnswer(const QString &fileName) { m_fileAnswers.enqueue({fileName}); }
     void queueFileAnswer(const QStringList &fileNames) { m_fileAnswers.enqueue(fileNames); }
 
+    // Runs inside showMessage, before it returns: what else reaches the program while the code
+    // that asked for the box still runs (keys let go of meanwhile, say).
+    void setMessageHook(std::function<void(const QString &)> hook) {
+        m_messageHook = std::move(hook);
+    }
+
     // Boxes opened with openMessage stay open until the test presses OK or the code closes them.
     QStringList openMessageTexts() const;
     // Presses OK on the oldest open box; false when none is open.
@@ -76,6 +82,7 @@ private:
     QList<ShownFileDialog> m_fileDialogs;
     QQueue<bool> m_answers;
     QQueue<QStringList> m_fileAnswers;
+    std::function<void(const QString &)> m_messageHook;
     struct OpenBox {
         int number = 0;
         QString text;
