@@ -44,12 +44,10 @@ ScheduleCommands::ScheduleCommands(MainWindowUi &ui_, QWidget &window, PlayerCor
         [this](std::function<void()> closed) { m_sleepTimer->ShutdownWarning(std::move(closed)); });
 
     Scheduler::Actions actions;
-    actions.runCommand = [&commands](const QString &id) { return commands.run(id); };
-    actions.shutdownWarning = [this] { m_sleepTimer->ShutdownWarning(); };
-    actions.setScheduledFile = [&core](const QString &path) { core.setScheduledFile(path); };
-    actions.setScheduledBroadcastFile = [&core](const QString &path) {
-        core.setScheduledBroadcastFile(path);
+    actions.runCommand = [&core](const QVariantList &command) {
+        return core.playerCommands().run(command, PlayerCommands::Origin::Program).error;
     };
+    actions.shutdownWarning = [this] { m_sleepTimer->ShutdownWarning(); };
     m_scheduler =
         new Scheduler(*ui.Timer6, *core.services().registry, core.log(), std::move(actions), this);
     commands.bind(QStringLiteral("Scheduler1"), [this] { Scheduler1Click(); });

@@ -90,7 +90,7 @@ const QList<Signature> &signatures() {
             modes << sourceModeText(m);
         return QList<Signature>{
             entry("loadfile", nullptr,
-                  {text("PATH|URL"), choice(split("replace append"), "replace")}),
+                  {text("PATH|URL"), choice(split("replace append append-play"), "replace")}),
             entry("seek", nullptr,
                   {typed("SECONDS", ArgType::Number),
                    choice(split("relative absolute"), "relative"),
@@ -351,7 +351,7 @@ PlayerCommands::Result PlayerCommands::runParsed(const ParsedCommand &command, O
     const auto arg = [&a](qsizetype i) { return a.value(i).toString(); };
     Result result;
     if (name == QLatin1String("loadfile"))
-        result = loadFile(arg(0), arg(1));
+        result = loadFile(arg(0), arg(1), origin);
     else if (name == QLatin1String("seek"))
         result = seek(a.value(0).toDouble(), arg(1), arg(2));
     else if (name == QLatin1String("volume"))
@@ -367,9 +367,9 @@ PlayerCommands::Result PlayerCommands::runParsed(const ParsedCommand &command, O
     else if (name == QLatin1String("channel"))
         result = channel(command.verb, a.value(0));
     else if (name == QLatin1String("mode"))
-        result = mode(arg(0));
+        result = mode(arg(0), origin);
     else if (name == QLatin1String("broadcast"))
-        result = broadcast(command.verb, a);
+        result = broadcast(command.verb, a, origin);
     else if (name == QLatin1String("zoom"))
         result = zoom(command.verb, a.value(0).toDouble());
     else if (name == QLatin1String("option"))
@@ -395,18 +395,24 @@ QString PlayerCommands::localFileProblem(const QString &path) {
     return {};
 }
 
-PlayerCommands::Result PlayerCommands::loadFile(const QString &target, const QString &how) {
+PlayerCommands::Result PlayerCommands::loadFile(const QString &target, const QString &how,
+                                                Origin origin) {
     QString path = target;
     if (target.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
         path = QUrl(target).toLocalFile();
     } else if (isStreamAddress(target)) {
-        if (how == QLatin1String("append"))
+        if (how != QLatin1String("replace"))
             return {QStringLiteral("a stream address cannot join the playlist"), {}};
         m_core.PlayUrl(target.trimmed());
         return {};
     }
-    if (const QString problem = localFileProblem(path); !problem.isEmpty())
-        return {problem, {}};
+    if (origin != Origin::Program)
+        if (const QString problem = localFileProblem(path); !problem.isEmpty())
+            return {problem, {}};
+    if (how == QLatin1String("append-play")) {
+        m_core.appendAndPlay(path);
+        return {};
+    }
     Playlist &playlist = m_core.playlist();
     if (how == QLatin1String("append") && !playlist.isEmpty()) {
         playlist.append(path);
@@ -479,16 +485,19 @@ PlayerCommands::Result PlayerCommands::mute(const QString &how) {
     return {{}, HotKeyMuted};
 }
 
-PlayerCommands::Result PlayerCommands::trigger(const QString &id) {
+PlayerCommands::Result PlayerCommands::trigger(const QString &id, Origin origin) {
     CommandTable &table = m_core.commands();
     const CommandTable::Entry *entry = table.entry(id);
     if (!entry)
         return {QStringLiteral("no menu entry %1").arg(id), {}};
-    if (!entry->enabled)
+    if (!entry->enabled && origin != Origin::Program)
         return {QStringLiteral("%1 is disabled now").arg(id), {}};
     if (!entry->handler)
         return {QStringLiteral("%1 does nothing here").arg(id), {}};
-    table.trigger(id);
+    if (origin == Origin::Program)
+        table.run(id);
+    else
+        table.trigger(id);
     return {};
 }
 
@@ -548,15 +557,15 @@ PlayerCommands::Result PlayerCommands::channel(const QString &verb, const QVaria
     return {};
 }
 
-PlayerCommands::Result PlayerCommands::mode(const QString &name) {
+PlayerCommands::Result PlayerCommands::mode(const QString &name, Origin origin) {
     const SourceMode target = sourceModeFromText(name);
-    if (target == m_core.source().mode())
+    if (target == m_core.source().mode() && origin != Origin::Program)
         return {};
     switch (target) {
     case SourceMode::Tv:
-        return trigger(QStringLiteral("Capture1"));
+        return trigger(QStringLiteral("Capture1"), origin);
     case SourceMode::Fm:
-        return trigger(QStringLiteral("Radio1"));
+        return trigger(QStringLiteral("Radio1"), origin);
     case SourceMode::Normal: {
         // Back to the playlist's entry, as a double click on it goes back.
         Playlist &playlist = m_core.playlist();
@@ -585,26 +594,28 @@ PlayerCommands::Result PlayerCommands::mode(const QString &name) {
     }
 }
 
-PlayerCommands::Result PlayerCommands::broadcast(const QString &verb,
-                                                 const QVariantList &arguments) {
+PlayerCommands::Result PlayerCommands::broadcast(const QString &verb, const QVariantList &arguments,
+                                                 Origin origin) {
     const SourceMode mode = m_core.source().mode();
+    const bool again = origin == Origin::Program;
     if (verb == QLatin1String("tv")) {
-        if (mode == SourceMode::BcastPrev || mode == SourceMode::BcastNoPrev)
+        if ((mode == SourceMode::BcastPrev || mode == SourceMode::BcastNoPrev) && !again)
             return {};
-        return trigger(QStringLiteral("Broadcast1"));
+        return trigger(QStringLiteral("Broadcast1"), origin);
     }
     if (verb == QLatin1String("desktop")) {
-        if (mode == SourceMode::FromDesktop)
+        if (mode == SourceMode::FromDesktop && !again)
             return {};
-        return trigger(QStringLiteral("FromDesktop1"));
+        return trigger(QStringLiteral("FromDesktop1"), origin);
     }
     const QString path = arguments.value(0).toString();
-    if (const QString problem = localFileProblem(path); !problem.isEmpty())
-        return {problem, {}};
+    if (origin != Origin::Program)
+        if (const QString problem = localFileProblem(path); !problem.isEmpty())
+            return {problem, {}};
     // The file broadcast takes a file handed to it instead of asking for one.
     Broadcaster &broadcaster = m_core.broadcaster();
     broadcaster.setScheduledBroadcastFile(path);
-    const Result started = trigger(QStringLiteral("VideoOnDemand"));
+    const Result started = trigger(QStringLiteral("VideoOnDemand"), origin);
     if (!started.ok())
         broadcaster.setScheduledBroadcastFile(QString());
     return started;
@@ -644,7 +655,7 @@ PlayerCommands::Result PlayerCommands::menu(const QString &id, Origin origin) {
         for (const char *entry : kShellEntries)
             if (id == QLatin1String(entry))
                 return {QStringLiteral("%1 is not offered through the control socket").arg(id), {}};
-    return trigger(id);
+    return trigger(id, origin);
 }
 
 } // namespace zuv

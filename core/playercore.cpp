@@ -193,12 +193,6 @@ QString PlayerCore::startChatServer(int port) {
     return m_chat->start(port);
 }
 
-void PlayerCore::setScheduledBroadcastFile(const QString &path) {
-    ScheduledBroadcastFile = path;
-    if (m_broadcaster)
-        m_broadcaster->setScheduledBroadcastFile(path);
-}
-
 void PlayerCore::bindCommands() {
     CommandTable &c = m_commands;
     c.bind(QStringLiteral("Play1"), [this] { SpeedButton1Click(); });
@@ -290,11 +284,6 @@ QString PlayerCore::currentFile() const {
     return m_filePlayback->CurrentFile();
 }
 
-void PlayerCore::setStartWithFile(const QString &path) {
-    StartWithFile = true;
-    StartFile = path;
-}
-
 // --- Opening files ----------------------------------------------------------------------------
 
 void PlayerCore::afterSilence(bool silence, const std::function<void()> &next) {
@@ -319,48 +308,38 @@ void PlayerCore::applyFirstFile(const QString &path, bool custom) {
         m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
 }
 
+void PlayerCore::appendAndPlay(const QString &path) {
+    emit layoutRequested(false);
+    m_playlist.append(path);
+    const int index = m_playlist.lastIndex();
+    m_playlist.select(index);
+    PlayFile(path);
+    CurrentIndex = index;
+}
+
 void PlayerCore::Open1Click(bool custom) {
-    if (StartWithFile) {
-        emit layoutRequested(false);
-        const QString path = StartFile;
-        m_playlist.append(path);
-        m_playlist.select(0);
-        PlayFile(path);
-        CurrentIndex = 0;
-    } else if (!ScheduledFile.isEmpty()) {
-        const QString path = ScheduledFile;
-        m_playlist.append(path);
-        m_playlist.select(0);
-        PlayFile(path);
-        CurrentIndex = 0;
-        ScheduledFile.clear();
-    } else {
-        FileDialogOptions options;
-        options.title = QStringLiteral("Open Video File");
-        options.filter = mediaFileFilter();
-        m_services.dialogs->openFileNames(
-            m_dialogOwner, options,
-            [this, custom, guard = QPointer<PlayerCore>(this)](const QStringList &files) {
-                if (!guard)
-                    return;
-                if (files.isEmpty()) {
-                    if (CurrentIndex < m_playlist.lastIndex())
-                        m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
-                    return;
-                }
-                m_playlist.clear();
-                for (const QString &file : dialogOrder(files))
-                    m_playlist.append(file);
-                const QString first = m_playlist.path(0);
-                afterSilence(GetTV() && m_options.enhancedAudio(), [this, first, custom] {
-                    emit layoutRequested(false);
-                    applyFirstFile(first, custom);
-                });
+    FileDialogOptions options;
+    options.title = QStringLiteral("Open Video File");
+    options.filter = mediaFileFilter();
+    m_services.dialogs->openFileNames(
+        m_dialogOwner, options,
+        [this, custom, guard = QPointer<PlayerCore>(this)](const QStringList &files) {
+            if (!guard)
+                return;
+            if (files.isEmpty()) {
+                if (CurrentIndex < m_playlist.lastIndex())
+                    m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
+                return;
+            }
+            m_playlist.clear();
+            for (const QString &file : dialogOrder(files))
+                m_playlist.append(file);
+            const QString first = m_playlist.path(0);
+            afterSilence(GetTV() && m_options.enhancedAudio(), [this, first, custom] {
+                emit layoutRequested(false);
+                applyFirstFile(first, custom);
             });
-        return;
-    }
-    if (CurrentIndex < m_playlist.lastIndex())
-        m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
+        });
 }
 
 void PlayerCore::Expert1Click() {
@@ -691,7 +670,6 @@ void PlayerCore::reenterMode(SourceMode mode) {
 
 void PlayerCore::showFileControls() {
     m_commands.setVisible(QStringLiteral("DVDControls1"), false);
-    StartWithFile = false;
     emit fileControlsRequested();
 }
 
@@ -992,21 +970,19 @@ void PlayerCore::StartStuff(std::function<void()> finished) {
         break;
     case StartCommand::Kind::Tv:
     case StartCommand::Kind::Broadcast:
+        // Every TV start of the run tunes the channel named here.
         StartupChannelName = command.channelName;
-        if (command.kind == StartCommand::Kind::Tv)
-            Capture1Click();
-        else
-            Broadcast1Click();
+        runStartCommand(command.kind == StartCommand::Kind::Tv
+                            ? QVariantList{QStringLiteral("mode"), QStringLiteral("tv")}
+                            : QVariantList{QStringLiteral("broadcast"), QStringLiteral("tv")});
         break;
     case StartCommand::Kind::File:
         // A network address plays as the Open From URL dialog plays it; file playback would
         // take it for a file.
-        if (isStreamAddress(command.fileName)) {
-            PlayUrl(command.fileName);
-            break;
-        }
-        setStartWithFile(m_arguments.value(0));
-        Open1Click();
+        runStartCommand(isStreamAddress(command.fileName)
+                            ? QVariantList{QStringLiteral("loadfile"), command.fileName}
+                            : QVariantList{QStringLiteral("loadfile"), m_arguments.value(0),
+                                           QStringLiteral("append-play")});
         break;
     case StartCommand::Kind::None: {
         const AutorunOptions autorun =
@@ -1019,12 +995,12 @@ void PlayerCore::StartStuff(std::function<void()> finished) {
         if (autorun.startFullScreen)
             emit fullScreenRequested();
         const auto openAutorunFile = [this, done] {
-            if (isStreamAddress(AutorunFile)) {
-                PlayUrl(AutorunFile.trimmed());
-            } else if (!AutorunFile.isEmpty()) {
-                setStartWithFile(m_services.paths.programFile(AutorunFile));
-                Open1Click();
-            }
+            if (isStreamAddress(AutorunFile))
+                runStartCommand({QStringLiteral("loadfile"), AutorunFile.trimmed()});
+            else if (!AutorunFile.isEmpty())
+                runStartCommand({QStringLiteral("loadfile"),
+                                 m_services.paths.programFile(AutorunFile),
+                                 QStringLiteral("append-play")});
             done();
         };
         if (autorun.installFilters) {
@@ -1039,6 +1015,13 @@ void PlayerCore::StartStuff(std::function<void()> finished) {
     }
     }
     done();
+}
+
+void PlayerCore::runStartCommand(const QVariantList &words) {
+    const PlayerCommands::Result result =
+        m_playerCommands->run(words, PlayerCommands::Origin::Program);
+    if (!result.ok())
+        m_log.add(QStringLiteral("start-up: ") + result.error);
 }
 
 QString PlayerCore::trayHintPrefix() const {

@@ -125,15 +125,7 @@ public:
     QString currentFile() const;
     QString lastFile() const { return LastFile; }
     void setLastFile(const QString &path) { LastFile = path; }
-    bool startWithFile() const { return StartWithFile; }
-    void setStartWithFile(const QString &path);
-    void setScheduledFile(const QString &path) { ScheduledFile = path; }
-    // The file a scheduled "Start File Broadcasting" task hands to the file broadcast, which
-    // takes it when it starts without a user.
-    QString scheduledBroadcastFile() const { return ScheduledBroadcastFile; }
-    // Also hands the file to the broadcaster, whose "From File" takes it instead of asking.
-    void setScheduledBroadcastFile(const QString &path);
-    // Browse (custom: the hand-built graph) or, at start, the file of the command line.
+    // Browse; custom: the hand-built graph.
     void Open1Click(bool custom = false);
     void Expert1Click();
     void PlayFile(const QString &path, FilePlayback::Completion done = {});
@@ -142,6 +134,10 @@ public:
     void OnSelectFilm(const QString &path);
     // One file as the whole playlist, played at once (MPRIS OpenUri).
     void openMediaPath(const QString &path);
+    // One file appended to the playlist and played at once in the file layout, as the command
+    // line, autorun.inf and a scheduled task open theirs; file playback reports a name it cannot
+    // open.
+    void appendAndPlay(const QString &path);
     void Add1Click();
     void Clear1Click();
     void acceptEditedPlaylist(const QStringList &lines);
@@ -356,6 +352,8 @@ private:
     // The running card's interfaces, or a temporary set in `temporary`; null when neither.
     CaptureDeviceInterfaces *cardInterfaces(std::optional<CaptureDeviceInterfaces> &temporary);
     void applyFirstFile(const QString &path, bool custom);
+    // A command of the command line or autorun.inf, as the program's own step.
+    void runStartCommand(const QVariantList &words);
     void afterSilence(bool silence, const std::function<void()> &next);
     void stepTrack(int step);
     void setPlaybackRate(double rate);
@@ -463,10 +461,6 @@ private:
     int m_audioRendererIndex = -1;
     int CurrentIndex = 0;
     QString LastFile;
-    QString ScheduledFile;
-    QString ScheduledBroadcastFile;
-    bool StartWithFile = false;
-    QString StartFile;
     bool m_subtitleRetryRunning = false;
     QString m_requestedUrl;
     QString StartupChannelName;
