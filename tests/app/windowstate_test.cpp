@@ -73,9 +73,8 @@ TEST(WindowState, OptionsAgreeBetweenMenuBoxAndSocket) {
     EXPECT_TRUE(form.ui.CheckBox1->isChecked());
     EXPECT_EQ(script.get("option/repeat"), QJsonValue(true));
     EXPECT_TRUE(waitFor([&] {
-        return script.eventData(1) ==
-               QList<QJsonValue>{QJsonValue(false), QJsonValue(true), QJsonValue(false),
-                                 QJsonValue(true)};
+        return script.eventData(1) == QList<QJsonValue>{QJsonValue(false), QJsonValue(true),
+                                                        QJsonValue(false), QJsonValue(true)};
     })) << script.eventData(1).size();
 
     // Stay On Top acts on the window as its menu item does.
@@ -135,8 +134,8 @@ TEST(WindowState, ZoomAgreesBetweenKeysSliderSocketAndPicture) {
     EXPECT_EQ(slider.value(), 0);
     EXPECT_EQ(picture.digitalZoom(), 0);
     EXPECT_TRUE(waitFor([&] {
-        return script.eventData(2) == QList<QJsonValue>{QJsonValue(0), QJsonValue(5),
+        return script.eventData(2) == QList<QJsonValue>{QJsonValue(0),  QJsonValue(5),
                                                         QJsonValue(40), QJsonValue(99),
-                                                        QJsonValue(2), QJsonValue(0)};
+                                                        QJsonValue(2),  QJsonValue(0)};
     })) << script.eventData(2).size();
 }
