@@ -41,7 +41,6 @@ namespace {
 
 const char kVideoEntry[] = "zuvdvdvideo";
 const char kAudioEntry[] = "zuvdvdaudio";
-constexpr qint64 k100nsPerSecond = 10'000'000;
 
 // The navigator opens a disc folder (the one holding VIDEO_TS, or VIDEO_TS itself) or a drive.
 QString deviceFor(const QString &ifoPath) {
