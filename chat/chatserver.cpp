@@ -242,38 +242,69 @@ void ChatServer::sendAll(const QByteArray &bytes, Order order) {
 
 // --- Commands ------------------------------------------------------------------------------
 
-void ChatServer::handle(const QByteArray &message) {
-    if (message == "UP!") {
-        step(true);
-        return;
-    }
+ChatCommand parseChatMessage(const QByteArray &message) {
+    using Kind = ChatCommand::Kind;
+    if (message == "UP!")
+        return {Kind::Up, {}};
+    static const std::pair<const char *, Kind> kCommands[] = {
+        {"USER!", Kind::Relay},    {"CVTY!", Kind::VoteYes}, {"CVTN!", Kind::VoteNo},
+        {"CVOT!", Kind::CallVote}, {"DOWN!", Kind::Down},    {"BCAST", Kind::ListChannels},
+        {"LOCK!", Kind::Lock},     {"UNLK!", Kind::Unlock},  {"CHAN!", Kind::SetChannel},
+        {"CCON!", Kind::Join},     {"DISC!", Kind::Leave},
+    };
     const QByteArray command = message.left(kCommandLength);
-    const QByteArray argumentBytes = message.mid(kCommandLength);
-    const QString argument = QString::fromLatin1(argumentBytes);
-    if (command == "USER!")
+    for (const auto &[name, kind] : kCommands)
+        if (command == name)
+            return {kind, message.mid(kCommandLength)};
+    return {};
+}
+
+void ChatServer::handle(const QByteArray &message) {
+    using Kind = ChatCommand::Kind;
+    const ChatCommand parsed = parseChatMessage(message);
+    const QString argument = QString::fromLatin1(parsed.argument);
+    switch (parsed.kind) {
+    case Kind::Ignored:
+        break;
+    case Kind::Relay:
         relay(message);
-    else if (command == "CVTY!")
+        break;
+    case Kind::VoteYes:
         castVote(true);
-    else if (command == "CVTN!")
+        break;
+    case Kind::VoteNo:
         castVote(false);
-    else if (command == "CVOT!")
+        break;
+    case Kind::CallVote:
         callVote(argument);
-    else if (command == "DOWN!")
+        break;
+    case Kind::Up:
+        step(true);
+        break;
+    case Kind::Down:
         step(false);
-    else if (command == "BCAST")
+        break;
+    case Kind::ListChannels:
         sendAll(user(QStringLiteral("\r\navailable channnels: ") +
                      m_host.channelListNames().join(QStringLiteral(", ")) + QStringLiteral("\r\n")),
                 Order::NewestFirst);
-    else if (command == "LOCK!")
-        lock(argumentBytes, false);
-    else if (command == "UNLK!")
-        lock(argumentBytes, true);
-    else if (command == "CHAN!")
+        break;
+    case Kind::Lock:
+        lock(parsed.argument, false);
+        break;
+    case Kind::Unlock:
+        lock(parsed.argument, true);
+        break;
+    case Kind::SetChannel:
         setChannel(argument);
-    else if (command == "CCON!")
+        break;
+    case Kind::Join:
         connectUser(argument);
-    else if (command == "DISC!")
+        break;
+    case Kind::Leave:
         disconnectUser(argument);
+        break;
+    }
 }
 
 void ChatServer::relay(const QByteArray &message) {

@@ -44,6 +44,29 @@ public:
     virtual QString remoteControlPassword() const = 0;
 };
 
+// One message as the server reads it: "UP!" alone, or a command of five characters followed by
+// its argument (Latin-1). Anything else is ignored.
+struct ChatCommand {
+    enum class Kind {
+        Ignored,
+        Relay,        // USER!: a chat line, sent on as it came
+        VoteYes,      // CVTY!
+        VoteNo,       // CVTN!
+        CallVote,     // CVOT!channel
+        Up,           // UP!
+        Down,         // DOWN!
+        ListChannels, // BCAST
+        Lock,         // LOCK!password
+        Unlock,       // UNLK!password
+        SetChannel,   // CHAN!channel
+        Join,         // CCON!nickname
+        Leave,        // DISC!nickname
+    };
+    Kind kind = Kind::Ignored;
+    QByteArray argument;
+};
+ChatCommand parseChatMessage(const QByteArray &message);
+
 // The remote chat control server: a plain TCP text server on the UI thread. One read of a
 // connection is one message, its first five characters the command. Replies go to every
 // connection. Waits between sends never nest: a handler's delayed effects are queued and run

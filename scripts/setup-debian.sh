@@ -32,6 +32,8 @@ packages=(
     ffmpeg
     # tests: a private PipeWire daemon (and pw-link, pw-dump) behind the screen cast portal double
     pipewire-bin
+    # fuzzing (scripts/fuzz.sh): Clang with its libFuzzer and sanitizer runtimes
+    clang libclang-rt-14-dev
 )
 
 missing=()
