@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "core/startup.h"
 #include "platform/dataprotection.h"
+#include "platform/descriptors.h"
 #include "platform/globalhotkeys.h"
 #include "platform/gstfiltergraph.h"
 #include "platform/localpath.h"
@@ -76,6 +77,9 @@ void exitAtTvFirstFrame(GstElement *pipeline) {
 } // namespace
 
 int runApplication(int argc, char **argv) {
+    // The servers hold a descriptor per viewer; a desktop's default soft limit of 1024 runs out
+    // long before the hard limit does.
+    raiseOpenFileLimit();
     if (wantsTerminalHelp(argc, argv)) {
         std::printf("%s\n", qPrintable(commandLineHelpText().replace(QStringLiteral("\n\r"),
                                                                      QStringLiteral("\n"))));
@@ -92,7 +96,7 @@ int runApplication(int argc, char **argv) {
     QApplication::setOrganizationName(QStringLiteral("Marlowen"));
     QApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
     // Ties the windows to the installed desktop entry and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.marlowen.ZUVPlayer"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntryId));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zuvplayer"), drawTrayIcon()));
     QApplication::setQuitOnLastWindowClosed(true);
 

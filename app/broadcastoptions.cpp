@@ -2,6 +2,7 @@
 
 #include "app/capturecommands.h"
 #include "app/controlpanel.h"
+#include "app/relaybox.h"
 #include "broadcast/broadcastpresets.h"
 #include "capture/soundmixer.h"
 #include "core/playercore.h"
@@ -159,6 +160,10 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     Edit7 = new QLineEdit(other);
     Edit7->setObjectName(u"Edit7"_s);
     Edit7->setEchoMode(QLineEdit::Password);
+    // The chat server refuses every lock and unlock while no password is set.
+    Edit7->setPlaceholderText(u"set one to allow remote unlocking"_s);
+    Edit7->setToolTip(u"Viewers lock or unlock remote channel changing from their chat client "
+                      u"with this password. While it is empty nobody can."_s);
     Edit8 = new QLineEdit(other);
     Edit8->setObjectName(u"Edit8"_s);
     BrowseButton = new QPushButton(u"Browse"_s, other);
@@ -185,8 +190,10 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     bottom->addWidget(CancelButton);
 
     top->addWidget(options, 0, 0);
-    top->addLayout(deviceButtons, 0, 1, 2, 1);
+    top->addLayout(deviceButtons, 0, 1);
     top->addWidget(resolutions, 1, 0);
+    Relay = new RelayBox(this);
+    top->addWidget(Relay, 1, 1);
     top->addWidget(bandwidth, 2, 0, 1, 2);
     top->addWidget(presets, 3, 0, 1, 2);
     top->addWidget(other, 4, 0, 1, 2);
@@ -255,6 +262,7 @@ BroadcastOptionControls TForm8::controls() const {
     c.password = Edit7->text();
     c.localFile = Edit8->text();
     c.chatPort = Edit9->text();
+    c.relay = Relay->controls();
     return c;
 }
 
@@ -278,6 +286,7 @@ void TForm8::setControls(const BroadcastOptionControls &c) {
     Edit7->setText(c.password);
     Edit8->setText(c.localFile);
     Edit9->setText(c.chatPort);
+    Relay->setControls(c.relay);
     updateTotal();
 }
 

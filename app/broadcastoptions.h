@@ -14,6 +14,10 @@ class QMainWindow;
 class QPushButton;
 
 namespace zuv {
+class RelayBox;
+}
+
+namespace zuv {
 
 class BroadcastPresets;
 class CaptureCommands;
@@ -98,6 +102,7 @@ public:
     QLineEdit *Edit7 = nullptr; // rcc password
     QLineEdit *Edit8 = nullptr; // local file
     QPushButton *BrowseButton = nullptr;
+    RelayBox *Relay = nullptr;
     QPushButton *OkButton = nullptr;
     QPushButton *CancelButton = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "app/capturecommands.h"
 #include "app/mainwindow.h"
+#include "app/relaybox.h"
 #include "app/secondarywindows.h"
 #include "core/playercore.h"
 
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -183,8 +185,11 @@ void TForm13::buildControls() {
     cardLayout->addStretch();
     PageControl1->addTab(card, u"Capture Card"_s);
 
-    // Broadcast Mode
-    auto *broadcast = new QWidget(PageControl1);
+    // Broadcast Mode: with the relay it is taller than the panel's fixed height, so it scrolls.
+    auto *broadcastScroll = new QScrollArea(PageControl1);
+    broadcastScroll->setWidgetResizable(true);
+    broadcastScroll->setFrameShape(QFrame::NoFrame);
+    auto *broadcast = new QWidget(broadcastScroll);
     auto *broadcastLayout = new QVBoxLayout(broadcast);
     auto *bvideo = new QGroupBox(u"Video Setup"_s, broadcast);
     auto *bvideoLayout = new QVBoxLayout(bvideo);
@@ -211,8 +216,11 @@ void TForm13::buildControls() {
                                                        DenyRemoteChannel, BroadcastWindowButton})
         optionsLayout->addWidget(w);
     broadcastLayout->addWidget(options);
+    Relay = new RelayBox(broadcast);
+    broadcastLayout->addWidget(Relay);
     broadcastLayout->addStretch();
-    PageControl1->addTab(broadcast, u"Broadcast Mode"_s);
+    broadcastScroll->setWidget(broadcast);
+    PageControl1->addTab(broadcastScroll, u"Broadcast Mode"_s);
 
     auto *buttons = new QHBoxLayout;
     OkButton = new QPushButton(u"OK"_s, this);
@@ -334,6 +342,7 @@ ControlPanelState TForm13::controls() const {
     s.saveBroadcast = SaveBroadcast->isChecked();
     s.callvoteMode = CallvoteMode->isChecked();
     s.denyRemoteChannel = DenyRemoteChannel->isChecked();
+    s.relay = Relay->controls();
     return s;
 }
 
@@ -368,6 +377,7 @@ void TForm13::showControls(const ControlPanelState &s) {
     SaveBroadcast->setChecked(s.saveBroadcast);
     CallvoteMode->setChecked(s.callvoteMode);
     DenyRemoteChannel->setChecked(s.denyRemoteChannel);
+    Relay->setControls(s.relay);
 }
 
 void TForm13::GatherInfo() {

@@ -17,6 +17,7 @@ class QTabWidget;
 namespace zuv {
 
 class PlayerCore;
+class RelayBox;
 class TForm1;
 
 // Control Panel: the most used options of the other windows on four tabs, with a help pane
@@ -89,6 +90,7 @@ public:
     QCheckBox *SaveBroadcast = nullptr;
     QCheckBox *CallvoteMode = nullptr;
     QCheckBox *DenyRemoteChannel = nullptr;
+    RelayBox *Relay = nullptr;
     QPushButton *BroadcastWindowButton = nullptr;
     QLabel *Label1 = nullptr; // "Information"
     QPlainTextEdit *Memo1 = nullptr;

@@ -4,6 +4,9 @@
 #    against ffmpeg encoding the same file to the same codecs and bitrates into an ASF file
 #    (target: at most 1.1);
 #  - CPU time of the broadcast with 32 viewers against 1 viewer (target: at most 1.1);
+#  - CPU time of the broadcast against VLC serving the same file as an MMSH server at the same
+#    size, codecs, bitrates and key-frame interval, with one viewer each (printed, no target),
+#    and the video bitrate each delivers, as ffprobe measures it over the stream;
 #  - a late viewer's time to its first decoded frame (ffmpeg over mmsh://, its own start-up
 #    included) against the key-frame interval (target: at most the interval + 0.5 s).
 # The CPU runs are repeated, each round running the three one after the other, and each ratio is
@@ -12,12 +15,13 @@
 # Usage: bench/broadcast.sh [build-dir] [seconds] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 build_dir=${1:-build}
 seconds=${2:-20}
 rounds=${3:-3}
 bench=$build_dir/zuvbroadcastbench
 [ -x "$bench" ] || { echo "build the zuvbroadcastbench target first (ninja -C $build_dir zuvbroadcastbench)" >&2; exit 1; }
-for tool in ffmpeg curl gst-launch-1.0; do
+for tool in ffmpeg ffprobe curl gst-launch-1.0 vlc; do
     command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
 
@@ -84,15 +88,52 @@ reference() {
         "$work/reference.asf" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }'
 }
 
+# VLC as the reference server: the same file, size, codecs, bitrates and key-frame interval,
+# served over MMSH to one viewer -> "cpu-seconds video-kbit/s". VLC refuses to run as root, so it
+# runs as nobody there.
+vlc_server() {
+    local config video_bitrate keyint_ms audio_bitrate audio_rate audio_channels port as=()
+    config=$(cat "$work/config")
+    video_bitrate=$(sed -n 's/.* \([0-9]*\) bit\/s, key.*/\1/p' <<<"$config")
+    keyint_ms=$(sed -n 's/.*every \([0-9]*\) ms.*/\1/p' <<<"$config")
+    audio_bitrate=$(sed -n 's/.*audio \([0-9]*\) bit\/s.*/\1/p' <<<"$config")
+    audio_rate=$(sed -n 's/.* \([0-9]*\) Hz.*/\1/p' <<<"$config")
+    audio_channels=$(sed -n 's/.* \([0-9]*\) ch$/\1/p' <<<"$config")
+    port=$(free_port)
+    if [ "$(id -u)" -eq 0 ]; then
+        as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+        chmod 755 "$work" && chmod 644 "$clip"
+    fi
+    TIMEFORMAT='%3U %3S'
+    { time "${as[@]}" vlc -I dummy --no-video-title-show --quiet "$clip" \
+        --sout "#transcode{vcodec=WMV2,vb=$((video_bitrate / 1000)),width=384,height=288,fps=25,acodec=wma2,ab=$((audio_bitrate / 1000)),channels=$audio_channels,samplerate=$audio_rate}:std{access=mmsh,mux=asfh,dst=127.0.0.1:$port}" \
+        --sout-avcodec-keyint=$((keyint_ms * 25 / 1000)) --run-time="$seconds" vlc://quit \
+        >/dev/null 2>&1; } 2>"$work/vlc-time" &
+    local vlc=$!
+    sleep 3
+    delivered "mmsh://127.0.0.1:$port/" >"$work/vlc-kbps"
+    wait "$vlc" 2>/dev/null || true
+    echo "$(awk '{ print $1 + $2 }' "$work/vlc-time") $(cat "$work/vlc-kbps")"
+}
+
+# url -> the video bitrate (kbit/s) over 10 s of the stream, from the sizes of its packets.
+delivered() {
+    timeout 25 ffprobe -v error -select_streams v:0 -read_intervals "%+10" -show_entries \
+        packet=size -of csv=p=0 "$1" 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s * 8 / 10 / 1000 }'
+}
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 vs_reference=()
+vs_vlc=()
 many_vs_one=()
 for round in $(seq "$rounds"); do
     cpu_one=$(broadcast 1)
     cpu_many=$(broadcast 32)
     cpu_reference=$(reference)
-    echo "round $round: broadcast cpu $cpu_one s, with 32 viewers $cpu_many s, ffmpeg to asf $cpu_reference s"
+    read -r cpu_vlc vlc_kbps < <(vlc_server)
+    echo "round $round: broadcast cpu $cpu_one s, with 32 viewers $cpu_many s, ffmpeg to asf $cpu_reference s, vlc serving $cpu_vlc s"
+    vs_vlc+=("$(awk -v a="$cpu_one" -v b="$cpu_vlc" 'BEGIN { print (b > 0) ? a / b : 0 }')")
     vs_reference+=("$(awk -v a="$cpu_one" -v b="$cpu_reference" 'BEGIN { print a / b }')")
     many_vs_one+=("$(awk -v a="$cpu_many" -v b="$cpu_one" 'BEGIN { print a / b }')")
 done
@@ -108,6 +149,7 @@ late_pid=$!
 pids+=("$late_pid")
 for _ in $(seq 200); do grep -q '^broadcasting' "$work/late.txt" && break; sleep 0.05; done
 sleep 3
+our_kbps=$(delivered "mmsh://127.0.0.1:$port/")
 late_times=()
 for offset in 0 0.7 1.4 2.1 2.8; do
     sleep "$offset"
@@ -123,11 +165,13 @@ wait "$late_pid" 2>/dev/null || true
 
 echo "$config"
 echo "seconds per run: $seconds (the machine may be loaded by other work: compare within one run)"
-printf '%s\n' "${vs_reference[@]}" | median |
-    awk '{ printf "broadcast cpu against ffmpeg to asf cpu: ratio %.2f, the median of the rounds (target: at most 1.1)\n", $1 }'
+ratio "broadcast cpu against ffmpeg to asf (median of rounds)" "$(printf '%s\n' "${vs_reference[@]}" | median)" 1 1.1
 echo "viewers at the end: $(cat "$work/viewers-1") and $(cat "$work/viewers-32")"
-printf '%s\n' "${many_vs_one[@]}" | median |
-    awk '{ printf "32 viewers cpu against 1 viewer cpu: ratio %.2f, the median of the rounds (target: at most 1.1)\n", $1 }'
+ratio "32 viewers cpu against 1 viewer (median of rounds)" "$(printf '%s\n' "${many_vs_one[@]}" | median)" 1 1.1
+ratio "broadcast cpu against vlc serving the same stream (median of rounds)" "$(printf '%s\n' "${vs_vlc[@]}" | median)" 1 -
+echo "delivered video bitrate: ours $our_kbps kbit/s, vlc $vlc_kbps kbit/s (set: $(sed -n 's/.* \([0-9]*\) bit\/s, key.*/\1/p' "$work/config" | awk '{ print $1 / 1000 }') kbit/s)"
 echo "late viewers' first frames (ms): ${late_times[*]}"
-awk -v a="$late_ms" -v k="$keyint_ms" \
-    'BEGIN { printf "late viewer first frame (median) %.2f s, key-frame interval %.2f s: ratio %.2f (target: at most %.2f)\n", a / 1000, k / 1000, a / k, (k + 500) / k }'
+echo "late viewer first frame (median) $late_ms ms, key-frame interval $keyint_ms ms"
+ratio "late viewer first frame against the key-frame interval" "$late_ms" "$keyint_ms" \
+    "$(awk -v k="$keyint_ms" 'BEGIN { printf "%.2f", (k + 500) / k }')"
+exit "$missed"

@@ -1,7 +1,9 @@
 // Broadcasts one file as "From File" does, without a window, on loopback for the broadcast
 // benchmark (bench/broadcast.sh). Prints the encoder settings once the stream is out, the
 // viewers now and then, and at the end its own CPU time.
-// Usage: zuvbroadcastbench FILE PORT SECONDS
+// Usage: zuvbroadcastbench FILE PORT SECONDS [RELAY-TARGET]
+// With a relay target (an rtmp:// or srt:// address or an HLS folder) the broadcast is relayed
+// there as well, with the relay's default settings.
 #include "broadcast/broadcaster.h"
 #include "model/debuglog.h"
 #include "model/modeswitch.h"
@@ -63,8 +65,8 @@ double cpuSeconds() {
 int main(int argc, char **argv) {
     gst_init(&argc, &argv);
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s FILE PORT SECONDS\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s FILE PORT SECONDS [RELAY-TARGET]\n", argv[0]);
         return 2;
     }
     zuv::BroadcastSettings settings;
@@ -72,6 +74,10 @@ int main(int argc, char **argv) {
     settings.preview = false;
     settings.port = QString::fromLocal8Bit(argv[2]);
     const int seconds = QString::fromLocal8Bit(argv[3]).toInt();
+    if (argc == 5) {
+        settings.relay.enabled = true;
+        settings.relay.target = QString::fromLocal8Bit(argv[4]);
+    }
 
     QTemporaryDir folder;
     zuv::SourceState state;
@@ -81,6 +87,10 @@ int main(int argc, char **argv) {
     NoModeChange modes;
     PrintedDialogs dialogs;
     zuv::DebugLog log;
+    QObject::connect(&log, &zuv::DebugLog::lineAdded, [](const QString &line) {
+        if (line.startsWith(QLatin1String("relay: ")))
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+    });
     zuv::Broadcaster::Hooks hooks;
     hooks.settings = [&settings] { return settings; };
     hooks.setStatus = [](const QString &) {};

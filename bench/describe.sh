@@ -5,6 +5,7 @@
 # Usage: bench/describe.sh [build-dir] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 build_dir=${1:-build}
 rounds=${2:-7}
 describe=$build_dir/zuvdescribe
@@ -46,4 +47,5 @@ ours=$(median_ms "$describe" "${files[@]}")
 echo "files: ${#files[@]}, rounds: $rounds"
 echo "gst-discoverer-1.0: ${reference} ms"
 echo "DescribeMedia:      ${ours} ms"
-awk -v a="$ours" -v b="$reference" 'BEGIN { printf "ratio: %.2f (target: at most 1.2)\n", a / b }'
+ratio "describing ${#files[@]} files against gst-discoverer-1.0" "$ours" "$reference" 1.0
+exit "$missed"

@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
-# File playback against gst-play-1.0 on the same 720p H.264 clip (made here with x264enc), both
-# under the same private X server with the same forced sinks:
-#  - open to first frame: process start until the first frame is on the sink (median of several runs);
-#  - CPU time (user + system) over 20 s of playing.
-# Each is printed as a ratio against gst-play-1.0.
+# File playback against gst-play-1.0 and mpv on the same 720p clip (8-bit 4:2:0 H.264 with AAC
+# sound, as files are), all under the same private X server, each drawing with X11 and sending
+# its sound to a sink kept at the clock's pace:
+#  - open to first frame: process start until the first frame is on the sink (median of runs),
+#    against the faster of the two (target: at most 1.0);
+#  - CPU time (user + system) over 20 s of playing, against gst-play-1.0 (target: at most 0.9)
+#    and mpv (printed);
+#  - peak resident memory while playing, against mpv (target: at most 1.0).
+# Exits non-zero when a ratio misses its target.
 # Usage: bench/playback.sh [build-dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 build_dir=${1:-build}
 runs=${2:-7}
 player=$build_dir/zuvplayer
 [ -x "$player" ] || { echo "build the player first (scripts/setup-debian.sh)" >&2; exit 1; }
 command -v gst-play-1.0 >/dev/null || { echo "gst-play-1.0 is missing (gstreamer1.0-plugins-base-apps)" >&2; exit 1; }
+command -v mpv >/dev/null || { echo "mpv is missing (scripts/setup-debian.sh installs it)" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'kill "${xvfb_pid:-0}" "${bus_pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 clip=$work/clip-720p.mkv
 gst-launch-1.0 -q videotestsrc num-buffers=750 pattern=smpte \
-    ! video/x-raw,width=1280,height=720,framerate=25/1 ! videoconvert \
-    ! x264enc speed-preset=veryfast key-int-max=50 ! h264parse ! matroskamux name=mux \
-    ! filesink location="$clip" \
-    audiotestsrc num-buffers=1300 wave=sine freq=440 ! audioconvert ! vorbisenc ! mux.
+    ! video/x-raw,format=I420,width=1280,height=720,framerate=25/1 \
+    ! x264enc speed-preset=veryfast key-int-max=50 ! video/x-h264,profile=high \
+    ! h264parse ! matroskamux name=mux ! filesink location="$clip" \
+    audiotestsrc num-buffers=1300 wave=sine freq=440 ! audio/x-raw,rate=48000,channels=2 \
+    ! audioconvert ! avenc_aac bitrate=128000 ! aacparse ! mux.
 
-display=:$((300 + RANDOM % 100))
+for number in $(seq 300 399); do
+    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] || { display=:$number; break; }
+done
 Xvfb "$display" -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
@@ -34,10 +43,11 @@ export DISPLAY=$display QT_QPA_PLATFORM=xcb
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work ZUVPLAYER_HOME=$work/home
 mkdir -p "$work/home"
 
-# The same sinks for both: a window of the X server's own, and sound kept at the clock's pace.
+# The same sinks for all: a window of the X server's own, and sound kept at the clock's pace.
 video_sink="ximagesink"
 audio_sink="fakesink sync=true"
 export ZUVPLAYER_VIDEO_SINK=$video_sink ZUVPLAYER_AUDIO_SINK=$audio_sink
+mpv_args=(--no-config --really-quiet --hwdec=no --vo=x11 --ao=null --no-input-terminal)
 
 median_ms() { # command...
     local times=()
@@ -51,32 +61,40 @@ median_ms() { # command...
     printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
 
-# gst-play ends at the first frame when its video sink stops after one buffer and the clip has
-# no sound to wait for; the player ends when the opened file's first frame is on its sink.
+# Each ends at the first frame: gst-play when its video sink stops after one buffer of a clip
+# with no sound to wait for, mpv after one frame, the player when the file's first frame is on
+# its sink.
 first_frame_clip=$work/clip-720p-video.mkv
 gst-launch-1.0 -q filesrc location="$clip" ! matroskademux ! h264parse ! matroskamux \
     ! filesink location="$first_frame_clip"
 ours_first() { ZUVPLAYER_EXIT_AT_FIRST_FRAME=1 timeout 30 "$player" "$first_frame_clip"; }
-reference_first() {
+gst_first() {
     timeout 30 gst-play-1.0 -q --no-interactive --videosink="identity eos-after=1 ! $video_sink" \
         --audiosink="$audio_sink" "$first_frame_clip"
 }
+mpv_first() { timeout 30 mpv "${mpv_args[@]}" --frames=1 "$first_frame_clip"; }
 
-ours_first >/dev/null 2>&1 || true # warm the caches once for both
-reference_first >/dev/null 2>&1 || true
-ref_ms=$(median_ms reference_first)
+for warm in ours_first gst_first mpv_first; do "$warm" >/dev/null 2>&1 || true; done
+gst_ms=$(median_ms gst_first)
+mpv_ms=$(median_ms mpv_first)
 our_ms=$(median_ms ours_first)
 
-cpu_seconds() { # command... : user+system seconds of 20 s of playing
+# command... -> "cpu-seconds peak-kib" of 20 s of playing
+playing() {
     local out=$work/time.txt
-    /usr/bin/env time -f '%U %S' -o "$out" timeout -s TERM 20 "$@" >/dev/null 2>&1 || true
-    tail -n 1 "$out" | awk '{print $1 + $2}'
+    /usr/bin/env time -f '%U %S %M' -o "$out" timeout -s TERM 20 "$@" >/dev/null 2>&1 || true
+    tail -n 1 "$out" | awk '{print $1 + $2, $3}'
 }
-ref_cpu=$(cpu_seconds gst-play-1.0 -q --no-interactive --videosink="$video_sink" \
+read -r gst_cpu gst_rss < <(playing gst-play-1.0 -q --no-interactive --videosink="$video_sink" \
     --audiosink="$audio_sink" "$clip")
-our_cpu=$(cpu_seconds "$player" "$clip")
+read -r mpv_cpu mpv_rss < <(playing mpv "${mpv_args[@]}" "$clip")
+read -r our_cpu our_rss < <(playing "$player" "$clip")
 
-echo "open to first frame: gst-play ${ref_ms} ms, zuvplayer ${our_ms} ms (median of $runs)"
-awk -v a="$our_ms" -v b="$ref_ms" 'BEGIN {printf "first frame ratio: %.2f (target: at most 1.2)\n", a / b}'
-echo "cpu over 20 s: gst-play ${ref_cpu} s, zuvplayer ${our_cpu} s"
-awk -v a="$our_cpu" -v b="$ref_cpu" 'BEGIN {printf "cpu ratio: %.2f (target: at most 1.1)\n", a / b}'
+echo "open to first frame (median of $runs): zuvplayer ${our_ms} ms, gst-play ${gst_ms} ms, mpv ${mpv_ms} ms"
+ratio "first frame against the faster of gst-play and mpv" "$our_ms" "$((gst_ms < mpv_ms ? gst_ms : mpv_ms))" 1.0
+echo "cpu over 20 s: zuvplayer ${our_cpu} s, gst-play ${gst_cpu} s, mpv ${mpv_cpu} s"
+ratio "cpu against gst-play" "$our_cpu" "$gst_cpu" 0.9
+ratio "cpu against mpv" "$our_cpu" "$mpv_cpu" -
+echo "peak memory: zuvplayer $((our_rss / 1024)) MiB, gst-play $((gst_rss / 1024)) MiB, mpv $((mpv_rss / 1024)) MiB"
+ratio "peak memory against mpv" "$our_rss" "$mpv_rss" 1.0
+exit "$missed"

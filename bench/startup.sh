@@ -4,6 +4,7 @@
 # Usage: bench/startup.sh [build-dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 build_dir=${1:-build}
 runs=${2:-9}
 player=$build_dir/zuvplayer
@@ -69,4 +70,5 @@ reference=$(median_ms "$work/minimal")
 ours=$(median_ms "$player")
 echo "minimal Qt Widgets program (a label): ${reference} ms (median of $runs)"
 echo "zuvplayer:                  ${ours} ms (median of $runs)"
-awk -v a="$ours" -v b="$reference" 'BEGIN {printf "ratio: %.2f (target: at most 1.5)\n", a / b}'
+ratio "start to first paint against a minimal Qt program" "$ours" "$reference" 1.3
+exit "$missed"

@@ -12,6 +12,7 @@
 # Usage: bench/tv.sh [build-dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib.sh
 build_dir=${1:-build}
 runs=${2:-7}
 player=$build_dir/zuvplayer
@@ -103,6 +104,7 @@ ref_cpu=$(cpu_seconds gst-launch-1.0 -q "${reference_source[@]}" ! $video_sink)
 our_cpu=$(cpu_seconds "$player")
 
 echo "tv start to first frame: gst-launch ${ref_ms} ms, zuvplayer ${our_ms} ms (median of $runs)"
-awk -v a="$our_ms" -v b="$ref_ms" 'BEGIN {printf "first frame ratio: %.2f (target: at most 1.2)\n", a / b}'
+ratio "tv first frame against gst-launch" "$our_ms" "$ref_ms" 1.2
 echo "cpu over 20 s: gst-launch ${ref_cpu} s, zuvplayer ${our_cpu} s"
-awk -v a="$our_cpu" -v b="$ref_cpu" 'BEGIN {printf "cpu ratio: %.2f (target: at most 1.1)\n", a / b}'
+ratio "tv cpu against gst-launch" "$our_cpu" "$ref_cpu" 1.1
+exit "$missed"

@@ -87,6 +87,8 @@ void Broadcaster::VideoOnDemandClick() {
     options.copyPath = prepared.copyPath;
     options.relay = m_relay;
     options.generation = m_generation;
+    options.streamRelay = prepared.streamRelay;
+    options.relayEncoders = prepared.relayEncoders;
     if (settings.preview) {
         options.previewVideoSink = m_graph.createVideoSink();
         options.previewAudioSink = m_graph.createAudioSink();
@@ -99,6 +101,7 @@ void Broadcaster::VideoOnDemandClick() {
         failFile(error);
         return;
     }
+    attachRelay(pipeline.get());
     m_log.add(QStringLiteral("broadcasting from file ") + QFileInfo(file).fileName());
     const QString name = QFileInfo(file).fileName();
     m_running = Running::File;
@@ -143,6 +146,8 @@ void Broadcaster::FromDesktop1Click() {
     options.copyPath = prepared.copyPath;
     options.relay = m_relay;
     options.generation = m_generation;
+    options.streamRelay = prepared.streamRelay;
+    options.relayEncoders = prepared.relayEncoders;
     if (!m_screenCast) {
         renderDesktop(x11ScreenSource(settings.fps), std::move(audio), std::move(options));
         return;
@@ -174,6 +179,7 @@ void Broadcaster::renderDesktop(const QByteArray &screen, GstObjectPtr<GstElemen
         failDesktop(error, true);
         return;
     }
+    attachRelay(pipeline.get());
     m_log.add(QStringLiteral("broadcasting the desktop"));
     m_running = Running::Desktop;
     m_graph.adoptPipeline(std::move(pipeline), this, [this](const OpenResult &result) {
@@ -188,6 +194,8 @@ bool Broadcaster::prepare(Kind kind, const BroadcastSettings &settings, Prepared
     if (config && openNetwork(settings, *config, &options, &why)) {
         prepared->config = *config;
         prepared->copyPath = options.copyPath;
+        prepared->streamRelay = options.streamRelay;
+        prepared->relayEncoders = options.relayEncoders;
         return true;
     }
     if (kind == Kind::File)
@@ -283,7 +291,69 @@ bool Broadcaster::openNetwork(const BroadcastSettings &settings, const EncoderCo
     options->copyPath = copyPath;
     options->relay = m_relay;
     options->generation = m_generation;
+    prepareRelay(settings.relay, options);
     return true;
+}
+
+void Broadcaster::prepareRelay(const RelaySettings &relay, BroadcastGraphOptions *options) {
+    m_streamRelay.reset();
+    m_relayTarget.reset();
+    m_relayProblem.clear();
+    options->streamRelay.reset();
+    if (!relay.enabled)
+        return;
+    QString why;
+    std::optional<RelayTarget> target = parseRelayTarget(relay.target, relay.key, &why);
+    const std::optional<RelayEncoders> encoders = target ? relayEncoders(&why) : std::nullopt;
+    if (!target || !encoders) {
+        m_relayProblem = why;
+        m_log.add(QStringLiteral("relay: not started: ") + why);
+        return;
+    }
+    target->segmentSeconds = std::max(1, relay.keyFrameSeconds);
+    m_relayTarget = std::move(target);
+    options->streamRelay = relay;
+    options->relayEncoders = *encoders;
+}
+
+void Broadcaster::attachRelay(GstElement *pipeline) {
+    m_streamRelay.reset();
+    if (!m_relayTarget || !pipeline)
+        return;
+    auto relay = std::make_unique<StreamRelay>(*m_relayTarget);
+    QString why;
+    if (!relay->attach(pipeline, &why)) {
+        m_relayProblem = why;
+        m_log.add(QStringLiteral("relay: not started: ") + why);
+        return;
+    }
+    connect(relay.get(), &StreamRelay::logLine, this,
+            [this](const QString &line) { m_log.add(line); });
+    connect(relay.get(), &StreamRelay::upChanged, this, [this] { showStatus(); });
+    m_streamRelay = std::move(relay);
+}
+
+void Broadcaster::broadcastStarted(const QString &status) {
+    m_status = status;
+    if (m_streamRelay)
+        m_streamRelay->start();
+    showStatus();
+}
+
+void Broadcaster::showStatus() {
+    if (!m_hooks.setStatus)
+        return;
+    QString text = m_status;
+    if (!m_relayProblem.isEmpty())
+        text += QStringLiteral(" - relay: ") + m_relayProblem;
+    else if (m_streamRelay && !m_streamRelay->fatalError().isEmpty())
+        text += QStringLiteral(" - relay: ") + m_streamRelay->fatalError();
+    else if (m_streamRelay && m_streamRelay->isUp())
+        text += QStringLiteral(" - relaying to ") + m_streamRelay->target().shown;
+    else if (m_streamRelay && m_streamRelay->attempts() > 0)
+        text +=
+            QStringLiteral(" - relay to %1 is down, retrying").arg(m_streamRelay->target().shown);
+    m_hooks.setStatus(text);
 }
 
 void Broadcaster::opened(Kind kind, const QString &name, const OpenResult &result) {
@@ -306,9 +376,9 @@ void Broadcaster::opened(Kind kind, const QString &name, const OpenResult &resul
     if (kind == Kind::File) {
         if (!settings.preview && m_hooks.showLogoWithoutPreview)
             m_hooks.showLogoWithoutPreview();
-        m_hooks.setStatus(QStringLiteral("Broadcasting ") + name);
+        broadcastStarted(QStringLiteral("Broadcasting ") + name);
     } else {
-        m_hooks.setStatus(QStringLiteral("Broadcasting desktop"));
+        broadcastStarted(QStringLiteral("Broadcasting desktop"));
     }
     m_log.add(QStringLiteral("broadcasting on port ") + QString::number(m_server.port()));
 }
@@ -346,6 +416,12 @@ void Broadcaster::onEnd(quint64 generation) {
         return;
     m_log.add(QStringLiteral("broadcast stream ended"));
     m_server.endStream();
+    // Late viewers are still refused in words; here the broadcast reads as a file that stopped.
+    if (m_running != Running::None) {
+        m_state.setPlayState(PlayState::Stopped);
+        m_status = QStringLiteral("Stopped");
+        showStatus();
+    }
 }
 
 void Broadcaster::discardCopy() {
@@ -372,6 +448,9 @@ void Broadcaster::failDesktop(const QString &why, bool render) {
 
 void Broadcaster::stop() {
     m_running = Running::None;
+    m_streamRelay.reset();
+    m_relayTarget.reset();
+    m_relayProblem.clear();
     if (m_screenCast)
         m_screenCast->close();
     // Still waiting for the portal: nothing was sent, and an earlier copy keeps its name.

@@ -4,6 +4,7 @@
 #include "broadcast/broadcastgraph.h"
 #include "broadcast/mmshserver.h"
 #include "broadcast/streamprofile.h"
+#include "broadcast/streamrelay.h"
 #include "platform/gstptr.h"
 
 #include <QHostAddress>
@@ -46,6 +47,7 @@ struct BroadcastSettings {
     QString copyFile;
     QString port = QStringLiteral("2032");
     QString maxUsers = QStringLiteral("32");
+    RelaySettings relay;
 };
 
 // The file and desktop broadcasts: the mode change, the stream profile, the encoding graph, the
@@ -87,6 +89,14 @@ public:
     bool openNetwork(const BroadcastSettings &settings, const EncoderConfig &config,
                      BroadcastGraphOptions *options, QString *why);
 
+    // The relay of a graph built with the options openNetwork gave; nothing when they asked for
+    // none. A relay that cannot be set up is logged and shown, and the broadcast goes on.
+    void attachRelay(GstElement *pipeline);
+    // Shows `status` on status panel 0, with the relay's state after it while there is one, and
+    // starts the relay.
+    void broadcastStarted(const QString &status);
+    const StreamRelay *streamRelay() const { return m_streamRelay.get(); }
+
     // Ends the network side and completes the copy file (leaving a broadcast mode).
     void stop();
     // Viewers receiving the stream, as decimal text.
@@ -100,6 +110,8 @@ private:
     struct Prepared {
         EncoderConfig config;
         QString copyPath;
+        std::optional<RelaySettings> streamRelay;
+        RelayEncoders relayEncoders;
     };
     // The port, the maximum users, the copy file and the profile; false after reporting.
     bool prepare(Kind kind, const BroadcastSettings &settings, Prepared *prepared);
@@ -113,6 +125,8 @@ private:
     void failDesktop(const QString &why, bool render);
     void finishCopy();
     void discardCopy();
+    void prepareRelay(const RelaySettings &relay, BroadcastGraphOptions *options);
+    void showStatus();
 
     SourceState &m_state;
     FilterGraph &m_graph;
@@ -137,6 +151,10 @@ private:
     GstObjectPtr<GstElement> m_pendingAudio;
     BroadcastGraphOptions m_pendingDesktop;
     enum class Running { None, File, Desktop } m_running = Running::None;
+    std::optional<RelayTarget> m_relayTarget;
+    QString m_relayProblem;
+    std::unique_ptr<StreamRelay> m_streamRelay;
+    QString m_status;
 };
 
 } // namespace zuv

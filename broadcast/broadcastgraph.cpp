@@ -1,5 +1,7 @@
 #include "broadcast/broadcastgraph.h"
 
+#include "platform/gstpipelines.h"
+
 #include <QMetaObject>
 
 #include <gst/app/gstappsink.h>
@@ -75,14 +77,23 @@ QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &vid
                            const QByteArray &audioInput, bool live) {
     const QByteArray input = live ? " ! queue max-size-time=2000000000 ! " : " ! ";
     const QByteArray pace = live ? "" : "clocksync ! ";
+    // The relay takes the same scaled picture and sound as the encoders, after one tee each.
+    const bool relay = o.streamRelay.has_value();
     QByteArray d;
     if (o.config.video) {
         d += videoInput + input + "videoconvert ! videoscale add-borders=true ! videorate ! " +
+             (relay ? "tee name=relayvt ! " : "") +
              videoEncoderDescription(*o.config.video, o.fps) + " ! mux.video_%u ";
+        if (relay)
+            d += relayVideoBranch("relayvt.", *o.streamRelay, o.relayEncoders,
+                                  o.config.video->width, o.config.video->height, o.fps);
     }
     if (o.config.audio) {
         d += audioInput + input + pace + "audioconvert ! audioresample ! " +
-             audioEncoderDescription(*o.config.audio) + " ! mux.audio_%u ";
+             (relay ? "tee name=relayat ! " : "") + audioEncoderDescription(*o.config.audio) +
+             " ! mux.audio_%u ";
+        if (relay)
+            d += relayAudioBranch("relayat.", *o.streamRelay, o.relayEncoders);
     }
     d += "asfmux name=mux streamable=true packet-size=" + QByteArray::number(kBroadcastPacketSize) +
          " ! tee name=out ! appsink name=asfout max-buffers=0 sync=false async=false ";
@@ -91,19 +102,13 @@ QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &vid
     return d;
 }
 
+// A missing encoder is named, and asked of the desktop's installer.
 GstObjectPtr<GstElement> parse(const QByteArray &description, QString *error) {
-    GError *rawError = nullptr;
-    GstElement *pipeline = gst_parse_launch_full(description.constData(), nullptr,
-                                                 GST_PARSE_FLAG_FATAL_ERRORS, &rawError);
-    const GErrorPtr parseError(rawError);
-    if (!pipeline || parseError) {
-        if (pipeline)
-            gst_object_unref(pipeline);
-        *error = QStringLiteral("the broadcast graph cannot be built: %1")
-                     .arg(QString::fromUtf8(parseError ? parseError->message : "unknown error"));
-        return {};
-    }
-    return adoptGstObject(pipeline);
+    QString problem;
+    auto pipeline = parseLaunch(description, &problem);
+    if (!pipeline)
+        *error = QStringLiteral("the broadcast graph cannot be built: %1").arg(problem);
+    return pipeline;
 }
 
 GstObjectPtr<GstElement> child(GstElement *pipeline, const char *name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "broadcast/streamprofile.h"
+#include "broadcast/streamrelay.h"
 #include "platform/gstptr.h"
 
 #include <QByteArray>
@@ -45,6 +46,10 @@ struct BroadcastGraphOptions {
     // Local preview of a file broadcast; null: none.
     GstObjectPtr<GstElement> previewVideoSink;
     GstObjectPtr<GstElement> previewAudioSink;
+    // When set, the encoder inputs are split once more for the relay (see StreamRelay), with
+    // these encoders.
+    std::optional<RelaySettings> streamRelay;
+    RelayEncoders relayEncoders;
 };
 
 // The packet size of the stream; one $D packet each.

@@ -21,11 +21,15 @@ struct Field {
     QString BroadcastPreset::*text = nullptr;
     bool BroadcastPreset::*flag = nullptr;
     int BroadcastPreset::*number = nullptr;
+    // The relay's fields, which live in the preset's RelaySettings.
+    QString RelaySettings::*relayText = nullptr;
+    bool RelaySettings::*relayFlag = nullptr;
+    int RelaySettings::*relayNumber = nullptr;
 };
 
 constexpr int kStringWidth = 250;
 
-const std::array<Field, 17> kFields{{
+const std::array<Field, 23> kFields{{
     {"bcast_preset", FieldType::String, &BroadcastPreset::name},
     {"bcast_callvotemode", FieldType::Boolean, nullptr, &BroadcastPreset::callvoteMode},
     {"bcast_denychanchange", FieldType::Boolean, nullptr, &BroadcastPreset::remoteChangeAllowed},
@@ -43,7 +47,36 @@ const std::array<Field, 17> kFields{{
     {"bcast_psw", FieldType::String, &BroadcastPreset::password},
     {"bcast_file", FieldType::String, &BroadcastPreset::localFile},
     {"bcast_chatport", FieldType::String, &BroadcastPreset::chatPort},
+    {"relay_enabled", FieldType::Boolean, nullptr, nullptr, nullptr, nullptr,
+     &RelaySettings::enabled},
+    {"relay_target", FieldType::String, nullptr, nullptr, nullptr, &RelaySettings::target},
+    {"relay_key", FieldType::String, nullptr, nullptr, nullptr, &RelaySettings::key},
+    {"relay_vbitrate", FieldType::Integer, nullptr, nullptr, nullptr, nullptr, nullptr,
+     &RelaySettings::videoBitrate},
+    {"relay_abitrate", FieldType::Integer, nullptr, nullptr, nullptr, nullptr, nullptr,
+     &RelaySettings::audioBitrate},
+    {"relay_keyframe", FieldType::Integer, nullptr, nullptr, nullptr, nullptr, nullptr,
+     &RelaySettings::keyFrameSeconds},
 }};
+
+QString &textOf(BroadcastPreset &record, const Field &field) {
+    return field.text ? record.*field.text : record.relay.*field.relayText;
+}
+const QString &textOf(const BroadcastPreset &record, const Field &field) {
+    return field.text ? record.*field.text : record.relay.*field.relayText;
+}
+bool &flagOf(BroadcastPreset &record, const Field &field) {
+    return field.flag ? record.*field.flag : record.relay.*field.relayFlag;
+}
+bool flagOf(const BroadcastPreset &record, const Field &field) {
+    return field.flag ? record.*field.flag : record.relay.*field.relayFlag;
+}
+int &numberOf(BroadcastPreset &record, const Field &field) {
+    return field.number ? record.*field.number : record.relay.*field.relayNumber;
+}
+int numberOf(const BroadcastPreset &record, const Field &field) {
+    return field.number ? record.*field.number : record.relay.*field.relayNumber;
+}
 
 const char *typeName(FieldType type) {
     switch (type) {
@@ -57,8 +90,9 @@ const char *typeName(FieldType type) {
     return "string";
 }
 
-bool isPassword(const Field &field) {
-    return field.text == &BroadcastPreset::password;
+// The remote-control password and the relay's stream key are protected in the file.
+bool isSecret(const Field &field) {
+    return field.text == &BroadcastPreset::password || field.relayText == &RelaySettings::key;
 }
 
 } // namespace
@@ -188,15 +222,15 @@ QByteArray BroadcastPresets::toDataPacket() const {
             QString value;
             switch (field.type) {
             case FieldType::String:
-                value = record.*field.text;
-                if (isPassword(field) && !value.isEmpty())
+                value = textOf(record, field);
+                if (isSecret(field) && !value.isEmpty())
                     value = m_protector ? m_protector->protect(value) : QString();
                 break;
             case FieldType::Boolean:
-                value = record.*field.flag ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                value = flagOf(record, field) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                 break;
             case FieldType::Integer:
-                value = QString::number(record.*field.number);
+                value = QString::number(numberOf(record, field));
                 break;
             }
             xml.writeAttribute(QString::fromLatin1(field.name), value);
@@ -240,19 +274,19 @@ std::optional<QList<BroadcastPreset>> BroadcastPresets::fromDataPacket(const QBy
                     const QString value = attributes.value(name).toString();
                     switch (field.type) {
                     case FieldType::String:
-                        record.*field.text = value;
-                        if (isPassword(field) && m_protector && !value.isEmpty()) {
+                        textOf(record, field) = value;
+                        if (isSecret(field) && m_protector && !value.isEmpty()) {
                             // Text not in the protected form was stored in clear.
                             if (const std::optional<QString> clear = m_protector->unprotect(value))
-                                record.*field.text = *clear;
+                                textOf(record, field) = *clear;
                         }
                         break;
                     case FieldType::Boolean:
-                        record.*field.flag =
+                        flagOf(record, field) =
                             value.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
                         break;
                     case FieldType::Integer:
-                        record.*field.number = value.toInt();
+                        numberOf(record, field) = value.toInt();
                         break;
                     }
                 }

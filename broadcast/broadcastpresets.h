@@ -1,5 +1,7 @@
 #pragma once
 
+#include "broadcast/streamrelay.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -29,12 +31,15 @@ struct BroadcastPreset {
     QString password; // clear text in memory, protected in the file
     QString localFile;
     QString chatPort;
+    // Fields of our own after the 17: a reader that knows only those ignores them.
+    RelaySettings relay; // the key protected in the file
 
     bool operator==(const BroadcastPreset &) const = default;
 };
 
-// The presets table and its file: the client-data-set XML data packet with the 17 fields. A file
-// in any other form (the binary data packet included) is reported and never written over.
+// The presets table and its file: the client-data-set XML data packet with the 17 fields (and the
+// relay's after them). A file in any other form (the binary data packet included) is reported and
+// never written over.
 class BroadcastPresets {
 public:
     explicit BroadcastPresets(const DataProtector *protector = nullptr) : m_protector(protector) {}

@@ -1,10 +1,17 @@
 #include "broadcast/mmshserver.h"
 
+#include "platform/descriptors.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace zuv {
@@ -66,15 +73,32 @@ struct MmshServer::Client {
     enum class State { Reading, Waiting, Streaming, Closing } state = State::Reading;
     bool framed = false; // a Windows Media player
     bool play = false;
+    bool awaitingKeyFrame = false; // streaming, but nothing sent since the header
+    bool shut = false;             // our end is shut; waiting for the client to close its own
     QTimer *requestTimer = nullptr;
+    qint64 written = 0;
+    // Where each write ended in the byte stream and when it was made, from the oldest write not
+    // yet taken by the viewer on.
+    QList<QPair<qint64, qint64>> writes;
 };
 
 MmshServer::MmshServer(QObject *parent) : QObject(parent) {
     m_server = new UnbufferedServer(this);
     connect(m_server, &QTcpServer::newConnection, this, &MmshServer::onConnection);
+    keepAccepting(*m_server, 250,
+                  [](const QString &line) { qWarning("broadcast server: %s", qPrintable(line)); });
     m_sendTimer = new QTimer(this);
     m_sendTimer->setSingleShot(true);
     connect(m_sendTimer, &QTimer::timeout, this, &MmshServer::sendPending);
+    m_lagTimer = new QTimer(this);
+    connect(m_lagTimer, &QTimer::timeout, this, &MmshServer::checkLag);
+    setLimits(m_limits);
+    m_clock.start();
+}
+
+void MmshServer::setLimits(const Limits &limits) {
+    m_limits = limits;
+    m_lagTimer->setInterval(std::max(50, m_limits.maxLag_ms / 8));
 }
 
 MmshServer::~MmshServer() {
@@ -89,17 +113,35 @@ bool MmshServer::listen(const QHostAddress &address, quint16 port, QString *erro
     m_backlogFirst = m_nextLocation = 0;
     m_backlogValid = false;
     m_ended = false;
-    if (m_server->listen(address, port))
+    if (m_server->listen(address, port)) {
+        m_lagTimer->start();
         return true;
+    }
     if (error)
         *error = m_server->errorString();
     return false;
 }
 
 void MmshServer::close() {
+    const bool serving = m_server->isListening();
     m_server->close();
+    m_lagTimer->stop();
+    if (serving && !m_ended) {
+        sendPending();
+        // Viewers hear that the broadcast has ended: what the kernel takes now still reaches them
+        // after the socket is closed. A failed write forgets its client at once.
+        const QList<Client *> clients = m_clients;
+        for (Client *client : clients) {
+            if (!m_clients.contains(client))
+                continue;
+            if (client->state == Client::State::Streaming && client->framed)
+                client->socket->write(endChunk());
+            client->socket->flush();
+        }
+    }
     m_sendTimer->stop();
     m_pending.clear();
+    m_pendingFirstKey = -1;
     // Aborting a socket can forget its client at once, through its disconnected signal.
     const QList<Client *> clients = m_clients;
     for (Client *client : clients) {
@@ -155,8 +197,13 @@ void MmshServer::onConnection() {
         client->requestTimer->setSingleShot(true);
         m_clients.append(client);
         connect(client->requestTimer, &QTimer::timeout, this, [this, socket] {
-            if (Client *c = find(socket); c && c->state == Client::State::Reading)
+            Client *c = find(socket);
+            if (c && c->state == Client::State::Reading) {
                 drop(c, QStringLiteral("no request in time"));
+            } else if (c && c->shut) {
+                socket->abort();
+                forget(socket);
+            }
         });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             if (Client *c = find(socket))
@@ -168,9 +215,8 @@ void MmshServer::onConnection() {
                 forget(socket);
         });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
-            Client *c = find(socket);
-            if (c && c->state == Client::State::Closing && socket->bytesToWrite() == 0)
-                socket->disconnectFromHost();
+            if (Client *c = find(socket))
+                finishIfSent(c);
         });
         client->requestTimer->start(m_limits.requestTimeout_ms);
     }
@@ -181,11 +227,14 @@ void MmshServer::onReadyRead(Client *client) {
     if (client->state != Client::State::Reading)
         return; // nothing a client sends later changes its stream
     client->request.append(bytes);
-    if (!client->request.contains("\r\n\r\n")) {
-        if (client->request.size() > m_limits.maxRequestHead)
-            refuse(client, 400, "Bad Request", QStringLiteral("The request is too long."));
+    const qsizetype end = client->request.indexOf("\r\n\r\n");
+    if ((end < 0 ? client->request.size() : end + 4) > m_limits.maxRequestHead) {
+        refuse(client, 400, "Bad Request", QStringLiteral("The request is too long."));
+        emit logLine(QStringLiteral("broadcast: a viewer's request is too long"));
         return;
     }
+    if (end < 0)
+        return;
     client->requestTimer->stop();
     handleRequest(client);
 }
@@ -267,11 +316,20 @@ void MmshServer::startStreaming(Client *client) {
         return;
     }
     client->state = Client::State::Streaming;
-    for (qsizetype i = 0; i < m_backlog.size(); ++i)
-        out += packetFor(client, m_backlog.at(i), m_backlogFirst + quint32(i));
+    // A viewer's pictures start at a key frame: the latest one, or the next to come.
+    client->awaitingKeyFrame = !m_backlogValid;
+    if (m_backlogValid)
+        out += backlogFor(client);
     emit clientCountChanged(ConnectedClientCount());
     emit logLine(QStringLiteral("broadcast: viewer connected"));
     send(client, out);
+}
+
+QByteArray MmshServer::backlogFor(const Client *client) const {
+    QByteArray out;
+    for (qsizetype i = 0; i < m_backlog.size(); ++i)
+        out += packetFor(client, m_backlog.at(i), m_backlogFirst + quint32(i));
+    return out;
 }
 
 QByteArray MmshServer::packetFor(const Client *client, const QByteArray &packet,
@@ -286,17 +344,55 @@ void MmshServer::send(Client *client, const QByteArray &bytes) {
         drop(client, QStringLiteral("too slow"));
         return;
     }
-    client->socket->write(bytes);
+    if (client->socket->write(bytes) < 0) {
+        drop(client, client->socket->errorString());
+        return;
+    }
+    client->written += bytes.size();
+    client->writes.append({client->written, m_clock.elapsed()});
+    finishIfSent(client);
+}
+
+void MmshServer::finishIfSent(Client *client) {
+    if (client->state != Client::State::Closing || client->shut ||
+        client->socket->bytesToWrite() > 0)
+        return;
+    // Shutting our end sends what is left and the end; closing the socket while the client still
+    // sends could reset the connection before the answer arrives.
+    client->shut = true;
+    ::shutdown(int(client->socket->socketDescriptor()), SHUT_WR);
+    client->requestTimer->start(m_limits.closingGrace_ms);
+}
+
+// How long the oldest data the viewer has not yet taken (still queued here or unacknowledged by
+// its end) has been waiting.
+qint64 MmshServer::lag_ms(Client *client) const {
+    int unacknowledged = 0;
+    if (::ioctl(int(client->socket->socketDescriptor()), SIOCOUTQ, &unacknowledged) != 0)
+        unacknowledged = 0;
+    const qint64 taken = client->written - client->socket->bytesToWrite() - unacknowledged;
+    while (!client->writes.isEmpty() && client->writes.first().first <= taken)
+        client->writes.removeFirst();
+    return client->writes.isEmpty() ? 0 : m_clock.elapsed() - client->writes.first().second;
+}
+
+void MmshServer::checkLag() {
+    const QList<Client *> clients = m_clients;
+    for (Client *client : clients) {
+        if ((client->state == Client::State::Streaming ||
+             client->state == Client::State::Closing) &&
+            lag_ms(client) > m_limits.maxLag_ms)
+            drop(client, QStringLiteral("too slow"));
+    }
 }
 
 void MmshServer::refuse(Client *client, int status, const QByteArray &reason, const QString &text) {
     client->requestTimer->stop();
     client->state = Client::State::Closing;
     const QByteArray body = text.toUtf8() + "\r\n";
-    client->socket->write("HTTP/1.0 " + QByteArray::number(status) + ' ' + reason + "\r\n" +
-                          kServerHeader + "Content-Type: text/plain; charset=utf-8\r\n" +
-                          "Content-Length: " + QByteArray::number(body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + body);
+    send(client, "HTTP/1.0 " + QByteArray::number(status) + ' ' + reason + "\r\n" + kServerHeader +
+                     "Content-Type: text/plain; charset=utf-8\r\n" + "Content-Length: " +
+                     QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
 }
 
 void MmshServer::drop(Client *client, const QString &why) {
@@ -324,7 +420,11 @@ void MmshServer::addPacket(const QByteArray &packet) {
     if (m_header.isEmpty() || m_ended)
         return;
     const quint32 location = m_nextLocation++;
+    if (m_pending.isEmpty())
+        m_pendingFirst = location;
     if (asf::startsKeyFrame(packet, m_info.videoStream)) {
+        if (m_pendingFirstKey < 0)
+            m_pendingFirstKey = m_pending.size();
         m_backlog.clear();
         m_backlogFirst = location;
         m_backlogValid = true;
@@ -332,13 +432,11 @@ void MmshServer::addPacket(const QByteArray &packet) {
     if (m_backlogValid) {
         m_backlog.append(packet);
         if (m_backlog.size() > m_limits.maxBacklogPackets) {
-            // No key frame for too long: late viewers start live and wait for the next one.
+            // No key frame for too long: late viewers wait for the next one.
             m_backlog.clear();
             m_backlogValid = false;
         }
     }
-    if (m_pending.isEmpty())
-        m_pendingFirst = location;
     m_pending.append(packet);
     if (!m_sendTimer->isActive())
         m_sendTimer->start(m_limits.sendInterval_ms);
@@ -351,17 +449,25 @@ void MmshServer::sendPending() {
     // Built once for all the viewers of each kind.
     QByteArray framed;
     QByteArray plain;
+    QByteArray framedFromKey;
+    QByteArray plainFromKey;
     const QList<Client *> clients = m_clients;
     for (Client *client : clients) {
-        if (client->state != Client::State::Streaming)
+        if (!m_clients.contains(client) || client->state != Client::State::Streaming)
             continue;
-        QByteArray &bytes = client->framed ? framed : plain;
+        const qsizetype from = client->awaitingKeyFrame ? m_pendingFirstKey : 0;
+        if (from < 0)
+            continue; // no key frame yet
+        client->awaitingKeyFrame = false;
+        QByteArray &bytes = from > 0 ? (client->framed ? framedFromKey : plainFromKey)
+                                     : (client->framed ? framed : plain);
         if (bytes.isEmpty())
-            for (qsizetype i = 0; i < m_pending.size(); ++i)
+            for (qsizetype i = from; i < m_pending.size(); ++i)
                 bytes += packetFor(client, m_pending.at(i), m_pendingFirst + quint32(i));
         send(client, bytes);
     }
     m_pending.clear();
+    m_pendingFirstKey = -1;
 }
 
 void MmshServer::endStream() {
@@ -377,9 +483,9 @@ void MmshServer::endStream() {
             continue;
         client->state = Client::State::Closing;
         if (client->framed)
-            client->socket->write(endChunk());
-        if (client->socket->bytesToWrite() == 0)
-            client->socket->disconnectFromHost();
+            send(client, endChunk());
+        else
+            finishIfSent(client);
     }
     emit clientCountChanged(ConnectedClientCount());
 }

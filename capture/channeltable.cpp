@@ -34,6 +34,22 @@ QString conversionErrorText(const QString &text) {
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
 
+QString cleanChannelText(const QString &text) {
+    QString clean = text;
+    for (qsizetype i = 0; i < clean.size(); ++i) {
+        const QChar c = clean.at(i);
+        const char16_t unit = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < clean.size() && clean.at(i + 1).isLowSurrogate()) {
+            ++i; // a whole pair
+            continue;
+        }
+        if (unit < 0x20 || (unit >= 0x7f && unit <= 0x9f) || unit == 0xfffe || unit == 0xffff ||
+            c.isSurrogate())
+            clean[i] = QLatin1Char(' ');
+    }
+    return clean;
+}
+
 SetupLine splitSetupLine(const QString &line) {
     SetupLine split;
     const qsizetype bar = line.lastIndexOf(QLatin1Char('|'));
@@ -76,29 +92,28 @@ const std::array<Field, 8> kFields{{
 }};
 
 QByteArray escaped(const QString &text) {
-    QByteArray out;
-    for (const QChar c : text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : cleanChannelText(text)) {
         switch (c.unicode()) {
         case '&':
-            out += "&amp;";
+            out += QLatin1String("&amp;");
             break;
         case '<':
-            out += "&lt;";
+            out += QLatin1String("&lt;");
             break;
         case '>':
-            out += "&gt;";
+            out += QLatin1String("&gt;");
             break;
         case '"':
-            out += "&quot;";
+            out += QLatin1String("&quot;");
             break;
         default:
-            if (c.unicode() < 0x20)
-                out += "&#" + QByteArray::number(c.unicode()) + ';';
-            else
-                out += QString(c).toUtf8();
+            out += c;
         }
     }
-    return out;
+    // Converted whole, so that surrogate pairs stay one character.
+    return out.toUtf8();
 }
 
 } // namespace
@@ -192,7 +207,7 @@ std::optional<QList<ChannelRecord>> ChannelTable::fromXml(const QByteArray &byte
                     continue;
                 const QString value = attributes.value(key).toString();
                 if (!field.integer) {
-                    record.channel_name = value;
+                    record.channel_name = cleanChannelText(value);
                     continue;
                 }
                 bool ok = false;

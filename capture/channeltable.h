@@ -19,6 +19,11 @@ std::optional<quint32> countToHertz(qint64 count);
 // The standard conversion error of a text that is not a number.
 QString conversionErrorText(const QString &text);
 
+// Channel names and list lines as they can be kept and shown: each character that would break
+// a line of the list or of the chat, or that channels.xml cannot hold (controls, U+FFFE and
+// U+FFFF, halves of a surrogate pair on their own), becomes a blank.
+QString cleanChannelText(const QString &text);
+
 // One line of the Channel Setup list: "name | 224.25". The split goes at the last bar; the
 // frequency ends where a later bar would start.
 struct SetupLine {
@@ -60,10 +65,11 @@ public:
     // The first record, in walk order, whose hot key is `number`.
     std::optional<int> hotkeyIndex(int number) const;
 
-    // Reads the packet; rows carrying change-log markings are taken as they stand. On failure
-    // *error says why and the table is left as it was.
+    // Reads the packet; rows carrying change-log markings are taken as they stand, and names
+    // are cleaned as the list's are. On failure *error says why and the table is left as it was.
     bool load(const QString &path, QString *error);
-    // Writes through a temporary file renamed over the old one.
+    // Writes through a temporary file renamed over the old one. Names are written cleaned, so
+    // the file always reads back.
     bool save(const QString &path, QString *error) const;
 
     static QByteArray toXml(const QList<ChannelRecord> &records);

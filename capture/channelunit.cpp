@@ -268,7 +268,9 @@ void ChannelUnit::TuningSpace() {
 // --- The Channel Setup list and its stores -----------------------------------------------------
 
 void ChannelUnit::setSetupEntries(const QStringList &entries) {
-    m_setup = entries;
+    m_setup.clear();
+    for (const QString &entry : entries)
+        m_setup.append(cleanChannelText(entry));
     if (m_setupSelection >= m_setup.size())
         m_setupSelection = -1;
     emit setupEntriesChanged();
@@ -304,8 +306,15 @@ void ChannelUnit::readChannelsKey() {
             store->value(Hive::CurrentUser, channelsKey(), QString::number(i));
         if (!value)
             return std::nullopt;
-        if (value->type == RegType::Sz || value->type == RegType::ExpandSz)
-            return decodeRegText(value->data);
+        if (value->type == RegType::Sz || value->type == RegType::ExpandSz) {
+            // An imported file can hold anything; the list keeps only what it can show and store.
+            const QString text = decodeRegText(value->data);
+            const QString clean = cleanChannelText(text);
+            if (clean != text)
+                qCWarning(lcCapture)
+                    << "Channels value" << i << "holds control characters; they are read as blanks";
+            return clean;
+        }
         qCWarning(lcCapture) << "Channels value" << i << "is not text; read as an empty line";
         return QString();
     };
@@ -419,11 +428,12 @@ bool ChannelUnit::saveTable() {
     return false;
 }
 
-bool ChannelUnit::saveSettings(const QString &name, const ChannelRecord &values) {
+bool ChannelUnit::saveSettings(const QString &typedName, const ChannelRecord &values) {
     if (!m_table.isOpen())
         DataFill();
     if (!m_table.isOpen())
         return false; // unreadable: DataFill has said so, and the file stays
+    const QString name = cleanChannelText(typedName);
     bool matched = false;
     m_table.walk(name, [&](ChannelRecord &record) {
         const QString keep = record.channel_name;

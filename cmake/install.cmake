@@ -39,8 +39,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Libraries come from dpkg-shlibdeps; the GStreamer plugins are loaded at run time, so name them.
+# Libraries come from dpkg-shlibdeps; the GStreamer plugins are loaded at run time, so name them
+# (gstreamer1.0-gl: glimagesink, the video sink where waylandsink cannot draw). PackageKit's
+# codec installer lets the desktop install a plugin the program finds missing.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-plugins-ugly, gstreamer1.0-libav, gstreamer1.0-x, gstreamer1.0-alsa")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-pulseaudio, gstreamer1.0-pipewire, xdg-utils")
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-plugins-ugly, gstreamer1.0-libav, gstreamer1.0-x, gstreamer1.0-gl, gstreamer1.0-alsa")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "gstreamer1.0-pulseaudio, gstreamer1.0-pipewire, gstreamer1.0-packagekit, xdg-utils")
 include(CPack)

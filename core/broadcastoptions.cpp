@@ -69,6 +69,48 @@ void GatherBroadcastInfo(const Settings &s, BroadcastOptionControls &c) {
     c.password = s.remotePassword;
     c.localFile = s.broadcastLocalFile;
     c.chatPort = s.chatPort;
+    c.relay = relayControlsFrom(s.relay);
+}
+
+RelayControls relayControlsFrom(const RelaySettings &r) {
+    RelayControls c;
+    c.enabled = r.enabled;
+    c.target = r.target;
+    c.key = r.key;
+    c.videoKbps = QString::number(r.videoBitrate / 1000);
+    c.audioKbps = QString::number(r.audioBitrate / 1000);
+    c.keyFrameSeconds = QString::number(r.keyFrameSeconds);
+    return c;
+}
+
+QString relaySettingsFrom(const RelayControls &c, RelaySettings *r) {
+    const struct {
+        const QString &text;
+        int low;
+        int high;
+        const char *message;
+    } ranges[] = {
+        {c.videoKbps, 100, 50000, "The relay's video bitrate must be between 100 and 50000 kbit/s"},
+        {c.audioKbps, 32, 512, "The relay's audio bitrate must be between 32 and 512 kbit/s"},
+        {c.keyFrameSeconds, 1, 10, "The relay's key frames must come every 1 to 10 seconds"},
+    };
+    for (const auto &range : ranges) {
+        const std::optional<int> value = integer(range.text);
+        if (!value)
+            return notAnIntegerMessage(range.text);
+        if (*value < range.low || *value > range.high)
+            return QString::fromLatin1(range.message);
+    }
+    r->enabled = c.enabled;
+    r->target = c.target.trimmed();
+    r->key = c.key;
+    r->videoBitrate = *integer(c.videoKbps) * 1000;
+    r->audioBitrate = *integer(c.audioKbps) * 1000;
+    r->keyFrameSeconds = *integer(c.keyFrameSeconds);
+    QString why;
+    if (c.enabled && !parseRelayTarget(c.target, c.key, &why))
+        return QStringLiteral("Relay: ") + why;
+    return {};
 }
 
 void Disponibilitate(BroadcastOptionControls &c) {
@@ -121,6 +163,9 @@ QString acceptBroadcastOptions(const BroadcastOptionControls &c, Settings &s) {
     const std::optional<int> audio = integer(c.audioKbps);
     if (!audio)
         return notAnIntegerMessage(c.audioKbps);
+    RelaySettings relay;
+    if (const QString refusal = relaySettingsFrom(c.relay, &relay); !refusal.isEmpty())
+        return refusal;
 
     s.callvoteMode = c.callvote;
     s.remoteChannelChange = !c.denyRemoteChange;
@@ -144,6 +189,7 @@ QString acceptBroadcastOptions(const BroadcastOptionControls &c, Settings &s) {
     s.remotePassword = c.password;
     s.broadcastLocalFile = c.localFile;
     s.chatPort = c.chatPort;
+    s.relay = relay;
     return {};
 }
 
@@ -166,6 +212,12 @@ BroadcastPreset presetFromControls(const BroadcastOptionControls &c, const QStri
     p.password = c.password;
     p.localFile = c.localFile;
     p.chatPort = c.chatPort;
+    // Numbers that do not convert keep the relay's defaults in the preset.
+    if (!relaySettingsFrom(c.relay, &p.relay).isEmpty()) {
+        p.relay.enabled = c.relay.enabled;
+        p.relay.target = c.relay.target;
+        p.relay.key = c.relay.key;
+    }
     return p;
 }
 
@@ -186,6 +238,7 @@ void loadPreset(const BroadcastPreset &p, BroadcastOptionControls &c) {
     c.password = p.password;
     c.localFile = p.localFile;
     c.chatPort = p.chatPort;
+    c.relay = relayControlsFrom(p.relay);
 }
 
 } // namespace zuv

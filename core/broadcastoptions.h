@@ -15,6 +15,22 @@ const QStringList &broadcastCodecTexts();
 // A width's place in the size list; -1 for a width it does not hold.
 int broadcastSizeIndex(int width);
 
+// The relay's controls; the bitrates in kbit/s as the broadcast's are.
+struct RelayControls {
+    bool enabled = false;
+    QString target;
+    QString key;
+    QString videoKbps = QStringLiteral("2500");
+    QString audioKbps = QStringLiteral("128");
+    QString keyFrameSeconds = QStringLiteral("2");
+
+    bool operator==(const RelayControls &) const = default;
+};
+RelayControls relayControlsFrom(const RelaySettings &settings);
+// The first failing check's message, or empty with *settings filled. Numbers that convert are
+// filled in before the target is checked, which happens only while the relay is on.
+QString relaySettingsFrom(const RelayControls &controls, RelaySettings *settings);
+
 // The Broadcasting Options' controls as values: the dialog shows and edits these, and the checks
 // and the presets work on them.
 struct BroadcastOptionControls {
@@ -36,6 +52,7 @@ struct BroadcastOptionControls {
     QString password;
     QString localFile;
     QString chatPort = QStringLiteral("2033");
+    RelayControls relay;
 
     bool operator==(const BroadcastOptionControls &) const = default;
 };

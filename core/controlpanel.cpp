@@ -272,6 +272,7 @@ void gatherControlPanel(PlayerCore &core, ControlPanelState &s) {
     s.saveBroadcast = settings.broadcastSaveCopy;
     s.callvoteMode = settings.callvoteMode;
     s.denyRemoteChannel = !settings.remoteChannelChange;
+    s.relay = relayControlsFrom(settings.relay);
     applyAvailability(s);
 }
 
@@ -352,6 +353,11 @@ bool applyControlPanel(PlayerCore &core, ControlPanelHost &host, const ControlPa
     settings.broadcastDeinterlace = s.useDeinterlaceFilter;
     settings.remoteChannelChange = !s.denyRemoteChannel;
     settings.callvoteMode = s.callvoteMode;
+    RelaySettings relay;
+    if (const QString refusal = relaySettingsFrom(s.relay, &relay); refusal.isEmpty())
+        settings.relay = relay;
+    else
+        core.log().add(QStringLiteral("control panel: the relay is left as it was: ") + refusal);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/broadcastoptions.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -48,6 +50,7 @@ struct ControlPanelState {
     bool saveBroadcast = false;
     bool callvoteMode = false;
     bool denyRemoteChannel = false;
+    RelayControls relay;
 
     bool operator==(const ControlPanelState &) const = default;
 };
@@ -78,7 +81,8 @@ void gatherControlPanel(PlayerCore &core, ControlPanelState &state);
 void applyAvailability(ControlPanelState &state);
 // Writes the controls back in their fixed order. It stops at the first step that cannot be
 // made (a device list without a selection): the steps before stay applied, the later ones are
-// skipped. False when it stopped early.
+// skipped. False when it stopped early. Relay controls that do not pass their checks are left
+// out, with a log line.
 bool applyControlPanel(PlayerCore &core, ControlPanelHost &host, const ControlPanelState &state);
 
 // The help pane's text for a control (named by its caption): a title line, an empty line and

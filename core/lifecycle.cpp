@@ -6,6 +6,7 @@
 #include "core/startup.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
+#include "platform/staletemporaries.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -38,6 +39,11 @@ void Lifecycle::FormCreate(std::function<void(bool created)> created) {
     Services &services = m_core.services();
     AnotherInstanceRunning = services.anotherInstanceRunning;            // C1
     services.dialogs->setApplicationTitle(QStringLiteral("Loading...")); // C2
+    // A run killed in the middle of replacing one of its files left the new copy beside it.
+    removeStaleTemporaries(services.paths.programFolder(), programFolderTemporaries(),
+                           kStaleTemporaryAge);
+    removeStaleTemporaries(services.paths.configFolder(), configFolderTemporaries(),
+                           kStaleTemporaryAge);
     // The device menus are filled late in creation; their lists are taken meanwhile, away from
     // the event loop.
     scanDevicesInBackground(m_core.simulatedDevices(), this, [this](DeviceLists lists) {

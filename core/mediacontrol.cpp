@@ -1,5 +1,6 @@
 #include "core/mediacontrol.h"
 
+#include "core/commandtable.h"
 #include "core/playercore.h"
 #include "platform/filtergraph.h"
 
@@ -102,6 +103,14 @@ int CoreMediaControl::trackNumber() const {
     return m_track;
 }
 
+bool CoreMediaControl::repeat() const {
+    return m_core.commands().isChecked(QStringLiteral("Repeat1"));
+}
+
+void CoreMediaControl::setRepeat(bool on) {
+    m_core.commands().setChecked(QStringLiteral("Repeat1"), on);
+}
+
 MediaKeys::MediaKeys(PlayerCore &core, CoreMediaControl::WindowHooks window, QDBusConnection bus)
     : m_control(core, std::move(window)), m_service(std::make_unique<MprisService>(m_control)) {
     m_registered = m_service->registerOn(bus);
@@ -112,6 +121,11 @@ MediaKeys::MediaKeys(PlayerCore &core, CoreMediaControl::WindowHooks window, QDB
     });
     QObject::connect(&core, &PlayerCore::fileVolumeChanged, service,
                      [service] { service->notifyVolumeChanged(); });
+    QObject::connect(&core.commands(), &CommandTable::checkedChanged, service,
+                     [service](const QString &id) {
+                         if (id == QLatin1String("Repeat1"))
+                             service->notifyLoopChanged();
+                     });
 }
 
 MediaKeys::~MediaKeys() = default;

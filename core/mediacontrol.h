@@ -44,6 +44,8 @@ public:
     bool canGoNext() const override;
     bool canGoPrevious() const override;
     int trackNumber() const override;
+    bool repeat() const override;
+    void setRepeat(bool on) override;
 
 private:
     PlayerCore &m_core;

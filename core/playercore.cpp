@@ -518,6 +518,11 @@ void PlayerCore::FilterGraph1GraphComplete() {
     // A broadcast's end reaches its viewers through the stream; it opens no local file.
     if (m_source.mode() == SourceMode::FromFile || m_source.mode() == SourceMode::FromDesktop)
         return;
+    // A stream's end is the stream's business (also one still opening): no playlist moves on.
+    if (m_source.mode() == SourceMode::Url || m_urlPlayback->isConnecting()) {
+        m_urlPlayback->streamEnded();
+        return;
+    }
     m_graph->detachFilter(m_filters.vobsubfilter);
     const int last = m_playlist.lastIndex();
     if (CurrentIndex < last) {

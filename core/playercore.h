@@ -329,6 +329,7 @@ private:
     void tvBroadcastOpened(const OpenResult &result);
     void tvBroadcastFailed(const QString &message, const QString &logLine = {});
     void tvBroadcastFailedAbruptly(const QString &what);
+    void tvBroadcastGraphError(const QString &text);
     void tvBroadcastChannelRestore();
     void endOfBroadcastingModule();
     void connectTvBroadcast();

@@ -453,6 +453,8 @@ void PlayerCore::tvGraphOpened(const OpenResult &result) {
 
 void PlayerCore::tvGraphError(const QString &text, const QString &source) {
     GstElement *pipeline = m_graph->pipeline();
+    if (m_source.mode() == SourceMode::BcastPrev || m_source.mode() == SourceMode::BcastNoPrev)
+        return tvBroadcastGraphError(text);
     if (m_source.mode() != SourceMode::Tv || !pipeline ||
         g_strcmp0(GST_OBJECT_NAME(pipeline), "zuvtv"))
         return;

@@ -41,6 +41,7 @@ BroadcastSettings PlayerCore::broadcastSettings() const {
     b.copyFile = s.broadcastLocalFile;
     b.port = s.broadcastPort;
     b.maxUsers = s.maxUsers;
+    b.relay = s.relay;
     return b;
 }
 
@@ -217,6 +218,7 @@ void PlayerCore::Broadcast1Click() {
                             : QStringLiteral("rendering video on capture pin failed"));
     m_log.add(links.audio ? QStringLiteral("rendering audio success")
                           : QStringLiteral("rendering audio failed"));
+    m_broadcaster->attachRelay(pipeline.get());
     m_graph->adoptPipeline(std::move(pipeline), this,
                            [this](const OpenResult &result) { tvBroadcastOpened(result); });
 }
@@ -231,7 +233,7 @@ void PlayerCore::tvBroadcastOpened(const OpenResult &result) {
     if (!m_tvBroadcastPreview && m_commands.isChecked(QStringLiteral("fs")))
         emit logoRequested();
     tvBroadcastChannelRestore();
-    setStatusPanel(0, QStringLiteral("Broadcasting mode on ZUV Player"));
+    m_broadcaster->broadcastStarted(QStringLiteral("Broadcasting mode on ZUV Player"));
     endOfBroadcastingModule();
 }
 
@@ -254,6 +256,19 @@ void PlayerCore::tvBroadcastFailed(const QString &message, const QString &logLin
     if (!logLine.isEmpty())
         m_log.add(logLine);
     emit layoutRequested(false);
+}
+
+// The card went away or its driver failed while broadcasting: as in TV mode, an orderly stop. The
+// network writer goes with the mode, and the viewers hear that the broadcast has ended.
+void PlayerCore::tvBroadcastGraphError(const QString &text) {
+    if (!m_graph->pipeline())
+        return;
+    qCWarning(lcCore).noquote() << "tv broadcast graph failed while running:" << text;
+    m_services.dialogs->showMessage(QStringLiteral("Error playing content from capture card..."),
+                                    DialogService::Icon::None, m_dialogOwner);
+    m_log.add(QStringLiteral("filtergraph play error"));
+    abortTvStart(true);
+    setStatusPanel(0, QString());
 }
 
 void PlayerCore::tvBroadcastFailedAbruptly(const QString &what) {

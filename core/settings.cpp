@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <variant>
 
 namespace zuv {
@@ -259,11 +261,12 @@ class Writer {
 public:
     Writer(RegistryStore &store, const Settings &settings) : m_store(store), m_s(settings) {}
 
-    void number(const QString &name, qint32 n) {
-        m_ok &= WriteRegNumber(m_store, Hive::CurrentUser, valuePath(name), n);
+    // `fullPath`: the name is a value's path below the hive rather than a value of the key.
+    void number(const QString &name, qint32 n, bool fullPath = false) {
+        m_ok &= WriteRegNumber(m_store, Hive::CurrentUser, fullPath ? name : valuePath(name), n);
     }
-    void text(const QString &name, const QString &t) {
-        m_ok &= WriteRegText(m_store, Hive::CurrentUser, valuePath(name), t);
+    void text(const QString &name, const QString &t, bool fullPath = false) {
+        m_ok &= WriteRegText(m_store, Hive::CurrentUser, fullPath ? name : valuePath(name), t);
     }
     void field(int n) {
         const Field *f = fieldFor(n);
@@ -317,6 +320,7 @@ void readValues(const RegistryStore &store, DialogService &dialogs, DataProtecto
         return;
     }
     settings = read;
+    settings.relay = readRelaySettings(store, protector);
 
     if (result.storedVersion == QString::fromLatin1(kProgramVersion)) {
         const auto port = reader.text(valueName(114));
@@ -375,6 +379,31 @@ void whenSettingsWritable(RegistryStore &store, QObject *context, int bound_ms,
         then(free);
     });
     poll->start(kPoll_ms);
+}
+
+RelaySettings readRelaySettings(const RegistryStore &store, DataProtector *protector) {
+    RelaySettings r;
+    const QString key = settingsSubKeyPath(QStringLiteral("Relay"));
+    const auto number = [&](const char *name, int fallback, int low, int high) {
+        const auto data =
+            ReadRegValue(store, Hive::CurrentUser, key + QLatin1Char('\\') + QLatin1String(name),
+                         RegType::Dword);
+        const auto n = data ? decodeRegDword(*data) : std::nullopt;
+        return n ? int(std::clamp<qint64>(qint64(*n), low, high)) : fallback;
+    };
+    const auto text = [&](const char *name) {
+        const auto value = store.value(Hive::CurrentUser, key, QLatin1String(name));
+        return value && value->type == RegType::Sz ? decodeRegText(value->data) : QString();
+    };
+    r.enabled = number("Enabled", 0, 0, 1) != 0;
+    r.target = text("Target");
+    const QString stored = text("Key");
+    const auto clear = protector && !stored.isEmpty() ? protector->unprotect(stored) : std::nullopt;
+    r.key = clear ? *clear : stored;
+    r.videoBitrate = number("VideoBitrate", r.videoBitrate, 100000, 50000000);
+    r.audioBitrate = number("AudioBitrate", r.audioBitrate, 32000, 512000);
+    r.keyFrameSeconds = number("KeyFrameSeconds", r.keyFrameSeconds, 1, 10);
+    return r;
 }
 
 bool writeSettings(RegistryStore &store, DataProtector *protector, DebugLog &log, const Settings &s,
@@ -436,6 +465,17 @@ bool writeSettings(RegistryStore &store, DataProtector *protector, DebugLog &log
                               : protector->protect(s.remotePassword));
     w.range(85, 113);
     w.field(114);
+    const auto relay = [](const char *name) {
+        return settingsSubKeyPath(QStringLiteral("Relay")) + QLatin1Char('\\') +
+               QLatin1String(name);
+    };
+    const RelaySettings &r = s.relay;
+    w.number(relay("Enabled"), r.enabled ? 1 : 0, true);
+    w.text(relay("Target"), r.target, true);
+    w.text(relay("Key"), r.key.isEmpty() || !protector ? r.key : protector->protect(r.key), true);
+    w.number(relay("VideoBitrate"), r.videoBitrate, true);
+    w.number(relay("AudioBitrate"), r.audioBitrate, true);
+    w.number(relay("KeyFrameSeconds"), r.keyFrameSeconds, true);
     if (!w.ok() || !batch.commit()) {
         log.add(QStringLiteral("settings not saved: writing to the settings database failed"));
         return false;

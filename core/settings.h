@@ -1,5 +1,7 @@
 #pragma once
 
+#include "broadcast/streamrelay.h"
+
 #include "model/program.h"
 
 #include <QList>
@@ -120,6 +122,9 @@ struct Settings {
     int lastFmStation = 0;                          // VALUE271
     bool unused401 = false;                         // VALUE401
 
+    // The relay to a streaming server: the settings key's Relay subkey, the key protected
+    // at rest.
+    RelaySettings relay;
     Settings();
 };
 
@@ -152,6 +157,10 @@ struct SettingsWriteContext {
 // when another program still holds it after bound_ms; the window goes on meanwhile.
 void whenSettingsWritable(RegistryStore &store, QObject *context, int bound_ms,
                           std::function<void(bool writable)> then);
+
+// The Relay subkey. Values that are missing or of another type keep their defaults; numbers are
+// kept to their ranges.
+RelaySettings readRelaySettings(const RegistryStore &store, DataProtector *protector);
 
 // Writes every value in its order; false (with a log line) when nothing was saved: the store
 // cannot be written, settings were imported this run, or a write failed.

@@ -8,8 +8,9 @@ using namespace zuv;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::setUp();
     const QByteArray bytes = fuzz::bytesOf(data, size);
+    // The whole request, its blank line included, is bounded.
     const qsizetype end = bytes.indexOf("\r\n\r\n");
-    if (end < 0 || end > MmshServer::Limits().maxRequestHead)
+    if (end < 0 || end + 4 > MmshServer::Limits().maxRequestHead)
         return 0;
     const QByteArray head = bytes.left(end);
     const std::optional<ViewerRequest> request = parseViewerRequest(head);

@@ -6,6 +6,9 @@ namespace zuv {
 
 inline constexpr auto kProgramVersion = "0.66";
 inline constexpr auto kProgramDate = "8th December 2004";
+// The installed desktop entry's name without ".desktop": what the desktop matches windows, media
+// controls and installer requests to.
+inline constexpr auto kDesktopEntryId = "org.marlowen.ZUVPlayer";
 
 // Software\Marlowen\ZUVPlayer, under HKEY_CURRENT_USER.
 inline QString settingsKeyPath() {

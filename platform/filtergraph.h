@@ -31,7 +31,11 @@ struct OpenResult {
     // An element asked for a plugin that is not installed while the media opened (the media
     // may still have opened without that stream).
     bool missingPlugin = false;
-    QString source; // the name of the element that failed, when one did
+    QString source;  // the name of the element that failed, when one did
+    QString details; // the failure's debug text, when it had one
+    // The pipeline is live: it opened without a first frame, and a live source may only show
+    // its streams once it runs.
+    bool live = false;
 
     bool opened() const { return error.isEmpty(); }
 };

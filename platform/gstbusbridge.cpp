@@ -3,6 +3,8 @@
 #include "platform/gstpipelines.h"
 #include "platform/gstptr.h"
 
+#include <gst/pbutils/missing-plugins.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -87,6 +89,10 @@ struct GstBusBridge::Link::Shared {
             if (!structure || !gst_structure_has_name(structure, "missing-plugin"))
                 return GST_BUS_DROP;
             event.kind = BusEvent::Kind::MissingPlugin;
+            const GCharPtr description(gst_missing_plugin_message_get_description(message));
+            const GCharPtr detail(gst_missing_plugin_message_get_installer_detail(message));
+            event.text = QString::fromUtf8(description ? description.get() : "");
+            event.details = QString::fromUtf8(detail ? detail.get() : "");
             break;
         }
         default:
@@ -106,6 +112,7 @@ void GstBusBridge::Link::reportStateChange(GstStateChangeReturn result) {
     else
         event.kind = BusEvent::Kind::Opened;
     event.immediate = true;
+    event.live = result == GST_STATE_CHANGE_NO_PREROLL;
     post(std::move(event));
 }
 

@@ -30,12 +30,15 @@ struct BusEvent {
     Kind kind = Kind::Error;
     quint64 generation = 0; // the watch the event belongs to
     quint64 serial = 0;     // the watch's serial when the message was posted (see bumpSerial)
-    QString text;           // errors and warnings: the GError's message
-    QString details;        // errors and warnings: the debug text
+    QString text;           // errors and warnings: the GError's message; a missing plugin:
+                            // what it is ("H.264 decoder")
+    QString details;        // errors and warnings: the debug text; a missing plugin: the
+                            // installer's detail string
     QString source;         // the posting element's name
     GQuark domain = 0;      // errors and warnings: the GError's domain and code
     int code = 0;
     bool immediate = false; // Opened: the state change completed at once, no ASYNC_DONE
+    bool live = false;      // Opened at once: the pipeline is live (no preroll)
 };
 
 // Watches one pipeline's bus at a time from a sync handler: answers the video sink's request

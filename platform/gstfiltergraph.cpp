@@ -5,6 +5,7 @@
 #include "platform/filterplaceholder.h"
 #include "platform/gstpipelines.h"
 #include "platform/localpath.h"
+#include "platform/missingplugins.h"
 #include "platform/platformlog.h"
 
 #include <QFileInfo>
@@ -33,8 +34,16 @@ constexpr qint64 kNsPer100ns = 100;
 
 GstObjectPtr<GstElement> makeElement(const char *factory, const char *name = nullptr) {
     auto element = adoptGstObject(gst_element_factory_make(factory, name));
-    if (!element)
-        qCWarning(lcPlatform) << "graph: no GStreamer element" << factory;
+    if (!element) {
+        const GstObjectPtr<GstElementFactory> known(gst_element_factory_find(factory));
+        if (known) {
+            qCWarning(lcPlatform) << "graph: the GStreamer element" << factory << "cannot be made";
+        } else {
+            qCWarning(lcPlatform).noquote()
+                << "graph:" << missingElementText(QString::fromLatin1(factory));
+            requestMissingElement(QString::fromLatin1(factory));
+        }
+    }
     return element;
 }
 
@@ -310,7 +319,16 @@ void GstFilterGraph::finishOpen(OpenResult result) {
             result.error = QStringLiteral("The file has no audio or video stream.");
     }
     if (!result.opened()) {
-        qCWarning(lcPlatform) << "graph: open failed:" << result.error;
+        // The message alone is often GStreamer's generic one; its domain, code and debug text
+        // say which element failed and why.
+        qCWarning(lcPlatform).noquote()
+            << "graph: open failed:" << result.error
+            << (result.domain ? QStringLiteral("(%1 %2)")
+                                    .arg(QString::fromUtf8(g_quark_to_string(result.domain)))
+                                    .arg(result.code)
+                              : QString())
+            << (result.source.isEmpty() ? QString() : QStringLiteral("from ") + result.source)
+            << (result.details.isEmpty() ? QString() : QStringLiteral("- ") + result.details);
         teardown();
     } else if (m_pipeline) {
         // Lets a developer see the graph with GST_DEBUG_DUMP_DOT_DIR set.
@@ -491,8 +509,11 @@ void GstFilterGraph::onBusEvent(const BusEvent &event) {
     switch (event.kind) {
     case BusEvent::Kind::Opened:
         if (m_open) {
-            if (event.serial >= m_open->serial && !(event.immediate && m_open->awaitPreroll))
-                finishOpen({});
+            if (event.serial >= m_open->serial && !(event.immediate && m_open->awaitPreroll)) {
+                OpenResult result;
+                result.live = event.live;
+                finishOpen(result);
+            }
         } else if (event.serial == m_seekSerial) {
             m_seekTarget_100ns.reset();
         }
@@ -511,6 +532,7 @@ void GstFilterGraph::onBusEvent(const BusEvent &event) {
             result.domain = event.domain;
             result.code = event.code;
             result.source = event.source;
+            result.details = event.details;
             finishOpen(result);
         } else {
             emit graphError(event.text, event.source);
@@ -527,7 +549,9 @@ void GstFilterGraph::onBusEvent(const BusEvent &event) {
         m_duration_100ns = 0;
         break;
     case BusEvent::Kind::MissingPlugin:
-        qCInfo(lcPlatform) << "graph: a plugin is missing for" << event.source;
+        qCWarning(lcPlatform).noquote()
+            << "graph: a plugin is missing for" << event.source << "-" << event.text;
+        requestMissingPlugins({event.details});
         if (m_open)
             m_open->missingPlugin = true;
         break;

@@ -1,7 +1,12 @@
 #include "platform/gstpipelines.h"
 
+#include "platform/missingplugins.h"
+
 #include <gst/video/videooverlay.h>
 
+#include <QStringList>
+
+#include <memory>
 #include <utility>
 
 namespace zuv {
@@ -60,16 +65,42 @@ GstPad *firstUnlinkedPad(GstBin *bin, GstPadDirection direction) {
 
 } // namespace
 
+namespace {
+
+// The parse error's text; elements that are not installed are named, and asked for.
+QString parseErrorText(const GError *parseError, GstParseContext *context,
+                       const QString &description) {
+    if (parseError &&
+        g_error_matches(parseError, GST_PARSE_ERROR, GST_PARSE_ERROR_NO_SUCH_ELEMENT)) {
+        const GStrvPtr missing(gst_parse_context_get_missing_elements(context));
+        QStringList texts;
+        for (gchar **name = missing.get(); name && *name; ++name) {
+            texts << missingElementText(QString::fromUtf8(*name));
+            requestMissingElement(QString::fromUtf8(*name));
+        }
+        if (!texts.isEmpty())
+            return texts.join(QStringLiteral("; "));
+    }
+    return parseError ? QString::fromUtf8(parseError->message)
+                      : QStringLiteral("Could not build \"%1\"").arg(description);
+}
+
+struct ParseContextFree {
+    void operator()(GstParseContext *context) const { gst_parse_context_free(context); }
+};
+using ParseContextPtr = std::unique_ptr<GstParseContext, ParseContextFree>;
+
+} // namespace
+
 GstObjectPtr<GstElement> parseBin(const QString &description, QString *error) {
     GError *rawError = nullptr;
-    auto bin = adoptGstObject(
-        gst_parse_bin_from_description(description.toUtf8().constData(), FALSE, &rawError));
+    const ParseContextPtr context(gst_parse_context_new());
+    auto bin = adoptGstObject(gst_parse_bin_from_description_full(
+        description.toUtf8().constData(), FALSE, context.get(), GST_PARSE_FLAG_NONE, &rawError));
     const GErrorPtr parseError(rawError);
     if (!bin || parseError) {
-        if (error) {
-            *error = parseError ? QString::fromUtf8(parseError->message)
-                                : QStringLiteral("Could not build \"%1\"").arg(description);
-        }
+        if (error)
+            *error = parseErrorText(parseError.get(), context.get(), description);
         return {};
     }
     // Ghost pads, so that a one-element and a many-element description plug in alike.
@@ -86,6 +117,23 @@ GstObjectPtr<GstElement> parseBin(const QString &description, QString *error) {
         }
     }
     return bin;
+}
+
+GstObjectPtr<GstElement> parseLaunch(const QByteArray &description, QString *error) {
+    GError *rawError = nullptr;
+    const ParseContextPtr context(gst_parse_context_new());
+    GstElement *pipeline = gst_parse_launch_full(description.constData(), context.get(),
+                                                 GST_PARSE_FLAG_FATAL_ERRORS, &rawError);
+    const GErrorPtr parseError(rawError);
+    if (!pipeline || parseError) {
+        if (pipeline)
+            gst_object_unref(pipeline);
+        if (error)
+            *error =
+                parseErrorText(parseError.get(), context.get(), QString::fromUtf8(description));
+        return {};
+    }
+    return adoptGstObject(pipeline);
 }
 
 QString quotedLaunchValue(QString text) {

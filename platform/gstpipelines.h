@@ -24,6 +24,9 @@ void setPlayFlag(GstElement *playbin, const char *nick, bool on);
 // many-element description plug in alike. A description with recoverable errors (an unknown
 // property) still yields a bin in GStreamer; it is not what was asked for, so it fails here.
 GstObjectPtr<GstElement> parseBin(const QString &description, QString *error);
+// A whole pipeline from a gst-launch description, refused on any error. For both: an element
+// that is not installed is named in the error, and asked of the desktop's installer.
+GstObjectPtr<GstElement> parseLaunch(const QByteArray &description, QString *error);
 
 // A value for a gst-launch description, in double quotes with quotes and backslashes escaped.
 QString quotedLaunchValue(QString text);

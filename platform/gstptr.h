@@ -39,11 +39,16 @@ struct GFree {
     void operator()(gpointer memory) const { g_free(memory); }
 };
 
+struct GStrvFree {
+    void operator()(gchar **strings) const { g_strfreev(strings); }
+};
+
 template <typename T> using GstObjectPtr = std::unique_ptr<T, GstObjectUnref>;
 template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 template <typename T> using GstMiniObjectPtr = std::unique_ptr<T, GstMiniObjectUnref>;
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using GCharPtr = std::unique_ptr<gchar, GFree>;
+using GStrvPtr = std::unique_ptr<gchar *, GStrvFree>;
 
 // Takes ownership of a newly created object. Floating references (fresh elements, parsed bins)
 // are sunk first, so a bin that later adds the object takes a reference of its own.

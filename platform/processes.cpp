@@ -3,7 +3,6 @@
 #include "platform/platformlog.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -34,59 +33,7 @@ int startErrorCode(const QString &program) {
     return ErrorBadExeFormat;
 }
 
-// Runs a local event loop until the process ends or the time-out passes.
-void waitWithEvents(QProcess *process, int timeoutMs) {
-    if (!QCoreApplication::instance()) {
-        process->waitForFinished(timeoutMs < 0 ? -1 : timeoutMs);
-        return;
-    }
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    // finished is only emitted while events are processed, so this check cannot miss it.
-    if (process->state() == QProcess::NotRunning)
-        return;
-    if (timeoutMs >= 0)
-        timer.start(timeoutMs);
-    loop.exec();
-}
-
 } // namespace
-
-int WinExecAndWait32(const QString &commandLine, int showWindow, int timeoutMs) {
-    Q_UNUSED(showWindow)
-    const QStringList words = QProcess::splitCommand(commandLine);
-    if (words.isEmpty()) {
-        qCWarning(lcPlatform) << "nothing to start in command line" << commandLine;
-        return ErrorFileNotFound;
-    }
-
-    // Without a parent: a process left running at the time-out must not be killed by its
-    // QProcess being destroyed, so the object lives until the process ends.
-    auto *process = new QProcess;
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(words.first(), words.mid(1));
-    if (!process->waitForStarted(-1)) {
-        const int code = startErrorCode(words.first());
-        qCWarning(lcPlatform) << "cannot start" << commandLine << process->errorString() << "code"
-                              << code;
-        delete process;
-        return code;
-    }
-
-    waitWithEvents(process, timeoutMs);
-    if (process->state() == QProcess::NotRunning) {
-        delete process;
-        return WaitObject0;
-    }
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    return WaitTimeout;
-}
 
 void WinExecThen(const QString &commandLine, int timeoutMs, QObject *context,
                  std::function<void(int result)> done) {
@@ -103,8 +50,8 @@ void WinExecThen(const QString &commandLine, int timeoutMs, QObject *context,
         qCWarning(lcPlatform) << "nothing to start in command line" << commandLine;
         return answer(ErrorFileNotFound);
     }
-    // Without a parent, as for WinExecAndWait32: a process still running at the time-out keeps
-    // running, and its QProcess goes when it ends.
+    // Without a parent: a process still running at the time-out keeps running (its QProcess
+    // being destroyed would kill it), and its QProcess goes when it ends.
     auto *process = new QProcess;
     auto *timer = new QTimer(process);
     timer->setSingleShot(true);

@@ -8,7 +8,7 @@ class QObject;
 
 namespace zuv {
 
-// Results of WinExecAndWait32, kept at the Windows values that callers compare with.
+// Results of WinExecThen, kept at the Windows values that callers compare with.
 inline constexpr int WaitObject0 = 0;         // the process ended within the time-out
 inline constexpr int WaitTimeout = 258;       // still running when the time-out passed
 inline constexpr int ErrorFileNotFound = 2;   // no such program (or an empty command line)
@@ -17,13 +17,9 @@ inline constexpr int ErrorBadExeFormat = 193; // executable, but the system coul
 
 // Starts the command line as a new process with no standard input or output of ours: blanks
 // separate words, double quotes group them, three double quotes stand for a literal one
-// (QProcess::splitCommand; no shell runs). Then waits while processing events until the process
-// ends or timeoutMs passes (negative: no limit). A process still running at the time-out is
-// left running. showWindow has no meaning for Linux programs and is ignored.
-int WinExecAndWait32(const QString &commandLine, int showWindow, int timeoutMs);
-
-// As WinExecAndWait32, but returns at once: `done` gets the same result on the event loop when
-// the process ends, the time-out passes or the start fails. Dropped when `context` goes first.
+// (QProcess::splitCommand; no shell runs), and returns at once. `done` gets the result on the
+// event loop when the process ends, timeoutMs passes (negative: no limit) or the start fails; a
+// process still running at the time-out is left running. Dropped when `context` goes first.
 void WinExecThen(const QString &commandLine, int timeoutMs, QObject *context,
                  std::function<void(int result)> done);
 

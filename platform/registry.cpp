@@ -78,7 +78,8 @@ bool isText(RegType type) {
 void bindData(Statement &st, int index, const RegValue &value) {
     if (isText(value.type) && value.data.size() % 2 == 0) {
         const QString text = decodeRegText(value.data);
-        if (encodeRegText(text) == value.data) {
+        // A lone surrogate would not survive the trip through UTF-8.
+        if (encodeRegText(text) == value.data && text.isValidUtf16()) {
             st.bind(index, text);
             return;
         }

@@ -22,6 +22,7 @@ enum class RegType : quint32 {
     Binary = 3,
     Dword = 4,
     MultiSz = 7,
+    Qword = 11,
 };
 
 struct RegValue {

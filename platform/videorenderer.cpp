@@ -4,8 +4,8 @@
 #include "platform/platformlog.h"
 
 #include <algorithm>
-#include <iterator>
 #include <mutex>
+#include <vector>
 
 namespace zuv {
 
@@ -293,22 +293,33 @@ GstElement *VideoRenderer::wrapSink(GstElement *output) {
     auto balance = adoptGstObject(gst_element_factory_make(
         m_options.colorControl ? "videobalance" : "identity", "zuvbalance"));
     auto crop = adoptGstObject(gst_element_factory_make("videocrop", "zuvcrop"));
-    auto scale = adoptGstObject(gst_element_factory_make("videoscale", "scale"));
+    // One pass scales and converts to the sink's format; the separate scaler and converter
+    // stand in only where that element is missing.
+    auto scale = adoptGstObject(gst_element_factory_make("videoconvertscale", "scale"));
+    GstObjectPtr<GstElement> convertOut;
+    if (!scale) {
+        scale = adoptGstObject(gst_element_factory_make("videoscale", "scale"));
+        convertOut = make("videoconvert");
+        if (!convertOut)
+            scale.reset();
+    }
     auto size = make("capsfilter");
-    auto convertOut = make("videoconvert");
-    if (!bin || !convertIn || !balance || !crop || !scale || !size || !convertOut || !output) {
+    if (!bin || !convertIn || !balance || !crop || !scale || !size || !output) {
         qCWarning(lcPlatform) << "renderer" << m_options.name
                               << ": a video filter is missing; the video is shown unscaled";
         return nullptr;
     }
-    gst_bin_add_many(GST_BIN(bin.get()), convertIn.get(), balance.get(), crop.get(), scale.get(),
-                     size.get(), convertOut.get(), output, nullptr);
+    std::vector<GstElement *> chain{convertIn.get(), balance.get(), crop.get(), scale.get(),
+                                    size.get()};
+    if (convertOut)
+        chain.push_back(convertOut.get());
+    chain.push_back(output);
+    for (GstElement *element : chain)
+        gst_bin_add(GST_BIN(bin.get()), element);
     // All of them take raw video, so the links skip the caps check: walking the converters'
     // large caps sets at link time was most of the time it took to build a renderer.
-    GstElement *const chain[] = {convertIn.get(), balance.get(),    crop.get(), scale.get(),
-                                 size.get(),      convertOut.get(), output};
     bool linked = true;
-    for (size_t i = 0; linked && i + 1 < std::size(chain); ++i)
+    for (size_t i = 0; linked && i + 1 < chain.size(); ++i)
         linked = gst_element_link_pads_full(chain[i], "src", chain[i + 1], "sink",
                                             GST_PAD_LINK_CHECK_NOTHING);
     if (!linked) {

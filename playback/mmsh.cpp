@@ -207,6 +207,17 @@ bool isFramedContentType(const QByteArray &contentType) {
     return type == "application/vnd.ms.wms-hdr.asfv1" || type == "application/x-mms-framed";
 }
 
+BodyFraming bodyFraming(const QByteArray &contentType, const QByteArray &bodyStart) {
+    if (contentType.isEmpty() || isFramedContentType(contentType))
+        return BodyFraming::Framed;
+    if (bodyStart.size() < 2)
+        return BodyFraming::Undecided;
+    // The high bit of the framing byte only says whether the next packet follows at once.
+    return (quint8(bodyStart.at(0)) & 0x7F) == 0x24 && bodyStart.at(1) == 'H'
+               ? BodyFraming::Framed
+               : BodyFraming::NotFramed;
+}
+
 QByteArray encodeChunk(const Chunk &chunk) {
     QByteArray body;
     if (carriesDataPacket(chunk.type)) {
@@ -314,7 +325,9 @@ std::optional<AsfHeaderInfo> parseAsfHeader(const QByteArray &header, QString *e
             noteStream(header, offset);
         return true;
     };
+    info.declaredObjects = readLE<quint32>(header, kObjectHeaderSize);
     const auto visitTop = [&](qsizetype offset, qsizetype size) {
+        ++info.objects;
         if (isGuid(header, offset, kFilePropertiesObject)) {
             if (size < kFilePropertiesSize)
                 return fail(error, QStringLiteral("the ASF file properties are too short"));
@@ -353,6 +366,13 @@ std::optional<AsfHeaderInfo> parseAsfHeader(const QByteArray &header, QString *e
         return std::nullopt;
     }
     return info;
+}
+
+bool correctObjectCount(QByteArray *header, const AsfHeaderInfo &info) {
+    if (info.declaredObjects == info.objects || header->size() < kHeaderObjectFixedSize)
+        return false;
+    qToLittleEndian<quint32>(info.objects, header->data() + kObjectHeaderSize);
+    return true;
 }
 
 } // namespace zuv::mmsh

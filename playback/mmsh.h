@@ -55,6 +55,12 @@ qsizetype responseHeadEnd(const QByteArray &data);
 // Content types of a framed MMSH body (the header for a describe, the stream for a play).
 bool isFramedContentType(const QByteArray &contentType);
 
+// Whether an answer's body is framed: by its content type, or by a body that starts with a $H
+// packet (VLC's server calls its framed answer application/octet-stream). An answer without a
+// content type counts as framed. Undecided while the body's first two bytes have not arrived.
+enum class BodyFraming { Framed, NotFramed, Undecided };
+BodyFraming bodyFraming(const QByteArray &contentType, const QByteArray &bodyStart);
+
 // One packet of the framed body. $H, $D and $M carry an MMS data packet (location, incarnation,
 // flags, then the payload); $E and $C carry a reason code.
 struct Chunk {
@@ -95,6 +101,8 @@ struct AsfHeaderInfo {
     QList<int> streams;      // stream numbers, in header order
     qint64 headerLength = 0; // Header Object plus the 50-byte start of the Data Object
     bool broadcast = false;
+    quint32 declaredObjects = 0; // the Header Object's count of the objects it holds
+    quint32 objects = 0;         // the objects it does hold
 };
 
 // A header larger than this is not one a client should hold in memory.
@@ -105,5 +113,8 @@ inline constexpr int kDataObjectStart = 50;
 // arrived; null with *error when they are not an ASF header object or the size is absurd.
 std::optional<qint64> asfHeaderLength(const QByteArray &prefix, QString *error);
 std::optional<AsfHeaderInfo> parseAsfHeader(const QByteArray &header, QString *error);
+// VLC's server declares one object more than its header holds, and asfdemux then reads on into
+// the data. Sets the count to the objects there are; true when it was wrong.
+bool correctObjectCount(QByteArray *header, const AsfHeaderInfo &info);
 
 } // namespace zuv::mmsh

@@ -69,6 +69,9 @@ public:
         return readHeader(&m_header, &m_info);
     }
 
+    // The server says the stream is a broadcast (a live one, without an end of its own).
+    bool isBroadcast() const { return m_info.broadcast || m_broadcastPragma; }
+
     enum class Step { Buffer, End, Failed };
 
     // The header first, then one padded data packet per call.
@@ -219,12 +222,27 @@ private:
             return protocolFailure(QStringLiteral("the server answered %1 %2")
                                        .arg(head->status)
                                        .arg(QString::fromLatin1(head->reason)));
+        m_broadcastPragma = false;
+        for (const auto &[name, value] : head->headers)
+            if (name.compare("Pragma", Qt::CaseInsensitive) == 0 &&
+                value.toLower().contains("features=\"broadcast"))
+                m_broadcastPragma = true;
         const QByteArray type = head->header("Content-Type");
-        if (!type.isEmpty() && !mmsh::isFramedContentType(type))
+        QByteArray body = data.mid(end);
+        mmsh::BodyFraming framing;
+        while ((framing = mmsh::bodyFraming(type, body)) == mmsh::BodyFraming::Undecided) {
+            bool closed = false;
+            if (auto failure = receive(&body, &closed, Failure::Kind::Connect))
+                return failure;
+            if (closed)
+                return protocolFailure(
+                    QStringLiteral("the server closed the connection before its stream began"));
+        }
+        if (framing != mmsh::BodyFraming::Framed)
             return protocolFailure(
                 QStringLiteral("the server offers %1, not a Windows Media stream")
                     .arg(QString::fromLatin1(type)));
-        m_reader.append(data.mid(end));
+        m_reader.append(body);
         return std::nullopt;
     }
 
@@ -281,6 +299,9 @@ private:
                     mmsh::parseAsfHeader(*header, &error);
                 if (!parsed)
                     return protocolFailure(error);
+                if (mmsh::correctObjectCount(header, *parsed))
+                    qCInfo(lcMmsh) << "the server's header declares" << parsed->declaredObjects
+                                   << "objects and holds" << parsed->objects << "- corrected";
                 *info = *parsed;
                 return std::nullopt;
             }
@@ -297,6 +318,7 @@ private:
     QByteArray m_readBuffer;
     QByteArray m_header;
     mmsh::AsfHeaderInfo m_info;
+    bool m_broadcastPragma = false;
     bool m_headerSent = false;
 };
 
@@ -310,6 +332,7 @@ struct ZuvMmshSrc {
     GstPushSrc parent;
     gchar *location; // object lock
     guint timeout_ms;
+    gboolean broadcast; // object lock
     GCancellable *cancellable;
     zuv::Session *session; // streaming thread, or start/stop
 };
@@ -320,7 +343,7 @@ struct ZuvMmshSrcClass {
 
 namespace {
 
-enum { PROP_0, PROP_LOCATION, PROP_TIMEOUT };
+enum { PROP_0, PROP_LOCATION, PROP_TIMEOUT, PROP_BROADCAST };
 
 using zuv::Failure;
 
@@ -378,6 +401,9 @@ void getProperty(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
     case PROP_TIMEOUT:
         g_value_set_uint(value, src->timeout_ms);
         break;
+    case PROP_BROADCAST:
+        g_value_set_boolean(value, src->broadcast);
+        break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
@@ -399,6 +425,7 @@ gboolean start(GstBaseSrc *base) {
     src->session = nullptr;
     GST_OBJECT_LOCK(src);
     const bool haveLocation = src->location != nullptr;
+    src->broadcast = FALSE;
     GST_OBJECT_UNLOCK(src);
     if (!haveLocation) {
         GST_ELEMENT_ERROR(src, RESOURCE, NOT_FOUND, ("No stream address was given."), (nullptr));
@@ -467,6 +494,9 @@ GstFlowReturn create(GstPushSrc *push, GstBuffer **buffer) {
             src->session = nullptr;
             return reportFailure(src, *failure);
         }
+        GST_OBJECT_LOCK(src);
+        src->broadcast = src->session->isBroadcast();
+        GST_OBJECT_UNLOCK(src);
     }
     QByteArray bytes;
     Failure failure;
@@ -528,6 +558,11 @@ static void zuv_mmsh_src_class_init(ZuvMmshSrcClass *klass) {
         g_param_spec_uint("timeout", "Time-out",
                           "Milliseconds to wait for the server before failing", 1, 3600 * 1000,
                           zuv::kMmshDefaultTimeout_ms, flags));
+    g_object_class_install_property(
+        object, PROP_BROADCAST,
+        g_param_spec_boolean("broadcast", "Broadcast",
+                             "The server streams a broadcast (known once connected)", FALSE,
+                             GParamFlags(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS)));
 
     GstElementClass *element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Windows Media HTTP streaming source",
@@ -550,6 +585,7 @@ static void zuv_mmsh_src_class_init(ZuvMmshSrcClass *klass) {
 static void zuv_mmsh_src_init(ZuvMmshSrc *src) {
     src->location = nullptr;
     src->timeout_ms = zuv::kMmshDefaultTimeout_ms;
+    src->broadcast = FALSE;
     src->cancellable = g_cancellable_new();
     src->session = nullptr;
     gst_base_src_set_format(GST_BASE_SRC(src), GST_FORMAT_BYTES);

@@ -1,5 +1,6 @@
 #include "playback/mpris.h"
 
+#include "model/program.h"
 #include "platform/localpath.h"
 #include "playback/urlplayback.h"
 
@@ -101,6 +102,11 @@ void MprisService::notifyVolumeChanged() {
     emitChanged({{QStringLiteral("Volume"), m_control.volume()}});
 }
 
+void MprisService::notifyLoopChanged() {
+    if (auto *player = findChild<MprisPlayerAdaptor *>())
+        emitChanged({{QStringLiteral("LoopStatus"), player->loopStatus()}});
+}
+
 MprisRootAdaptor::MprisRootAdaptor(MprisService *service)
     : QDBusAbstractAdaptor(service), m_service(service) {}
 
@@ -109,7 +115,7 @@ QString MprisRootAdaptor::identity() const {
 }
 
 QString MprisRootAdaptor::desktopEntry() const {
-    return QStringLiteral("zuvplayer");
+    return QString::fromLatin1(kDesktopEntryId);
 }
 
 QStringList MprisRootAdaptor::supportedUriSchemes() const {
@@ -159,6 +165,20 @@ double MprisPlayerAdaptor::volume() const {
 void MprisPlayerAdaptor::setVolume(double volume) {
     m_service->control().setVolume(qBound(0.0, volume, 1.0));
     m_service->notifyVolumeChanged();
+}
+
+QString MprisPlayerAdaptor::loopStatus() const {
+    return m_service->control().repeat() ? QStringLiteral("Track") : QStringLiteral("None");
+}
+
+// "Playlist" is the nearest Repeat comes to it; anything else is not a loop status.
+void MprisPlayerAdaptor::setLoopStatus(const QString &status) {
+    if (status == QLatin1String("None"))
+        m_service->control().setRepeat(false);
+    else if (status == QLatin1String("Track") || status == QLatin1String("Playlist"))
+        m_service->control().setRepeat(true);
+    else
+        qCInfo(lcPlayback) << "mpris: not a loop status:" << status;
 }
 
 qlonglong MprisPlayerAdaptor::position() const {

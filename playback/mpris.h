@@ -41,6 +41,9 @@ public:
     virtual bool canGoPrevious() const = 0;
     // Changes with every newly opened file, so that a stale SetPosition is ignored.
     virtual int trackNumber() const = 0;
+    // The playlist's Repeat: the last entry plays again at its end.
+    virtual bool repeat() const = 0;
+    virtual void setRepeat(bool on) = 0;
 };
 
 // The MPRIS 2 object (/org/mpris/MediaPlayer2) with its two interfaces, on the session bus as
@@ -65,6 +68,7 @@ public:
     void notifyPlaybackChanged();
     void notifyTrackChanged();
     void notifyVolumeChanged();
+    void notifyLoopChanged();
 
 private:
     void emitChanged(const QVariantMap &properties);
@@ -111,6 +115,9 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(double MaximumRate READ maximumRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
+    // Repeat plays the last entry again ("Track"); the playlist never starts over, and there is
+    // no shuffle, so Shuffle is left out as the interface allows.
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ canGoNext)
     Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
@@ -127,6 +134,8 @@ public:
     QVariantMap metadata() const;
     double volume() const;
     void setVolume(double volume);
+    QString loopStatus() const;
+    void setLoopStatus(const QString &status);
     qlonglong position() const;
     bool canGoNext() const;
     bool canGoPrevious() const;

@@ -78,8 +78,9 @@ namespace apl {
 
 bool write(const QString &fileName, const QStringList &lines, QString *error) {
     QByteArray data;
+    // A name read from bytes that are not UTF-8 goes back as those bytes.
     for (const QString &line : lines)
-        data += line.toUtf8() + "\r\n";
+        data += encodeLocalPath(line) + "\r\n";
     // A failed write leaves the previous file as it was.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {

@@ -62,8 +62,9 @@ void sortPlaylistLines(QStringList &lines);
 // False (and nothing moves) when either index is out of range or they are equal.
 bool moveLine(QStringList &lines, int from, int to);
 
-// .apl playlist files: one line per entry, each ending in CR LF, UTF-8 text. A line that is not
-// valid UTF-8 (a file written by an older copy in a Windows code page) is read as Latin-1.
+// .apl playlist files: one line per entry, each ending in CR LF, UTF-8 text. Lines are file
+// names, which are bytes: one that is not UTF-8 (a Latin-1 name, or a file an older copy wrote in
+// a Windows code page) keeps its bytes through loading and saving.
 namespace apl {
 // Fills *error with the reason and returns false when the file cannot be written.
 bool write(const QString &fileName, const QStringList &lines, QString *error);

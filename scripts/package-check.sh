@@ -18,6 +18,13 @@ trap cleanup EXIT
 deb=$(ls "$work"/package/zuvplayer_*.deb)
 echo "package: $(basename "$deb")"
 dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ */  depends: /'
+# The plugin packages of the elements the program makes by name: decoders and encoders
+# (libav), the display sinks (x, and gl: glimagesink where waylandsink cannot draw).
+for plugins in gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav \
+    gstreamer1.0-x gstreamer1.0-gl; do
+    dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$plugins" ||
+        { echo "the package does not depend on $plugins" >&2; exit 1; }
+done
 # Every dependency must be installable from Debian's archive.
 apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; exit 1; }

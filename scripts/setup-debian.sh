@@ -25,13 +25,21 @@ packages=(
     dvdauthor
     # tests: a window manager and pointer input for window dragging and desktop mode
     openbox xdotool
-    # benchmarks: gst-play-1.0, the reference player of bench/playback.sh
-    gstreamer1.0-plugins-base-apps
+    # benchmarks: gst-play-1.0 and mpv, the reference players of bench/playback.sh
+    gstreamer1.0-plugins-base-apps mpv
+    # benchmarks and tests: VLC, the reference MMSH server and another stream client
+    vlc-bin vlc-plugin-base
     # tests: ffprobe and ffmpeg, an independent mmsh:// client for the broadcast server; ffmpeg
     # also encodes the small DVD's clips
     ffmpeg
+    # tests: nginx with its RTMP module, the streaming server the broadcast relay feeds
+    nginx libnginx-mod-rtmp
     # tests: a private PipeWire daemon (and pw-link, pw-dump) behind the screen cast portal double
     pipewire-bin
+    # tests: other servers the stream client plays from: VLC's MMSH server (cvlc, transcoding
+    # with its base plugins), a self-signed TLS server (openssl s_server), and a live RTSP
+    # server of our own on GStreamer's RTSP server library
+    vlc-bin vlc-plugin-base openssl libgstrtspserver-1.0-dev
     # fuzzing (scripts/fuzz.sh): Clang with its libFuzzer and sanitizer runtimes
     clang libclang-rt-14-dev
 )

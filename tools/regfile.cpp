@@ -4,7 +4,9 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QtEndian>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -23,14 +25,32 @@ const QString kVersion5 = u"Windows Registry Editor Version 5.00"_s;
 // A binary value's line ends after the comma that follows these byte indexes: 25, 50, 75...
 constexpr int kBytesPerLineBreak = 25;
 
-QString escaped(QString text) {
-    text.replace(u'\\', u"\\\\"_s);
-    text.replace(u'"', u"\\\""_s);
-    return text;
-}
-
+// Quoted names and texts: backslash and double quote escaped, and the line ends that would
+// split the line written as the reader's \n and \r.
 QString quoted(const QString &text) {
-    return u'"' + escaped(text) + u'"';
+    QString out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            out += u"\\\\"_s;
+            break;
+        case u'"':
+            out += u"\\\""_s;
+            break;
+        case u'\n':
+            out += u"\\n"_s;
+            break;
+        case u'\r':
+            out += u"\\r"_s;
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += u'"';
+    return out;
 }
 
 QString hexBytes(const QByteArray &data) {
@@ -47,15 +67,56 @@ QString hexBytes(const QByteArray &data) {
     return text;
 }
 
+// UTF-16 units of a text value, zeros included; nullopt when the data is not UTF-16 text.
+std::optional<QString> registryUnits(const QByteArray &data) {
+    if (data.size() % 2 != 0)
+        return std::nullopt;
+    QString units(data.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < units.size(); ++i)
+        units[i] = QChar(qFromLittleEndian<quint16>(data.constData() + i * 2));
+    if (!units.isValidUtf16())
+        return std::nullopt;
+    return units;
+}
+
+// A REG_SZ goes out quoted when reading the quotes gives back the very same data: one
+// terminating zero and no control characters (which would end or bend the line).
+bool quotable(const QByteArray &data, const QString &text) {
+    if (encodeRegText(text) != data || !text.isValidUtf16())
+        return false;
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+// REGEDIT4 keeps the texts of hex(1), hex(2) and hex(7) in the file's own encoding, UTF-8 here.
+QByteArray narrowText(const QByteArray &data) {
+    if (const auto units = registryUnits(data))
+        return units->toUtf8();
+    qCWarning(lcRegFile) << "a text value is not UTF-16 text; it is exported as near as REGEDIT4 "
+                            "allows";
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData()), data.size() / 2)
+        .toUtf8();
+}
+
+QString typedHex(quint32 type, const QByteArray &bytes) {
+    return u"hex("_s + QString::number(type, 16) + u"):"_s + hexBytes(bytes);
+}
+
 } // namespace
 
 QString regeditValueLine(const RegValue &value) {
     QString line = value.name.isEmpty() ? u"@"_s : quoted(value.name);
     line += u'=';
+    const auto type = quint32(value.type);
     switch (value.type) {
-    case RegType::Sz:
+    case RegType::Sz: {
+        const QString text = decodeRegText(value.data);
+        if (quotable(value.data, text))
+            return line + quoted(text);
+        return line + typedHex(type, narrowText(value.data));
+    }
     case RegType::ExpandSz:
-        return line + quoted(decodeRegText(value.data));
+    case RegType::MultiSz:
+        return line + typedHex(type, narrowText(value.data));
     case RegType::Dword:
         if (const auto number = decodeRegDword(value.data))
             return line + u"dword:"_s + QString::asprintf("%08X", uint(*number));
@@ -65,16 +126,10 @@ QString regeditValueLine(const RegValue &value) {
     default:
         break;
     }
-    return line + u"\"\""_s;
+    return line + typedHex(type, value.data);
 }
 
-bool ExportKeyTree(const RegistryStore &store, Hive root, const QString &keyPath,
-                   const QString &fileName) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcRegFile) << "cannot create" << fileName << file.errorString();
-        return false;
-    }
+QByteArray regeditText(const RegistryStore &store, Hive root, const QString &keyPath) {
     QString start = keyPath;
     while (start.endsWith(u'\\'))
         start.chop(1);
@@ -91,7 +146,17 @@ bool ExportKeyTree(const RegistryStore &store, Hive root, const QString &keyPath
         for (auto child = children.crbegin(); child != children.crend(); ++child)
             pending.append(path + u'\\' + *child);
     }
-    const QByteArray bytes = text.toUtf8();
+    return text.toUtf8();
+}
+
+bool ExportKeyTree(const RegistryStore &store, Hive root, const QString &keyPath,
+                   const QString &fileName) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcRegFile) << "cannot create" << fileName << file.errorString();
+        return false;
+    }
+    const QByteArray bytes = regeditText(store, root, keyPath);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(lcRegFile) << "cannot write" << fileName << file.errorString();
         return false;
@@ -172,6 +237,12 @@ void skipBlanks(const QString &text, qsizetype &pos) {
         ++pos;
 }
 
+void skipBlanksAtStart(QString &text) {
+    qsizetype pos = 0;
+    skipBlanks(text, pos);
+    text.remove(0, pos);
+}
+
 bool onlyBlanksFrom(const QString &text, qsizetype pos) {
     skipBlanks(text, pos);
     return pos == text.size();
@@ -239,7 +310,10 @@ private:
     std::optional<RegFileContents::Key> readKeyLine(const QString &line) {
         if (!line.endsWith(u']'))
             return std::nullopt;
-        QString inner = line.mid(1, line.size() - 2).trimmed();
+        // Key names may hold blanks at either end and brackets of their own: everything between
+        // the first "[" and the last "]" is the key, and only the root name is trimmed.
+        QString inner = line.mid(1, line.size() - 2);
+        skipBlanksAtStart(inner);
         RegFileContents::Key key;
         if (inner.startsWith(u'-')) {
             key.remove = true;
@@ -361,6 +435,26 @@ RegFileContents parseRegFile(const QByteArray &bytes) {
     RegFileReader reader(std::move(lines), encoding, header == kVersion5);
     reader.read(first + 1, contents);
     return contents;
+}
+
+bool applyRegFile(RegistryStore &store, Hive root, const RegFileContents &contents) {
+    RegistryStore::Batch batch(store);
+    bool written = true;
+    for (const RegFileContents::Key &key : contents.keys) {
+        if (key.remove) {
+            if (store.keyExists(root, key.path))
+                written = store.deleteKey(root, key.path) && written;
+            continue;
+        }
+        written = store.createKey(root, key.path) && written;
+        for (const RegFileContents::Value &value : key.values) {
+            if (!value.remove)
+                written = store.setValue(root, key.path, value.value) && written;
+            else if (store.value(root, key.path, value.name))
+                written = store.deleteValue(root, key.path, value.name) && written;
+        }
+    }
+    return written && batch.commit();
 }
 
 } // namespace zuv

@@ -146,26 +146,7 @@ void SettingsTransfer::importFile(RegSubtree subtree, const QString &fileName, Q
 
 void SettingsTransfer::merge(const RegFileContents &contents, const QString &fileName,
                              QWidget *owner, const std::function<void(bool)> &finish) {
-    RegistryStore::Batch batch(m_store);
-    bool written = true;
-    for (const RegFileContents::Key &key : contents.keys) {
-        if (key.remove) {
-            if (m_store.keyExists(Hive::CurrentUser, key.path))
-                written = m_store.deleteKey(Hive::CurrentUser, key.path) && written;
-            continue;
-        }
-        written = m_store.createKey(Hive::CurrentUser, key.path) && written;
-        for (const RegFileContents::Value &value : key.values) {
-            if (value.remove) {
-                if (m_store.value(Hive::CurrentUser, key.path, value.name))
-                    written =
-                        m_store.deleteValue(Hive::CurrentUser, key.path, value.name) && written;
-            } else {
-                written = m_store.setValue(Hive::CurrentUser, key.path, value.value) && written;
-            }
-        }
-    }
-    if (!written || !batch.commit()) {
+    if (!applyRegFile(m_store, Hive::CurrentUser, contents)) {
         m_dialogs.openMessage(u"Cannot import "_s + fileName +
                                   u": the settings could not be written; nothing was imported."_s,
                               {}, DialogService::Icon::Error, owner);

@@ -1,5 +1,6 @@
 // The Broadcasting Options dialog and its presets file.
 #include "app/broadcastoptions.h"
+#include "app/relaybox.h"
 #include "broadcast/broadcastpresets.h"
 #include "core/settings.h"
 #include "platform/dataprotection.h"
@@ -300,3 +301,65 @@ TEST(BroadcastPresets, ClearPasswordOfOlderFilesIsAccepted) {
 }
 
 } // namespace
+
+// The relay's part of the dialog: its checks come after the broadcast's, a target is checked
+// only while the relay is on, and a preset keeps it with its key protected.
+TEST(BroadcastOptions, RelayIsCheckedStoredAndKeptInPresets) {
+    const struct {
+        bool enabled;
+        const char *target;
+        const char *video;
+        QString refusal;
+    } cases[] = {
+        {true, "rtmp://127.0.0.1/live", "2500", {}},
+        {false, "not an address", "2500", {}},
+        {true, "not an address", "2500",
+         QStringLiteral("Relay: the relay target must be an rtmp://, rtmps:// or srt:// address "
+                        "or an absolute folder")},
+        {true, "srt://h:9000", "99",
+         QStringLiteral("The relay's video bitrate must be between 100 and 50000 kbit/s")},
+        {false, "", "fast", QStringLiteral("'fast' is not a valid integer value")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        OptionsDialog d;
+        d.form.Relay->Enabled->setChecked(c.enabled);
+        d.form.Relay->Target->setText(QString::fromLatin1(c.target));
+        d.form.Relay->Key->setText(QStringLiteral("k"));
+        d.form.Relay->VideoKbps->setText(QString::fromLatin1(c.video));
+        d.form.OkButton->click();
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(d.dialogs.messageTexts().isEmpty())
+                << d.dialogs.messageTexts().join(u'|').toStdString();
+            EXPECT_EQ(d.settings.relay.enabled, c.enabled);
+            EXPECT_EQ(d.settings.relay.target, QString::fromLatin1(c.target));
+            EXPECT_EQ(d.settings.relay.videoBitrate, 2500000);
+        } else {
+            EXPECT_EQ(d.dialogs.messageTexts(), QStringList{c.refusal});
+            EXPECT_EQ(d.settings.relay, RelaySettings{});
+        }
+    }
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bcast_presets.apr"));
+    {
+        OptionsDialog d(path);
+        d.form.Relay->Enabled->setChecked(true);
+        d.form.Relay->Target->setText(QStringLiteral("srt://10.0.0.1:9000"));
+        d.form.Relay->Key->setText(QStringLiteral("relay-secret"));
+        d.form.Relay->AudioKbps->setText(QStringLiteral("96"));
+        d.form.NewButton->click();
+        d.name(QStringLiteral("relayed"));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.contains("relay_target=\"srt://10.0.0.1:9000\""));
+    EXPECT_FALSE(written.contains("relay-secret"));
+    OptionsDialog d(path);
+    d.form.ListBox1->setCurrentRow(0);
+    d.form.LoadButton->click();
+    EXPECT_TRUE(d.form.Relay->Enabled->isChecked());
+    EXPECT_EQ(d.form.Relay->Key->text(), QStringLiteral("relay-secret"));
+    EXPECT_EQ(d.form.Relay->AudioKbps->text(), QStringLiteral("96"));
+}

@@ -54,7 +54,9 @@ TEST(PlayerChat, PortUsersAndRemoteLockInThePlayer) {
     ASSERT_TRUE(list);
     ASSERT_TRUE(say("CCON!Ann"));
     ASSERT_TRUE(peer.waitFor("CCON!Ann\r\n"));
-    ASSERT_TRUE(say("CCON!Bob"));
+    ChatPeer bob(port);
+    ASSERT_TRUE(bob.connected());
+    ASSERT_TRUE(bob.write("CCON!Bob"));
     ASSERT_TRUE(peer.waitFor("CCON!Ann\r\nBob\r\n"));
     EXPECT_EQ(rows(list), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
     ASSERT_TRUE(say("DISC!Ann"));

@@ -324,3 +324,37 @@ TEST(Settings, ExitSaveWaitsBoundedAndNeverClaimsAFailedSave) {
     EXPECT_TRUE(done);
     EXPECT_EQ(read.windowTop, 44);
 }
+
+// The relay's subkey: written with the rest, its key protected at rest, and values of the wrong
+// type or out of range read as their defaults or bounds.
+TEST(Settings, RelaySubkeyRoundTripsWithItsKeyProtected) {
+    Fixture f;
+    Settings written = changedSettings();
+    written.relay = {true,
+                     QStringLiteral("rtmp://example.org/live"),
+                     QStringLiteral("stream-key"),
+                     1200000,
+                     96000,
+                     4};
+    f.store_(written);
+    Settings s;
+    f.read(s);
+    EXPECT_EQ(s.relay, written.relay);
+    const QString relay = settingsSubKeyPath(QStringLiteral("Relay")) + QLatin1Char('\\');
+    const auto stored = ReadRegText(*f.store, Hive::CurrentUser, relay + QStringLiteral("Key"));
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->contains(QStringLiteral("stream-key")));
+
+    WriteRegText(*f.store, Hive::CurrentUser, relay + QStringLiteral("Enabled"),
+                 QStringLiteral("yes"));
+    WriteRegNumber(*f.store, Hive::CurrentUser, relay + QStringLiteral("VideoBitrate"), 5);
+    WriteRegNumber(*f.store, Hive::CurrentUser, relay + QStringLiteral("KeyFrameSeconds"), -3);
+    const RelaySettings odd = readRelaySettings(*f.store, &f.protector);
+    EXPECT_FALSE(odd.enabled);
+    EXPECT_EQ(odd.videoBitrate, 100000);
+    EXPECT_EQ(odd.keyFrameSeconds, 10) << "a double word is unsigned";
+    EXPECT_EQ(odd.key, QStringLiteral("stream-key"));
+
+    Fixture empty;
+    EXPECT_EQ(readRelaySettings(*empty.store, &empty.protector), RelaySettings{});
+}

@@ -17,6 +17,7 @@
 #include "support/xvfb.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -31,6 +32,9 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -280,6 +284,65 @@ TEST_F(BroadcastTest, TwoViewersAtOnceAndALateOneStartsAtAKeyFrame) {
     // ffmpeg, also late, decodes frames from there without waiting for another key frame.
     QByteArray out;
     EXPECT_EQ(decodedFrames(url(), 10, &out), 10) << out.toStdString();
+}
+
+// A viewer joining a few seconds into the file, between two key frames, has its first picture at
+// once and a whole one; when the file ends, the viewers hear it, late ones are refused in words,
+// and the broadcast reads as stopped.
+TEST_F(BroadcastTest, ALateViewerDecodesAKeyFrameAtOnceAndTheFileEndReadsAsStopped) {
+    ASSERT_TRUE(startFile(test::clip(test::ClipKind::VideoWithAudio)));
+    QTest::qWait(4500); // a key frame every 3 s
+    QElapsedTimer sinceConnected;
+    QObject::connect(&broadcaster->server(), &MmshServer::clientCountChanged, [&](int count) {
+        if (count > 0 && !sinceConnected.isValid())
+            sinceConnected.start();
+    });
+    constexpr qsizetype kFrameBytes = 384 * 288 * 3;
+    QProcess ffmpeg;
+    QByteArray frame;
+    qint64 firstFrame_ms = -1;
+    QObject::connect(&ffmpeg, &QProcess::readyReadStandardOutput, [&] {
+        frame += ffmpeg.readAllStandardOutput();
+        if (frame.size() >= kFrameBytes && firstFrame_ms < 0 && sinceConnected.isValid())
+            firstFrame_ms = sinceConnected.elapsed();
+    });
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {u"-hide_banner"_s, u"-nostats"_s, u"-analyzeduration"_s, u"0"_s, u"-probesize"_s,
+                  u"32768"_s, u"-i"_s, url(), u"-map"_s, u"0:v"_s, u"-frames:v"_s, u"1"_s, u"-vf"_s,
+                  u"showinfo"_s, u"-f"_s, u"rawvideo"_s, u"-pix_fmt"_s, u"rgb24"_s, u"-"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ffmpeg.state() == QProcess::NotRunning; }, 15000));
+    frame += ffmpeg.readAllStandardOutput();
+    const std::string said = ffmpeg.readAllStandardError().toStdString();
+    ASSERT_EQ(frame.size(), kFrameBytes) << said;
+    EXPECT_GE(firstFrame_ms, 0);
+    EXPECT_LT(firstFrame_ms, 600) << said;
+    EXPECT_EQ(said.find("first frame is no keyframe"), std::string::npos) << said;
+    EXPECT_NE(said.find("iskey:1"), std::string::npos) << said;
+    // The clip's colour bars, not the grey of a picture decoded without its key frame.
+    qint64 saturation = 0;
+    for (qsizetype i = 0; i + 2 < frame.size(); i += 3) {
+        const auto [low, high] =
+            std::minmax({quint8(frame.at(i)), quint8(frame.at(i + 1)), quint8(frame.at(i + 2))});
+        saturation += high - low;
+    }
+    EXPECT_GT(saturation / (kFrameBytes / 3), 60);
+
+    Viewer watching(port());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return broadcaster->ConnectedClientCount() == QLatin1String("1"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.playState() == PlayState::Stopped; }, 15000));
+    EXPECT_EQ(status, QStringLiteral("Stopped"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return watching.socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    const auto parts = chunks(watching.received.mid(watching.bodyStart()));
+    ASSERT_FALSE(parts.isEmpty());
+    EXPECT_EQ(parts.last().first, 'E');
+    Viewer late(port());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return late.socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(late.received.startsWith("HTTP/1.0 503")) << late.received.toStdString();
+    EXPECT_TRUE(late.received.contains("The broadcast has ended."));
+    EXPECT_TRUE(broadcaster->server().isListening());
 }
 
 TEST_F(BroadcastTest, MaxUsersRefusesInWordsAndAStalledViewerIsDropped) {

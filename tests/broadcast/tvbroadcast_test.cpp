@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,47 @@ TEST(TvBroadcast, SimulatedCardIsReadOverMmshAndTheCleanupLeavesNothing) {
     EXPECT_EQ(tv.core.graph().pipeline(), nullptr);
     EXPECT_FALSE(tv.core.broadcaster().server().isListening());
     EXPECT_TRUE(tv.chat.isListening());
+}
+
+// A card that goes away while it is broadcast: the box TV mode shows, the broadcast ended in order
+// (its viewers hear the end and are let go, nothing reads as broadcasting), and the next one starts
+// once the card is back.
+TEST(TvBroadcast, CardThatDisappearsEndsTheBroadcastAndLetsTheViewersGo) {
+    AppFixture app;
+    TvBroadcastCore tv(app);
+    QTcpSocket viewer;
+    QByteArray received;
+    {
+        FaultScope faults("disappear");
+        tv.core.Broadcast1Click();
+        ASSERT_TRUE(tv.core.broadcaster().server().isListening());
+        // Joins before the stream's header: it is served as soon as there is one.
+        QObject::connect(&viewer, &QTcpSocket::readyRead, [&] { received += viewer.readAll(); });
+        viewer.connectToHost(QHostAddress::LocalHost, tv.port());
+        viewer.write("GET / HTTP/1.0\r\nUser-Agent: NSPlayer/7.10.0.3059\r\n"
+                     "Pragma: xPlayStrm=1\r\n\r\n");
+        ASSERT_TRUE(waitFor([&] { return !app.dialogs.messages().isEmpty(); }, 20000))
+            << tv.newLogLines().join(u'|').toStdString();
+    }
+    EXPECT_EQ(app.dialogs.messageTexts(),
+              QStringList{QStringLiteral("Error playing content from capture card...")});
+    EXPECT_TRUE(tv.newLogLines().contains(QStringLiteral("filtergraph play error")));
+    EXPECT_EQ(tv.core.source().playState(), PlayState::Stopped);
+    EXPECT_EQ(tv.core.graph().pipeline(), nullptr);
+    EXPECT_FALSE(tv.core.broadcaster().server().isListening());
+    EXPECT_TRUE(tv.core.statusPanel(0).isEmpty()) << tv.core.statusPanel(0).toStdString();
+    EXPECT_EQ(tv.core.broadcaster().ConnectedClientCount(), QStringLiteral("0"));
+    ASSERT_GE(tv.layouts.count(), 1);
+    EXPECT_FALSE(tv.layouts.last().at(0).toBool());
+    ASSERT_TRUE(waitFor([&] { return viewer.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(received.startsWith("HTTP/1.0 200")) << received.left(200).toStdString();
+    EXPECT_TRUE(received.endsWith(QByteArray("$E\x04\x00\x00\x00\x00\x00", 8)))
+        << received.right(16).toHex().toStdString();
+    EXPECT_TRUE(tv.chat.isListening());
+
+    tv.core.Broadcast1Click();
+    EXPECT_TRUE(waitFor([&] { return tv.broadcasting(); }, 20000));
+    EXPECT_EQ(app.dialogs.messages().size(), 1);
 }
 
 // Each start that stops early: its message, its log line, the layout left, and no broadcast.

@@ -413,6 +413,47 @@ TEST(ChannelTable, XmlPacketByteForByteAndBack) {
         EXPECT_FALSE(ChannelTable::fromXml(damaged, &error)) << damaged.constData();
 }
 
+// Names with characters that XML cannot hold, that a registry import brings in or a name edit
+// takes: channels.xml stays readable and its names still match the list's.
+TEST(ChannelTable, NamesWithControlCharactersKeepTheFileReadable) {
+    const QString tv = u"\U0001F4FA"_s;
+    const QString awkward[] = {
+        u"A\u0001B"_s, u"A\u000cB"_s, u"A\u001fB"_s, u"A\ufffeB"_s, u"A"_s + QChar(0xd800) + u"B"_s,
+        u"A\tB"_s,     u"A\nB"_s};
+    QList<ChannelRecord> records;
+    for (const QString &name : awkward)
+        records.append(record(name, 1));
+    records.append(record(u"TV "_s + tv, 2)); // a pair is one character, kept
+    QString error;
+    const auto read = ChannelTable::fromXml(ChannelTable::toXml(records), &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    ASSERT_EQ(read->size(), records.size());
+    for (int i = 0; i < int(std::size(awkward)); ++i)
+        EXPECT_EQ(read->at(i).channel_name, u"A B"_s) << i;
+    EXPECT_EQ(read->last().channel_name, u"TV "_s + tv);
+
+    Host host;
+    const QString key = settingsSubKeyPath(u"Channels"_s) + QLatin1Char('\\');
+    WriteRegNumber(*host.store, Hive::CurrentUser, key + u"canale"_s, 1);
+    WriteRegText(*host.store, Hive::CurrentUser, key + u"1"_s, u"One\u0001 | 175.25"_s);
+    WriteRegText(*host.store, Hive::CurrentUser, key + u"2"_s, u"Two\r\n | 224.25"_s);
+    ChannelUnit unit(host);
+    unit.readChannelsKey();
+    EXPECT_EQ(unit.setupEntries(), (QStringList{u"One  | 175.25"_s, u"Two   | 224.25"_s}));
+    ASSERT_TRUE(unit.CanaleREG());
+    unit.DataFill();
+    EXPECT_TRUE(host.messages.isEmpty()) << host.messages.value(0).toStdString();
+    ASSERT_TRUE(unit.table().isOpen());
+    ASSERT_TRUE(unit.saveSettings(u"Two\u0007 "_s, ChannelRecord{QString(), 9, 9, 9, 9, 9, 9, 4}));
+    ChannelTable reread;
+    ASSERT_TRUE(reread.load(host.channelTablePath(), &error)) << error.toStdString();
+    QStringList names;
+    for (const ChannelRecord &r : reread.records())
+        names.append(r.channel_name);
+    EXPECT_EQ(names, unit.names());
+    EXPECT_EQ(reread.records().at(1).channel_hotkey, 4);
+}
+
 TEST(ChannelTable, DataFillAndSaveSettings) {
     Host host;
     ChannelUnit unit(host);

@@ -2,6 +2,7 @@
 
 #include "support/chatpeer.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -167,6 +168,21 @@ TEST_F(ChatServerTest, CommandRowsAnswerAsTheTableSays) {
          "USER!remote channel change has been disabled!",
          {},
          [](FakePlayer &p) { p.password = QStringLiteral("caf\u00e9"); }},
+        {"unlock while no password is set",
+         "UNLK!",
+         "USER!incorrect password!",
+         {},
+         [](FakePlayer &p) {
+             p.password.clear();
+             p.remoteChange = false;
+         },
+         [](const FakePlayer &p) { EXPECT_FALSE(p.remoteChange); }},
+        {"lock while no password is set",
+         "LOCK!",
+         "USER!incorrect password!",
+         {},
+         [](FakePlayer &p) { p.password.clear(); },
+         [](const FakePlayer &p) { EXPECT_TRUE(p.remoteChange); }},
         {"channel by name", "CHAN!Two", "USER!Channel set to Two", {1}},
         {"channel by name, every match",
          "CHAN!Two",
@@ -261,7 +277,7 @@ TEST_F(ChatServerTest, SendOrders) {
     EXPECT_EQ(order, oldestFirst);
 }
 
-TEST_F(ChatServerTest, TwoChatUsersAreAnnouncedWithTheWholeList) {
+TEST_F(ChatServerTest, ChatUsersAreAnnouncedWithTheWholeListOneNameAConnection) {
     ChatPeer &a = connectPeer();
     ChatPeer &b = connectPeer();
     QSignalSpy added(server.get(), &ChatServer::userAdded);
@@ -271,14 +287,47 @@ TEST_F(ChatServerTest, TwoChatUsersAreAnnouncedWithTheWholeList) {
     ASSERT_TRUE(a.waitFor("CCON!Ann\r\nCCON!Ann\r\nBob\r\n"));
     EXPECT_EQ(b.take(), QByteArray("CCON!Ann\r\nCCON!Ann\r\nBob\r\n"));
     EXPECT_EQ(added.count(), 2);
-    // The first of two equal names goes; a closed connection leaves its name.
+    // A second announcement replaces the sender's name, which joins again at the end.
     send(b, "CCON!Ann");
-    ASSERT_TRUE(b.waitFor("CCON!Ann\r\nBob\r\nAnn\r\n"));
+    ASSERT_TRUE(b.waitFor("CCON!Ann\r\nAnn\r\n"));
+    // The first of two equal names goes; a closed connection leaves its name.
     b.socket().abort();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 1; }, 5000));
     send(a, "DISC!Ann");
     ASSERT_TRUE(a.waitFor("DISC!Ann"));
-    EXPECT_EQ(server->users(), (QStringList{QStringLiteral("Bob"), QStringLiteral("Ann")}));
+    EXPECT_EQ(server->users(), QStringList{QStringLiteral("Ann")});
+    send(a, "CCON!Cid");
+    ASSERT_TRUE(a.waitFor("CCON!Ann\r\nCid\r\n"));
+}
+
+// A nickname goes into every viewer's list one a line, and names of closed connections stay:
+// neither may grow what one client causes without bound.
+TEST_F(ChatServerTest, NicknamesCannotForgeListLinesNorPileUp) {
+    ChatServer::Limits limits;
+    limits.maxConnectionsPerAddress = 2;
+    server->setLimits(limits);
+    ChatPeer &a = connectPeer();
+    for (const QByteArray &refused :
+         {QByteArray("Ann\r\nDISC!x"), QByteArray("Ann\nBob"), QByteArray("tab\there"),
+          QByteArray("bell\x07"), QByteArray("del\x7f"), QByteArray("xDISC!Ann"),
+          QByteArray("CCON!Ann"), QByteArray("say USER!hi"), QByteArray(33, 'n')})
+        send(a, "CCON!" + refused);
+    EXPECT_EQ(repliesUpToNow(a), QByteArray());
+    EXPECT_TRUE(server->users().isEmpty());
+    send(a, "CCON!" + QByteArray(32, 'n'));
+    send(a, "CCON!Zo\xeb B.");
+    EXPECT_EQ(repliesUpToNow(a), "CCON!" + QByteArray(32, 'n') + "\r\nCCON!Zo\xeb B.\r\n");
+    // Reconnecting from one address replaces that address's oldest closed name.
+    for (int i = 0; i < 4; ++i) {
+        ChatPeer again(server->port());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 2; }, 5000));
+        send(again, "CCON!ghost" + QByteArray::number(i));
+        ASSERT_TRUE(again.waitFor("ghost" + QByteArray::number(i) + "\r\n"));
+        again.socket().abort();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 1; }, 5000));
+    }
+    EXPECT_EQ(server->users(),
+              (QStringList{QStringLiteral("Zo\u00eb B."), QStringLiteral("ghost3")}));
 }
 
 // Listed users who do not vote count as no votes; ties fail.
@@ -316,7 +365,9 @@ TEST_F(ChatServerTest, VoteOutcomeAtExpiry) {
     }
 }
 
-TEST_F(ChatServerTest, LastListedVoterEndsTheVoteAfterAWaitAndLaterMessagesFollowIt) {
+TEST_F(ChatServerTest, LastListedVoterEndsTheVoteAfterAWaitWhileTheServerAnswers) {
+    timings.earlyVoteEnd_ms = 1500;
+    server->setTimings(timings);
     ChatPeer &a = connectPeer();
     ChatPeer &b = connectPeer();
     send(a, "CCON!Ann");
@@ -326,12 +377,13 @@ TEST_F(ChatServerTest, LastListedVoterEndsTheVoteAfterAWaitAndLaterMessagesFollo
     EXPECT_TRUE(server->voteRunning());
     b.take();
     send(b, "CVTN!");
-    // Votes cast equal the listed users: the end waits, and what arrives meanwhile waits too.
+    // Votes cast equal the listed users: the end follows a wait, which holds nobody up.
     ASSERT_TRUE(b.waitFor("USER!vote cast: no"));
-    send(a, "CVTY!");
     send(a, "BCAST");
-    ASSERT_TRUE(b.waitFor(bcastReply(), 5000));
-    EXPECT_EQ(b.take(), "USER!vote cast: noUSER!Vote failed for Three" + bcastReply());
+    ASSERT_TRUE(b.waitFor(bcastReply()));
+    EXPECT_TRUE(server->voteRunning());
+    ASSERT_TRUE(b.waitFor("USER!Vote failed for Three", 5000));
+    EXPECT_EQ(b.take(), "USER!vote cast: no" + bcastReply() + "USER!Vote failed for Three");
     EXPECT_TRUE(player.changes.isEmpty());
     EXPECT_FALSE(server->voteRunning());
 }
@@ -352,17 +404,36 @@ TEST_F(ChatServerTest, VotesFromOneClientAllCountAndASecondCallIsRefused) {
     EXPECT_EQ(player.changes, QList<int>{0});
 }
 
-TEST_F(ChatServerTest, ChatLinesKeepTheirPlaceBehindTheRelayWaits) {
+// A chat line goes out newest connection first, one wait apart; other replies and other lines
+// do not wait for it.
+TEST_F(ChatServerTest, ChatLinesArePacedWithoutHoldingUpOthers) {
+    timings.relaySend_ms = 400;
+    server->setTimings(timings);
     ChatPeer &a = connectPeer();
     ChatPeer &b = connectPeer();
     ChatPeer &c = connectPeer();
+    QList<quint16> order;
+    QList<qint64> at;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(server.get(), &ChatServer::sent, server.get(),
+                     [&](quint16 port, const QByteArray &bytes) {
+                         if (bytes == "USER!first") {
+                             order.append(port);
+                             at.append(clock.elapsed());
+                         }
+                     });
     send(a, "USER!first");
     send(b, "CCON!Bob");
     send(c, "USER!second");
     for (ChatPeer *peer : {&a, &b, &c}) {
         ASSERT_TRUE(peer->waitFor("USER!second"));
-        EXPECT_EQ(peer->take(), QByteArray("USER!firstCCON!Bob\r\nUSER!second"));
+        EXPECT_EQ(peer->take(), QByteArray("CCON!Bob\r\nUSER!firstUSER!second"));
     }
+    EXPECT_EQ(order, (QList<quint16>{c.localPort(), b.localPort(), a.localPort()}));
+    ASSERT_EQ(at.size(), 3);
+    EXPECT_GE(at[2] - at[1], 350);
+    EXPECT_GE(at[1] - at[0], 350);
     // A connection that goes while a relay waits is skipped.
     send(a, "USER!third");
     c.socket().abort();
@@ -391,9 +462,9 @@ TEST_F(ChatServerTest, BoundsCutConnectionsThatOverstepThem) {
     limits.maxMessageBytes = 1024;
     limits.maxConnections = 2;
     limits.maxQueuedPerConnection = 3;
+    limits.messagesPerSecond = 0.1;
+    limits.messageBurst = 1;
     server->setLimits(limits);
-    timings.relaySend_ms = 1000;
-    server->setTimings(timings);
     ChatPeer &a = connectPeer();
     ChatPeer &b = connectPeer();
     // Past the cap a connection is closed at once.
@@ -404,7 +475,7 @@ TEST_F(ChatServerTest, BoundsCutConnectionsThatOverstepThem) {
     ASSERT_TRUE(b.write(QByteArray(4096, 'x')));
     EXPECT_TRUE(b.waitForClosed());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 1; }, 5000));
-    // Messages that pile up behind the relay waits beyond the bound cut the sender.
+    // A sender faster than its turns is slowed, and cut once its waiting messages pass the bound.
     send(a, "USER!1");
     for (int i = 0; i < 3; ++i)
         send(a, "CVTY!");
@@ -416,6 +487,41 @@ TEST_F(ChatServerTest, BoundsCutConnectionsThatOverstepThem) {
     ASSERT_TRUE(fresh.connected());
     ASSERT_TRUE(fresh.write("BCAST"));
     EXPECT_TRUE(fresh.waitFor(bcastReply()));
+}
+
+// After three wrong passwords from one address, each further attempt from there waits, longer
+// each time, even with the right password; other addresses are not held up.
+TEST_F(ChatServerTest, WrongPasswordsFromOneAddressAreAnsweredEverLater) {
+    timings.passwordDelay_ms = 1000;
+    server->setTimings(timings);
+    player.remoteChange = false;
+    QStringList lines;
+    QObject::connect(server.get(), &ChatServer::logLine, server.get(),
+                     [&](const QString &line) { lines.append(line); });
+    ChatPeer &guesser = connectPeer();
+    const QByteArray wrong = "USER!incorrect password!";
+    for (const char *guess : {"UNLK!a", "UNLK!b", "UNLK!c"}) {
+        send(guesser, guess);
+        ASSERT_TRUE(guesser.waitFor(wrong));
+        guesser.take();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    send(guesser, "UNLK!d");
+    ChatPeer other(server->port(), QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_TRUE(other.connected());
+    send(other, "LOCK!secret");
+    ASSERT_TRUE(guesser.waitFor(wrong));
+    const qint64 fourth = clock.elapsed();
+    EXPECT_GE(fourth, 950);
+    EXPECT_EQ(guesser.take(), "USER!remote channel change has been disabled!" + wrong);
+    send(guesser, "UNLK!secret");
+    ASSERT_TRUE(guesser.waitFor("USER!remote channel change has been enabled!", 10000));
+    EXPECT_GE(clock.elapsed() - fourth, 1950);
+    EXPECT_TRUE(player.remoteChange);
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "wrong remote-control password from 127.0.0.1 (4 in a row), the next waits 2000 ms")))
+        << lines.join(u'\n').toStdString();
 }
 
 TEST_F(ChatServerTest, ATakenPortIsRefusedAndARestartClosesOldConnections) {

@@ -7,6 +7,8 @@
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -101,6 +103,50 @@ TEST(Lifecycle, CreationWaitsForTheUpdateHandOverWhileEventsRun) {
     EXPECT_EQ(core.log().lines().last(), QStringLiteral("initialization complete, standing by"));
     EXPECT_TRUE(core.commands().isChecked(QStringLiteral("LetterBox1")));
     EXPECT_TRUE(life.firstRun());
+}
+
+// A run killed while it replaced one of its files left the temporary file beside it; the next
+// start removes such files once they are old enough not to be another copy's write.
+TEST(Lifecycle, CreationRemovesStaleTemporaryFilesOfOurOwn) {
+    AppFixture app;
+    const QString config = app.services.paths.configFolder();
+    ASSERT_TRUE(QDir().mkpath(config));
+    const auto file = [](const QString &path, int ageSeconds) {
+        writeFile(path, "partial");
+        QFile touched(path);
+        if (ageSeconds > 0) {
+            EXPECT_TRUE(touched.open(QIODevice::ReadWrite) &&
+                        touched.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                            QFileDevice::FileModificationTime));
+        }
+        return path;
+    };
+    const int hour = 3600;
+    const QStringList stale = {
+        file(app.programFile(QStringLiteral("bcast_presets.apr.sXYKOP")), hour),
+        file(app.programFile(QStringLiteral("channels.xml.a1B2c3")), hour),
+        file(app.programFile(QStringLiteral(".gsf-save-Q9w8E7")), hour),
+        file(config + QStringLiteral("/protect.key.zz09AA"), hour),
+    };
+    const QStringList kept = {
+        file(app.programFile(QStringLiteral("channels.xml.Fresh1")), 0), // a write going on
+        file(app.programFile(QStringLiteral("channels.xml")), hour),
+        file(app.programFile(QStringLiteral("channels.xml.old")), hour),
+        file(app.programFile(QStringLiteral("channels.xml.abc-ef")), hour),
+        file(app.programFile(QStringLiteral("notes.txt.ABCDEF")), hour),
+        file(app.programFile(QStringLiteral("bcast_presets.apr.sXYKOPQ")), hour),
+        file(config + QStringLiteral("/registry.sqlite.ABCDEF"), hour),
+    };
+    PlayerCore core(app.services, {});
+    RecordingView view;
+    Lifecycle life(core, view);
+    std::optional<bool> created;
+    life.FormCreate([&](bool ok) { created = ok; });
+    ASSERT_TRUE(waitFor([&] { return created.has_value(); }));
+    for (const QString &path : stale)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString &path : kept)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }
 
 // A question about the stored settings waits for its answer without holding the event loop;

@@ -10,6 +10,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 
 using namespace zuv;
@@ -50,10 +53,30 @@ TEST(Program, PlaysAFileAndSavesItsSettingsOnSigterm) {
     ProgramRun run;
     run.process.setProcessEnvironment(run.environment(x.display()));
     run.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Started with a low open-file limit, as a desktop session may start it.
+    run.process.setChildProcessModifier([] {
+        rlimit files{};
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur > 256) {
+            files.rlim_cur = 256;
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
+    });
     run.process.start(QStringLiteral(ZUV_PLAYER_EXE), {film});
     ASSERT_TRUE(run.process.waitForStarted(10000));
     QThread::sleep(4);
     ASSERT_EQ(run.process.state(), QProcess::Running);
+    // It raised the limit to the hard one (up to 65536) for its servers.
+    rlimit ours{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &ours), 0);
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(run.process.processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QByteArray table = limits.readAll();
+    const qsizetype row = table.indexOf("Max open files");
+    ASSERT_GE(row, 0);
+    const QList<QByteArray> fields =
+        table.mid(row, table.indexOf('\n', row) - row).simplified().split(' ');
+    ASSERT_GE(fields.size(), 5);
+    EXPECT_EQ(fields.at(3).toULongLong(), std::min<rlim_t>(ours.rlim_max, 65536));
     ::kill(pid_t(run.process.processId()), SIGTERM);
     ASSERT_TRUE(run.process.waitForFinished(20000));
     EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);

@@ -51,6 +51,16 @@ TEST(RegistryStore, TypedValuesRoundTripWithCaseInsensitiveNames) {
 
     // The REG_SZ size counts the terminating zero.
     EXPECT_EQ(store->value(Hive::CurrentUser, kKey, QStringLiteral("VALUE0"))->data.size(), 10);
+
+    // Text data that is not text comes back byte for byte: no terminator, an odd size, a lone
+    // surrogate.
+    for (const QByteArray &data :
+         {QByteArray("a\0", 2), QByteArray("a\0b", 3), QByteArray("a\0\x00\xd8\0\0", 6)}) {
+        ASSERT_TRUE(WriteRegValue(*store, Hive::CurrentUser, kKey + QStringLiteral("\\Odd"),
+                                  RegType::Sz, data));
+        EXPECT_EQ(store->value(Hive::CurrentUser, kKey, QStringLiteral("Odd"))->data.toHex(),
+                  data.toHex());
+    }
 }
 
 TEST(RegistryStore, PathRules) {

@@ -45,7 +45,17 @@ mode_t modeOf(const QString &path) {
 
 // ---------------------------------------------------------------- processes
 
-TEST(WinExecAndWait32, ReportsTheEndOfTheProcessOrWhyItCouldNotStart) {
+// WinExecThen's result, waited for here; -1 when none came.
+int execResult(const QString &commandLine, int timeoutMs) {
+    QObject context;
+    int result = -1;
+    WinExecThen(commandLine, timeoutMs, &context, [&result](int r) { result = r; });
+    if (!QTest::qWaitFor([&result] { return result != -1; }, 20000))
+        return -1;
+    return result;
+}
+
+TEST(WinExecThen, ReportsTheEndOfTheProcessOrWhyItCouldNotStart) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString notExecutable = folder.filePath(QStringLiteral("plain.txt"));
@@ -71,7 +81,7 @@ TEST(WinExecAndWait32, ReportsTheEndOfTheProcessOrWhyItCouldNotStart) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.commandLine.toStdString());
-        EXPECT_EQ(WinExecAndWait32(c.commandLine, 0, 10000), c.expected);
+        EXPECT_EQ(execResult(c.commandLine, 10000), c.expected);
     }
 }
 
@@ -85,7 +95,7 @@ QString script(const QTemporaryDir &folder, const QString &name, const QByteArra
                : QString();
 }
 
-TEST(WinExecAndWait32, SplitsTheCommandLineAtBlanksOutsideDoubleQuotes) {
+TEST(WinExecThen, SplitsTheCommandLineAtBlanksOutsideDoubleQuotes) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString program = script(folder, QStringLiteral("my scripts/args"),
@@ -94,12 +104,12 @@ TEST(WinExecAndWait32, SplitsTheCommandLineAtBlanksOutsideDoubleQuotes) {
     // Three double quotes stand for one literal double quote.
     const QString commandLine =
         u'"' + program + QStringLiteral("\" one  \"two words\" \"say \"\"\"hi\"\"\"\"");
-    ASSERT_EQ(WinExecAndWait32(commandLine, 0, 10000), WaitObject0);
+    ASSERT_EQ(execResult(commandLine, 10000), WaitObject0);
     EXPECT_EQ(readFile(folder.filePath(QStringLiteral("my scripts/out"))),
               "one|two words|say \"hi\"|");
 }
 
-TEST(WinExecAndWait32, KeepsEventsFlowingAndLeavesALateProcessRunning) {
+TEST(WinExecThen, KeepsEventsFlowingAndLeavesALateProcessRunning) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString go = folder.filePath(QStringLiteral("go"));
@@ -112,11 +122,11 @@ TEST(WinExecAndWait32, KeepsEventsFlowingAndLeavesALateProcessRunning) {
 
     QObject context; // drops the timer should the test end early
     QTimer::singleShot(50, &context, [&] { writeFile(go, {}); });
-    EXPECT_EQ(WinExecAndWait32(commandLine, 0, -1), WaitObject0);
+    EXPECT_EQ(execResult(commandLine, -1), WaitObject0);
     EXPECT_TRUE(QFileInfo::exists(done));
 
     ASSERT_TRUE(QFile::remove(go) && QFile::remove(done));
-    EXPECT_EQ(WinExecAndWait32(commandLine, 0, 100), WaitTimeout);
+    EXPECT_EQ(execResult(commandLine, 100), WaitTimeout);
     ASSERT_TRUE(writeFile(go, {}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(done); }, 10000))
         << "the process did not run on after the time-out";

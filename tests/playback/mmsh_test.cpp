@@ -72,6 +72,31 @@ TEST(MmshResponse, HeadParsing) {
     }
 }
 
+// VLC's server answers application/octet-stream with a framed body: the body decides where the
+// content type does not.
+TEST(MmshResponse, FramingFromTheContentTypeOrTheBody) {
+    struct Case {
+        const char *type;
+        QByteArray body;
+        BodyFraming framing;
+    } const cases[] = {
+        {"application/x-mms-framed", {}, BodyFraming::Framed},
+        {"application/vnd.ms.wms-hdr.asfv1; charset=x", "garbage", BodyFraming::Framed},
+        {"", {}, BodyFraming::Framed},
+        {"application/octet-stream", QByteArray("$H\x17\x03", 4), BodyFraming::Framed},
+        {"application/octet-stream", QByteArray("\xA4H", 2), BodyFraming::Framed},
+        {"application/octet-stream", "$", BodyFraming::Undecided},
+        {"application/octet-stream", {}, BodyFraming::Undecided},
+        {"application/octet-stream", "$D\x08\x00", BodyFraming::NotFramed},
+        {"text/html", "<html>", BodyFraming::NotFramed},
+        {"video/x-ms-asf", QByteArray("0&\xB2u", 4), BodyFraming::NotFramed}, // unframed ASF
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " / " + c.body.toHex().toStdString());
+        EXPECT_EQ(bodyFraming(c.type, c.body), c.framing);
+    }
+}
+
 // Chunks come back whole however the bytes are split, the "next packet follows" bit is
 // accepted, and garbage is refused rather than skipped.
 TEST(MmshChunks, SplitFeedAndGarbage) {
@@ -153,6 +178,27 @@ TEST_F(AsfHeaderTest, RealHeaderGivesPacketSizeAndStreams) {
     EXPECT_EQ(info->packetSize, test::kAsfClipPacketSize);
     EXPECT_EQ(info->streams, (QList<int>{1, 2}));
     EXPECT_EQ(info->headerLength, header.size());
+}
+
+// A header that declares more objects than it holds (as VLC's server sends it) is put right;
+// a right one is left alone.
+TEST_F(AsfHeaderTest, AWrongObjectCountIsCorrected) {
+    QString error;
+    const std::optional<AsfHeaderInfo> right = parseAsfHeader(header, &error);
+    ASSERT_TRUE(right) << error.toStdString();
+    EXPECT_EQ(right->declaredObjects, right->objects);
+    QByteArray copy = header;
+    EXPECT_FALSE(correctObjectCount(&copy, *right));
+    EXPECT_EQ(copy, header);
+
+    QByteArray wrong = header;
+    qToLittleEndian<quint32>(right->objects + 1, wrong.data() + 24);
+    const std::optional<AsfHeaderInfo> info = parseAsfHeader(wrong, &error);
+    ASSERT_TRUE(info) << error.toStdString();
+    EXPECT_EQ(info->declaredObjects, right->objects + 1);
+    EXPECT_EQ(info->objects, right->objects);
+    EXPECT_TRUE(correctObjectCount(&wrong, *info));
+    EXPECT_EQ(wrong, header);
 }
 
 TEST_F(AsfHeaderTest, DamagedHeadersAreRefused) {

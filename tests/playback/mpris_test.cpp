@@ -3,9 +3,11 @@
 #include "support/httpserver.h"
 #include "support/session_bus.h"
 
+#include "core/commandtable.h"
 #include "core/mediacontrol.h"
 #include "platform/filtergraph.h"
 
+#include <QCheckBox>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -36,6 +38,14 @@ public:
         return m_bus.call(message, QDBus::BlockWithGui, 5000);
     }
 
+    bool setProperty(const QString &name, const QVariant &value) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(MprisService::kBusName), kPath,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        message << kPlayer << name << QVariant::fromValue(QDBusVariant(value));
+        return m_bus.call(message, QDBus::BlockWithGui, 5000).type() == QDBusMessage::ReplyMessage;
+    }
+
     QVariant property(const QString &name, const QString &interface = kPlayer) {
         QDBusMessage message = QDBusMessage::createMethodCall(
             QString::fromLatin1(MprisService::kBusName), kPath,
@@ -47,8 +57,23 @@ public:
         return reply.arguments().first().value<QDBusVariant>().variant();
     }
 
+    QDBusConnection &bus() { return m_bus; }
+
 private:
     QDBusConnection m_bus;
+};
+
+// What PropertiesChanged said of the player, as a desktop listens to it.
+class ChangeListener : public QObject {
+    Q_OBJECT
+public:
+    QVariantMap changed;
+
+public slots:
+    void onChanged(const QString &interface, const QVariantMap &properties, const QStringList &) {
+        if (interface == kPlayer)
+            changed.insert(properties);
+    }
 };
 
 } // namespace
@@ -157,3 +182,49 @@ TEST(Mpris, OpenUriPlaysNetworkAddressesAsStreams) {
     client.call(QStringLiteral("OpenUri"), {QStringLiteral("fd://0")});
     EXPECT_EQ(form->source().mode(), SourceMode::Url);
 }
+
+// Desktops match the player to its installed entry by DesktopEntry; LoopStatus is the playlist's
+// Repeat both ways (and says so when it changes); there is no shuffle, so no Shuffle.
+TEST(Mpris, DesktopEntryAndLoopStatus) {
+    TestSessionBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+    AppFixture app;
+    TForm1 *form = app.start();
+    app.showAndSettle();
+    MediaKeys keys(form->core(), form->mediaWindowHooks(), bus.connect());
+    ASSERT_TRUE(keys.registered());
+    Client client(bus.connect());
+
+    const QString entry =
+        client.property(QStringLiteral("DesktopEntry"), QStringLiteral("org.mpris.MediaPlayer2"))
+            .toString();
+    EXPECT_EQ(entry, QStringLiteral("org.marlowen.ZUVPlayer"));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(ZUV_SOURCE_DIR "/resources/linux/") + entry +
+                              QStringLiteral(".desktop")));
+
+    ChangeListener listener;
+    ASSERT_TRUE(client.bus().connect(QString(), kPath,
+                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                     QStringLiteral("PropertiesChanged"), &listener,
+                                     SLOT(onChanged(QString, QVariantMap, QStringList))));
+    EXPECT_EQ(client.property(QStringLiteral("LoopStatus")).toString(), QStringLiteral("None"));
+    form->ui.CheckBox1->click(); // the window's Repeat box
+    EXPECT_EQ(client.property(QStringLiteral("LoopStatus")).toString(), QStringLiteral("Track"));
+    EXPECT_TRUE(waitFor([&] {
+        return listener.changed.value(QStringLiteral("LoopStatus")) == QStringLiteral("Track");
+    }));
+
+    struct Case {
+        const char *set;
+        bool repeat;
+    } const cases[] = {{"None", false}, {"Playlist", true}, {"None", false}, {"Track", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set);
+        EXPECT_TRUE(client.setProperty(QStringLiteral("LoopStatus"), QString::fromLatin1(c.set)));
+        EXPECT_EQ(form->core().commands().isChecked(QStringLiteral("Repeat1")), c.repeat);
+        EXPECT_EQ(form->ui.CheckBox1->isChecked(), c.repeat);
+    }
+    EXPECT_FALSE(client.property(QStringLiteral("Shuffle")).isValid());
+}
+
+#include "mpris_test.moc"

@@ -108,9 +108,17 @@ TEST(AplFile, RoundTripAndBadInput) {
     ASSERT_TRUE(apl::read(file, &loaded, &error));
     ASSERT_EQ(loaded.size(), 3);
     EXPECT_EQ(loaded[1].size(), longLine.size());
-    // A name in a Windows code page is kept byte for byte: those bytes name the file here.
+    // A name in a Windows code page is kept byte for byte: those bytes name the file here, and
+    // saved back the file holds them again.
     EXPECT_EQ(encodeLocalPath(loaded[2]), QByteArray("C:\\Filme\\M\xfc"
                                                      "de.avi"));
+    const QByteArray latin1 = "media/\xe9t\xe9.mkv\r\n/a.avi\r\n";
+    writeAll(file, latin1);
+    loaded.clear();
+    ASSERT_TRUE(apl::read(file, &loaded, &error));
+    const QString saved = dir.filePath(QStringLiteral("saved.apl"));
+    ASSERT_TRUE(apl::write(saved, loaded, &error)) << error.toStdString();
+    EXPECT_EQ(readAll(saved), latin1);
 
     loaded.clear();
     EXPECT_FALSE(apl::read(dir.filePath(QStringLiteral("missing.apl")), &loaded, &error));

@@ -9,16 +9,23 @@
 
 #include "app/toolcommands.h"
 #include "support/clips.h"
+#include "support/logcapture.h"
+#include "support/loopback.h"
 #include "support/mmsh_server.h"
+#include "support/peerserver.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +34,7 @@ namespace {
 
 using test::AppFixture;
 using test::MmshFixtureServer;
+using test::PeerServer;
 using test::waitFor;
 using Behaviour = MmshFixtureServer::Behaviour;
 
@@ -148,6 +156,10 @@ TEST_F(UrlPlaybackTest, PlaysMmsAndMmshAddressesToTheEnd) {
         // Both streams decoded to their ends: every packet was put back together whole.
         EXPECT_GE(lastSampleTime_ns("video-sink"), kClipEnd_ns - kLastFrameSlack_ns);
         EXPECT_GE(lastSampleTime_ns("audio-sink"), kClipEnd_ns - kLastFrameSlack_ns);
+        // A file that reached its end is stopped there, and says so; it is not asked for again.
+        EXPECT_EQ(form->source().playState(), PlayState::Stopped);
+        EXPECT_EQ(status(), QStringLiteral("Stopped"));
+        EXPECT_FALSE(form->urlPlayback().isReconnecting());
         EXPECT_TRUE(app.dialogs.messages().isEmpty())
             << app.dialogs.messageTexts().join(QLatin1Char('|')).toStdString();
         ASSERT_EQ(server->requests().size(), requestsBefore + 2);
@@ -158,6 +170,162 @@ TEST_F(UrlPlaybackTest, PlaysMmsAndMmshAddressesToTheEnd) {
         EXPECT_TRUE(play.contains("Pragma: xPlayStrm=1\r\n"));
         EXPECT_TRUE(play.contains("Pragma: stream-switch-entry=ffff:1:0 ffff:2:0\r\n"));
     }
+}
+
+// VLC's own server, transcoding a clip to WMV2 and WMA2 in a loop.
+bool startVlcServer(PeerServer &vlc, quint16 port, QString *error) {
+    const QString clip = test::makeClip(test::ClipKind::VideoWithAudio, error);
+    if (clip.isEmpty())
+        return false;
+    // Run as "nobody" under root, VLC reads its copy of the clip from the shared folder.
+    const QString copy = QDir(vlc.sharedFolder()).filePath(QStringLiteral("clip.mkv"));
+    if (!QFile::copy(clip, copy) ||
+        !QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)) {
+        *error = QStringLiteral("cannot copy the clip for VLC");
+        return false;
+    }
+    PeerServer::Options options;
+    options.program = QStringLiteral("cvlc");
+    options.dropRoot = true;
+    options.arguments = {
+        copy,
+        QStringLiteral("--loop"),
+        QStringLiteral("--sout-keep"),
+        QStringLiteral("--sout"),
+        QStringLiteral("#transcode{vcodec=WMV2,vb=400,acodec=wma2,ab=128,channels=2,"
+                       "samplerate=44100}:std{access=mmsh,mux=asfh,dst=127.0.0.1:%1}")
+            .arg(port),
+    };
+    // Its server answers with nothing until its muxer has a header, then with headers of the
+    // first stream alone: it is ready once an answer describes both streams.
+    options.ready = [](quint16 serverPort) {
+        const QByteArray streamProperties = QByteArray::fromHex("9107dcb7b7a9cf118ee600c00c205365");
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, serverPort);
+        if (!probe.waitForConnected(1000))
+            return false;
+        probe.write("GET / HTTP/1.0\r\nUser-Agent: NSPlayer/7.10.0.3059\r\n\r\n");
+        QByteArray answer;
+        while (answer.size() < 4096 && probe.waitForReadyRead(1000))
+            answer += probe.readAll();
+        const qsizetype body = answer.indexOf("\r\n\r\n$H");
+        const qsizetype first = answer.indexOf(streamProperties, body);
+        return body > 0 && first > 0 && answer.indexOf(streamProperties, first + 1) > 0;
+    };
+    // A home of its own, and no desktop to talk to.
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        options.environment.insert(QString::fromLatin1(variable), vlc.sharedFolder());
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+        options.environment.remove(QString::fromLatin1(variable));
+    if (!vlc.start(options, port)) {
+        *error = vlc.errorString();
+        return false;
+    }
+    return true;
+}
+
+// VLC's server answers its framed stream as application/octet-stream (and "Cougar 4.1"): the
+// body's $H packet says what it is, and the stream plays with both its streams.
+TEST_F(UrlPlaybackTest, PlaysAStreamFromVlcsServer) {
+    if (QStandardPaths::findExecutable(QStringLiteral("cvlc")).isEmpty())
+        GTEST_SKIP() << "VLC (cvlc, from vlc-bin) is not installed; scripts/setup-debian.sh "
+                        "installs it";
+    PeerServer vlc;
+    const quint16 port = test::freePort();
+    QString error;
+    ASSERT_TRUE(startVlcServer(vlc, port, &error)) << error.toStdString();
+
+    const QString url = QStringLiteral("mms://127.0.0.1:%1/").arg(port);
+    QSignalSpy started(&form->urlPlayback(), &UrlPlayback::started);
+    QSignalSpy failed(&form->urlPlayback(), &UrlPlayback::failed);
+    form->PlayUrl(url);
+    ASSERT_TRUE(waitForOutcome(started, failed))
+        << app.dialogs.messageTexts().join(QLatin1Char('|')).toStdString()
+        << "\nVLC: " << vlc.output().toStdString();
+    EXPECT_EQ(status(), QStringLiteral("Playing from ") + url);
+    // Pictures and sound arrive and go on arriving.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return lastSampleTime_ns("video-sink") >= 0 && lastSampleTime_ns("audio-sink") >= 0;
+        },
+        kOutcomeWait_ms));
+    const qint64 firstVideo = lastSampleTime_ns("video-sink");
+    EXPECT_TRUE(
+        waitFor([&] { return lastSampleTime_ns("video-sink") > firstVideo + 1'000'000'000; },
+                kOutcomeWait_ms));
+    EXPECT_TRUE(app.dialogs.messages().isEmpty())
+        << app.dialogs.messageTexts().join(QLatin1Char('|')).toStdString();
+}
+
+// A live RTSP server (H.264 and Opus, as gst-rtsp-server serves them): its streams appear only
+// once it runs, and the open waits for them before it decides.
+TEST_F(UrlPlaybackTest, PlaysALiveRtspStream) {
+    PeerServer rtsp;
+    const quint16 port = test::freePort();
+    PeerServer::Options options;
+    options.program = QStringLiteral(ZUV_RTSP_SERVER_EXE);
+    options.arguments = {QString::number(port)};
+    ASSERT_TRUE(rtsp.start(options, port)) << rtsp.errorString().toStdString();
+
+    const QString url = QStringLiteral("rtsp://127.0.0.1:%1/test").arg(port);
+    QSignalSpy started(&form->urlPlayback(), &UrlPlayback::started);
+    QSignalSpy failed(&form->urlPlayback(), &UrlPlayback::failed);
+    form->PlayUrl(url);
+    ASSERT_TRUE(waitForOutcome(started, failed))
+        << app.dialogs.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->source().mode(), SourceMode::Url);
+    EXPECT_EQ(form->source().playState(), PlayState::Playing);
+    EXPECT_EQ(status(), QStringLiteral("Playing from ") + url);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return lastSampleTime_ns("video-sink") >= 0 && lastSampleTime_ns("audio-sink") >= 0;
+        },
+        kOutcomeWait_ms));
+    EXPECT_TRUE(app.dialogs.messages().isEmpty());
+}
+
+// A self-signed HTTPS server: GStreamer's HTTP source says only "Internal data stream error.",
+// and the log names the certificate's problem.
+TEST_F(UrlPlaybackTest, AnHttpsFailureLogsItsCause) {
+    PeerServer tls;
+    const QDir folder(tls.sharedFolder());
+    QProcess certificate;
+    certificate.setWorkingDirectory(folder.path());
+    certificate.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                       QStringLiteral("-keyout"), QStringLiteral("key.pem"), QStringLiteral("-out"),
+                       QStringLiteral("cert.pem"), QStringLiteral("-days"), QStringLiteral("1"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=zuv test server")});
+    ASSERT_TRUE(certificate.waitForFinished(30000) && certificate.exitCode() == 0)
+        << certificate.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::copy(test::clip(test::ClipKind::AudioOnly),
+                            folder.filePath(QStringLiteral("radio.ogg"))));
+    const quint16 port = test::freePort();
+    PeerServer::Options options;
+    options.program = QStringLiteral("openssl");
+    options.arguments = {QStringLiteral("s_server"),
+                         QStringLiteral("-accept"),
+                         QStringLiteral("127.0.0.1:%1").arg(port),
+                         QStringLiteral("-cert"),
+                         QStringLiteral("cert.pem"),
+                         QStringLiteral("-key"),
+                         QStringLiteral("key.pem"),
+                         QStringLiteral("-WWW"),
+                         QStringLiteral("-quiet")};
+    ASSERT_TRUE(tls.start(options, port)) << tls.errorString().toStdString();
+
+    test::LogCapture log;
+    const QString url = QStringLiteral("https://127.0.0.1:%1/radio.ogg").arg(port);
+    QSignalSpy started(&form->urlPlayback(), &UrlPlayback::started);
+    QSignalSpy failed(&form->urlPlayback(), &UrlPlayback::failed);
+    form->PlayUrl(url);
+    EXPECT_FALSE(waitForOutcome(started, failed));
+    EXPECT_EQ(app.dialogs.messageTexts(), QStringList{UrlPlayback::kConnectError});
+    const QStringList cause{url, QStringLiteral("Unacceptable TLS certificate"),
+                            QStringLiteral("not signed by a known authority")};
+    EXPECT_TRUE(waitFor([&] { return !log.lineWith(cause).isEmpty(); }, 10000))
+        << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 // Whatever keeps the stream from opening ends in the one message, with the graph left in
@@ -221,6 +389,47 @@ TEST_F(UrlPlaybackTest, AStreamThatFailsWhilePlayingShowsThePlayMessage) {
         EXPECT_FALSE(form->graph().isActive());
         EXPECT_EQ(pipeline(), nullptr);
     }
+}
+
+// A broadcast whose server goes away is stopped, says so and is asked for again, a few times
+// with a growing pause: when the server comes back the stream plays on, and when it does not
+// the user is told once the tries are spent.
+TEST_F(UrlPlaybackTest, ABroadcastThatEndsIsConnectedAgainABoundedNumberOfTimes) {
+    constexpr int kTries = 3;
+    form->urlPlayback().setReconnects(kTries, 100, 1000);
+    server->setBroadcast(true);
+    server->setBehaviour(Behaviour::HoldAfterData);
+    const QString url = server->url(QStringLiteral("mms"));
+    const quint16 port = server->port();
+    QSignalSpy started(&form->urlPlayback(), &UrlPlayback::started);
+    QSignalSpy failed(&form->urlPlayback(), &UrlPlayback::failed);
+    form->PlayUrl(url);
+    ASSERT_TRUE(waitForOutcome(started, failed));
+
+    // The server goes away: the stream stops, and is asked for again.
+    server->goAway();
+    ASSERT_TRUE(waitFor([&] { return form->urlPlayback().isReconnecting(); }, kOutcomeWait_ms));
+    EXPECT_EQ(form->source().playState(), PlayState::Stopped);
+    EXPECT_EQ(status(), QStringLiteral("Connecting to ") + url);
+    ASSERT_TRUE(server->listen(port));
+    ASSERT_TRUE(waitFor([&] { return started.count() == 2; }, kOutcomeWait_ms))
+        << app.dialogs.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->source().mode(), SourceMode::Url);
+    EXPECT_EQ(form->source().playState(), PlayState::Playing);
+    EXPECT_EQ(status(), QStringLiteral("Playing from ") + url);
+    EXPECT_TRUE(app.dialogs.messages().isEmpty());
+
+    // The broadcast ends for good: each try finds no stream, and after the last the user is told.
+    server->setBehaviour(Behaviour::NotFound);
+    const qsizetype requestsBefore = server->requests().size();
+    server->closeHeld();
+    ASSERT_TRUE(waitFor([&] { return failed.count() > 0; }, kOutcomeWait_ms));
+    EXPECT_EQ(server->requests().size(), requestsBefore + kTries);
+    EXPECT_EQ(app.dialogs.messageTexts(), QStringList{UrlPlayback::kConnectError});
+    EXPECT_FALSE(form->urlPlayback().isReconnecting());
+    EXPECT_EQ(form->source().playState(), PlayState::Stopped);
+    EXPECT_EQ(status(), QStringLiteral("Stopped"));
+    EXPECT_EQ(pipeline(), nullptr);
 }
 
 class RemoteChatTest : public UrlPlaybackTest {

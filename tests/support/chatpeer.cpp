@@ -5,9 +5,12 @@
 
 namespace zuv::test {
 
-ChatPeer::ChatPeer(quint16 port) : m_socket(std::make_unique<QTcpSocket>()) {
+ChatPeer::ChatPeer(quint16 port, const QHostAddress &from)
+    : m_socket(std::make_unique<QTcpSocket>()) {
     QObject::connect(m_socket.get(), &QTcpSocket::readyRead, m_socket.get(),
                      [this] { m_received += m_socket->readAll(); });
+    if (!from.isNull() && !m_socket->bind(from))
+        return;
     m_socket->connectToHost(QHostAddress::LocalHost, port);
     (void)QTest::qWaitFor([this] { return connected(); }, 5000);
 }

@@ -3,6 +3,7 @@
 #include "chat/chatserver.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QTcpSocket>
 
 #include <memory>
@@ -48,7 +49,9 @@ public:
 // A raw chat connection on loopback that collects everything the server sends it.
 class ChatPeer {
 public:
-    explicit ChatPeer(quint16 port);
+    // From another loopback address (127.0.0.2, ...) when `from` is given: the server counts
+    // connections and password failures by address.
+    explicit ChatPeer(quint16 port, const QHostAddress &from = {});
     ChatPeer(const ChatPeer &) = delete;
     ChatPeer &operator=(const ChatPeer &) = delete;
 

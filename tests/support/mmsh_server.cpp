@@ -57,11 +57,25 @@ MmshFixtureServer::~MmshFixtureServer() {
 }
 
 bool MmshFixtureServer::listen() {
-    return m_server->listen(QHostAddress::LocalHost, 0);
+    return listen(0);
 }
 
-quint16 MmshFixtureServer::port() const {
-    return m_server->serverPort();
+bool MmshFixtureServer::listen(quint16 port) {
+    if (!m_server->listen(QHostAddress::LocalHost, port))
+        return false;
+    m_port = m_server->serverPort();
+    return true;
+}
+
+void MmshFixtureServer::goAway() {
+    m_server->close();
+    for (QTcpSocket *socket : m_server->findChildren<QTcpSocket *>())
+        socket->abort();
+}
+
+void MmshFixtureServer::closeHeld() {
+    for (QTcpSocket *socket : QList<QTcpSocket *>(m_held))
+        socket->disconnectFromHost();
 }
 
 QString MmshFixtureServer::url(const QString &scheme) const {
@@ -91,15 +105,24 @@ void MmshFixtureServer::onConnection() {
 QByteArray MmshFixtureServer::httpHead(int status) const {
     if (status == 404)
         return "HTTP/1.0 404 Not Found\r\nServer: Cougar/9.01.01.3814\r\n\r\n";
-    return "HTTP/1.0 200 OK\r\nServer: Cougar/9.01.01.3814\r\n"
-           "Content-Type: application/x-mms-framed\r\nPragma: no-cache\r\n"
-           "Pragma: features=\"broadcast\"\r\n\r\n";
+    return QByteArray("HTTP/1.0 200 OK\r\nServer: Cougar/9.01.01.3814\r\n"
+                      "Content-Type: application/x-mms-framed\r\nPragma: no-cache\r\n") +
+           (m_broadcast ? "Pragma: features=\"broadcast\"\r\n\r\n"
+                        : "Pragma: features=\"seekable,stridable\"\r\n\r\n");
 }
 
 QByteArray MmshFixtureServer::headerChunks() const {
+    QByteArray header = m_header;
+    if (m_broadcast) {
+        // The file properties' flags: bit 0 says broadcast.
+        const qsizetype properties =
+            header.indexOf(QByteArray::fromHex("a1dcab8c47a9cf118ee400c00c205365"));
+        if (properties > 0 && properties + 92 <= header.size())
+            header[properties + 88] = char(header.at(properties + 88) | 1);
+    }
     // In two pieces, as a large header would come.
-    const qsizetype half = m_header.size() / 2;
-    return framed('H', 0, m_header.left(half)) + framed('H', 1, m_header.mid(half));
+    const qsizetype half = header.size() / 2;
+    return framed('H', 0, header.left(half)) + framed('H', 1, header.mid(half));
 }
 
 QByteArray MmshFixtureServer::dataChunk(int index) const {

@@ -33,10 +33,19 @@ public:
     ~MmshFixtureServer() override;
 
     bool listen();
-    quint16 port() const;
+    quint16 port() const { return m_port; }
     QString url(const QString &scheme) const; // e.g. "mmsh://127.0.0.1:PORT/live"
 
     void setBehaviour(Behaviour behaviour) { m_behaviour = behaviour; }
+    // A broadcast: the header has the broadcast flag and the answers say features="broadcast";
+    // otherwise the file is offered as a seekable one.
+    void setBroadcast(bool broadcast) { m_broadcast = broadcast; }
+    // Closes every connection and stops listening, as a server that went away; listen(port())
+    // brings it back on the same port.
+    void goAway();
+    bool listen(quint16 port);
+    // Closes the streams held open (HoldAfterData), as a broadcast that ends.
+    void closeHeld();
     // For HoldAfterData: sends garbage on the held streams.
     void sendGarbageToHeld();
 
@@ -53,6 +62,8 @@ private:
 
     QTcpServer *m_server = nullptr;
     Behaviour m_behaviour = Behaviour::Stream;
+    bool m_broadcast = false;
+    quint16 m_port = 0;
     QByteArray m_header;         // header object + start of the data object
     QList<QByteArray> m_packets; // whole packets
     QList<QTcpSocket *> m_held;

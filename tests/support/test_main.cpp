@@ -7,6 +7,9 @@
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A missing plugin never brings up the desktop's installer (PackageKit's) from a test.
+    if (qEnvironmentVariableIsEmpty("GST_INSTALL_PLUGINS_HELPER"))
+        qputenv("GST_INSTALL_PLUGINS_HELPER", "/nonexistent/gst-install-plugins-helper");
     ::testing::InitGoogleTest(&argc, argv);
     gst_init(&argc, &argv);
     QApplication app(argc, argv);

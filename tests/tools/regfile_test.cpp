@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 
 using namespace zuv;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -99,9 +101,33 @@ TEST(RegeditExport, ValueLines) {
          {QStringLiteral("Dir"), RegType::Sz, encodeRegText(QStringLiteral("C:\\Temp"))},
          QStringLiteral("\"Dir\"=\"C:\\\\Temp\"")},
         {"quotes escaped in name and text",
-         {QStringLiteral("a\"b\\c"), RegType::ExpandSz,
-          encodeRegText(QStringLiteral("say \"hi\""))},
+         {QStringLiteral("a\"b\\c"), RegType::Sz, encodeRegText(QStringLiteral("say \"hi\""))},
          QStringLiteral("\"a\\\"b\\\\c\"=\"say \\\"hi\\\"\"")},
+        {"line ends in a name escaped",
+         {QStringLiteral("a\nb\r"), RegType::Dword, encodeRegDword(1)},
+         QStringLiteral("\"a\\nb\\r\"=dword:00000001")},
+        {"a text with a line feed as hex(1), in UTF-8",
+         {QStringLiteral("T"), RegType::Sz, encodeRegText(QStringLiteral("a\n\u00e9"))},
+         QStringLiteral("\"T\"=hex(1):61,0A,C3,A9,00")},
+        {"a text without its terminating zero",
+         {QStringLiteral("T"), RegType::Sz, QByteArray("a\0", 2)},
+         QStringLiteral("\"T\"=hex(1):61")},
+        {"expandable text keeps its type",
+         {QStringLiteral("P"), RegType::ExpandSz, encodeRegText(QStringLiteral("%A%"))},
+         QStringLiteral("\"P\"=hex(2):25,41,25,00")},
+        {"multi-string",
+         {QStringLiteral("M"), RegType::MultiSz, QByteArray("a\0\0\0b\0\0\0\0\0", 10)},
+         QStringLiteral("\"M\"=hex(7):61,00,62,00,00")},
+        {"64-bit number",
+         {QStringLiteral("Q"), RegType::Qword, QByteArray::fromHex("0102030405060708")},
+         QStringLiteral("\"Q\"=hex(b):01,02,03,04,05,06,07,08")},
+        {"a dword of the wrong size",
+         {QStringLiteral("N"), RegType::Dword, QByteArray::fromHex("ff01")},
+         QStringLiteral("\"N\"=hex(4):FF,01")},
+        {"no type", {QStringLiteral("Z"), RegType::None, {}}, QStringLiteral("\"Z\"=hex(0):")},
+        {"a type of its own",
+         {QStringLiteral("U"), RegType(0x1234), QByteArray("\x7f", 1)},
+         QStringLiteral("\"U\"=hex(1234):7F")},
         {"default value",
          {QString(), RegType::Sz, encodeRegText(QStringLiteral("x"))},
          QStringLiteral("@=\"x\"")},
@@ -111,9 +137,6 @@ TEST(RegeditExport, ValueLines) {
         {"dword -1",
          {QStringLiteral("N"), RegType::Dword, encodeRegDword(quint32(-1))},
          QStringLiteral("\"N\"=dword:FFFFFFFF")},
-        {"other types",
-         {QStringLiteral("M"), RegType::MultiSz, QByteArray("a\0\0\0", 4)},
-         QStringLiteral("\"M\"=\"\"")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -396,4 +419,162 @@ TEST(SettingsTransfer, ImportSkipsBrokenLinesAndReadsTheOtherFormats) {
     EXPECT_EQ(decodeRegText(path->data), QStringLiteral("%A%"));
     EXPECT_EQ(store.value(Hive::CurrentUser, kChannels, QStringLiteral("Multi"))->type,
               RegType::MultiSz);
+}
+
+namespace {
+
+// Every key below `key` with its values, in the store's order, as comparable lines.
+std::vector<std::string> dumpTree(const RegistryStore &store, const QString &key) {
+    std::vector<std::string> lines;
+    QStringList pending{key};
+    while (!pending.isEmpty()) {
+        const QString path = pending.takeFirst();
+        lines.push_back("[" + path.toStdString() + "]");
+        for (const RegValue &value : store.values(Hive::CurrentUser, path))
+            lines.push_back(value.name.toStdString() + " = " + std::to_string(quint32(value.type)) +
+                            ":" + value.data.toHex().toStdString());
+        for (const QString &child : store.subKeys(Hive::CurrentUser, path))
+            pending.append(path + u'\\' + child);
+    }
+    return lines;
+}
+
+std::unique_ptr<RegistryStore> imported(const QByteArray &file) {
+    auto store = RegistryStore::openInMemory();
+    const RegFileContents contents = parseRegFile(file);
+    EXPECT_EQ(contents.status, RegFileContents::Status::Ok);
+    EXPECT_TRUE(contents.brokenLines.isEmpty()) << contents.brokenLines.size() << " lines";
+    EXPECT_TRUE(applyRegFile(*store, Hive::CurrentUser, contents));
+    return store;
+}
+
+// Random keys and values of every type, written as a "Windows Registry Editor Version 5.00"
+// file whose hex lists carry the data byte for byte.
+class RandomRegFile {
+public:
+    explicit RandomRegFile(quint32 seed) : m_random(seed) {}
+
+    QByteArray make() {
+        m_text = u"Windows Registry Editor Version 5.00\r\n"_s;
+        m_expected.clear();
+        const int keys = pick(1, 4);
+        for (int k = 0; k < keys; ++k) {
+            // Tagged in the middle so that names stay apart without keeping the ends fixed.
+            QString path = kSettings + u'\\' + keyName(k);
+            if (pick(0, 2) == 0)
+                path += u'\\' + keyName(k);
+            addKey(path);
+        }
+        QStringEncoder utf16(QStringConverter::Utf16LE);
+        return "\xff\xfe" + QByteArray(utf16(m_text));
+    }
+    // The settings key with what the file put below it.
+    const QList<std::pair<QString, RegValue>> &expected() const { return m_expected; }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+    // Characters that tend to break a line, a quote or an encoding.
+    QString text(const QString &alphabet, int maxLength) {
+        QString out;
+        const int length = pick(0, maxLength);
+        for (int i = 0; i < length; ++i) {
+            const int choice = pick(0, int(alphabet.size()) + 1);
+            if (choice < alphabet.size())
+                out += alphabet.at(choice);
+            else if (choice == alphabet.size())
+                out += QChar(char16_t(pick(0x20, 0xd7ff)));
+            else
+                out += u"\U0001F4FA"_s; // a surrogate pair
+        }
+        return out;
+    }
+
+    QString keyName(int index) {
+        static const QString alphabet = u"aZ9 []\"=@;-.\u00e9\u4e2d\u00a0\ufffe"_s;
+        return text(alphabet, 5) + u'#' + QString::number(index) + u'#' + text(alphabet, 5);
+    }
+
+    QByteArray bytes(int maxLength) {
+        QByteArray out;
+        for (int i = pick(0, maxLength); i > 0; --i)
+            out += char(pick(0, 255));
+        return out;
+    }
+
+    QByteArray textData(bool multi) {
+        static const QString alphabet =
+            u"a \\\"\n\r\t\x01\x1f\x7f=[]\u00e9\u4e2d\ufffe\uffff"_s + QChar(u'\0');
+        QString units = text(alphabet, 12);
+        if (multi)
+            units += QChar(u'\0') + text(alphabet, 6) + QChar(u'\0');
+        QByteArray data = encodeRegText(units);
+        if (pick(0, 3) == 0)
+            data.chop(2); // no terminating zero
+        return data;
+    }
+
+    RegValue value(int index) {
+        static const quint32 types[] = {0, 1, 2, 3, 4, 7, 11, 5, 0x100, 0xffffffff};
+        RegValue v;
+        static const QString alphabet = u"a \\\"\n\r\t\x01\x1f=@[]\u00e9\ufffe"_s;
+        v.name =
+            index == 0 && pick(0, 3) == 0 ? QString() : text(alphabet, 4) + QString::number(index);
+        const quint32 type = types[pick(0, std::size(types) - 1)];
+        v.type = RegType(type);
+        if (type == 1 || type == 2 || type == 7)
+            v.data = textData(type == 7);
+        else if (type == 4)
+            v.data = pick(0, 4) == 0 ? bytes(7) : bytes(4).leftJustified(4, '\x5a', true);
+        else
+            v.data = bytes(70);
+        return v;
+    }
+
+    void addKey(const QString &path) {
+        m_text += u"\r\n["_s + hiveName(Hive::CurrentUser) + u'\\' + path + u"]\r\n"_s;
+        for (int i = pick(0, 5) - 1; i >= 0; --i) {
+            const RegValue v = value(i);
+            QString name = v.name;
+            name.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s);
+            name.replace(u'\n', u"\\n"_s).replace(u'\r', u"\\r"_s);
+            m_text += v.name.isEmpty() ? u"@"_s : u'"' + name + u'"';
+            m_text += u"=hex("_s + QString::number(quint32(v.type), 16) + u"):"_s;
+            for (qsizetype b = 0; b < v.data.size(); ++b) {
+                if (b > 0)
+                    m_text += b % 20 == 0 ? u",\\\r\n  "_s : u","_s;
+                m_text += QString::asprintf("%02x", uint(quint8(v.data.at(b))));
+            }
+            m_text += u"\r\n"_s;
+            m_expected.append({path, v});
+        }
+    }
+
+    std::mt19937 m_random;
+    QString m_text;
+    QList<std::pair<QString, RegValue>> m_expected;
+};
+
+} // namespace
+
+// Import, export, import again: both imports hold the same keys and values, and the second
+// export is the first one byte for byte.
+TEST(RegeditExport, WhatIsImportedExportsAndImportsBackUnchanged) {
+    for (quint32 seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        RandomRegFile random(seed);
+        const QByteArray file = random.make();
+        const auto first = imported(file);
+        for (const auto &[key, value] : random.expected()) {
+            const auto stored = first->value(Hive::CurrentUser, key, value.name);
+            ASSERT_TRUE(stored) << key.toStdString() << " " << value.name.toStdString();
+            ASSERT_EQ(stored->type, value.type);
+            ASSERT_EQ(stored->data.toHex(), value.data.toHex());
+        }
+        const QByteArray exported = regeditText(*first, Hive::CurrentUser, kSettings);
+        const auto second = imported(exported);
+        ASSERT_EQ(dumpTree(*second, kSettings), dumpTree(*first, kSettings))
+            << exported.toStdString();
+        ASSERT_EQ(regeditText(*second, Hive::CurrentUser, kSettings), exported);
+    }
 }

@@ -1,0 +1,521 @@
+#include "broadcast/streamrelay.h"
+
+#include "platform/gstpipelines.h"
+#include "platform/gststateworker.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace zuv {
+
+std::optional<RelayTarget> parseRelayTarget(const QString &target, const QString &key,
+                                            QString *why) {
+    const QString text = target.trimmed();
+    if (text.isEmpty()) {
+        *why = QStringLiteral("no relay target is set");
+        return std::nullopt;
+    }
+    RelayTarget out;
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("rtmp") || scheme == QLatin1String("rtmps")) {
+        const QStringList path = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!url.isValid() || url.host().isEmpty() || path.isEmpty()) {
+            *why = QStringLiteral("the relay address needs a host and an application, as in "
+                                  "rtmp://host/live");
+            return std::nullopt;
+        }
+        out.kind = RelayTarget::Kind::Rtmp;
+        out.location = text;
+        out.secret = key.isEmpty() && path.size() > 1 ? path.last() : key;
+        if (!key.isEmpty())
+            out.location +=
+                (text.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + key;
+        // A key may end the address itself: only the application is shown.
+        QUrl shown;
+        shown.setScheme(scheme);
+        shown.setHost(url.host());
+        shown.setPort(url.port());
+        shown.setPath(QLatin1Char('/') + path.first());
+        out.shown = shown.toString();
+        return out;
+    }
+    if (scheme == QLatin1String("srt")) {
+        if (!url.isValid() || url.host().isEmpty() || url.port() <= 0) {
+            *why = QStringLiteral("the relay address needs a host and a port, as in "
+                                  "srt://host:9000");
+            return std::nullopt;
+        }
+        out.kind = RelayTarget::Kind::Srt;
+        QUrl uri;
+        uri.setScheme(scheme);
+        uri.setHost(url.host());
+        uri.setPort(url.port());
+        out.location = uri.toString();
+        out.shown = out.location;
+        out.secret = key;
+        return out;
+    }
+    if (QDir::isAbsolutePath(text) && url.scheme().isEmpty()) {
+        out.kind = RelayTarget::Kind::Hls;
+        out.location = QDir::cleanPath(text);
+        out.shown = out.location;
+        return out;
+    }
+    *why = QStringLiteral("the relay target must be an rtmp://, rtmps:// or srt:// address or an "
+                          "absolute folder");
+    return std::nullopt;
+}
+
+namespace {
+
+bool haveFactory(const char *name) {
+    GstElementFactory *factory = gst_element_factory_find(name);
+    if (!factory)
+        return false;
+    gst_object_unref(factory);
+    return true;
+}
+
+} // namespace
+
+std::optional<RelayEncoders> relayEncoders(QString *why) {
+    RelayEncoders encoders;
+    for (const char *name : {"x264enc", "openh264enc"})
+        if (encoders.video.isEmpty() && haveFactory(name))
+            encoders.video = name;
+    for (const char *name : {"avenc_aac", "fdkaacenc", "voaacenc"})
+        if (encoders.audio.isEmpty() && haveFactory(name))
+            encoders.audio = name;
+    if (encoders.video.isEmpty()) {
+        *why = QStringLiteral("the H.264 encoder x264enc (gstreamer1.0-plugins-ugly) is missing");
+        return std::nullopt;
+    }
+    if (encoders.audio.isEmpty()) {
+        *why = QStringLiteral("the AAC encoder avenc_aac (gstreamer1.0-libav) is missing");
+        return std::nullopt;
+    }
+    return encoders;
+}
+
+QByteArray relayVideoBranch(const QByteArray &videoTee, const RelaySettings &settings,
+                            const RelayEncoders &encoders, int width, int height, int fps) {
+    const int rate = std::max(1, fps);
+    const int keyInterval = std::max(1, settings.keyFrameSeconds) * rate;
+    const int kbps = std::max(1, settings.videoBitrate / 1000);
+    QByteArray encoder;
+    if (encoders.video == "x264enc")
+        encoder =
+            "x264enc tune=zerolatency speed-preset=veryfast bitrate=" + QByteArray::number(kbps) +
+            " key-int-max=" + QByteArray::number(keyInterval);
+    else
+        encoder = encoders.video + " bitrate=" + QByteArray::number(kbps * 1000) +
+                  " gop-size=" + QByteArray::number(keyInterval);
+    return videoTee + " ! queue max-size-buffers=" + QByteArray::number(rate) +
+           " max-size-bytes=0 max-size-time=0 leaky=downstream ! videoconvert ! videoscale ! "
+           "video/x-raw,format=I420,width=" +
+           QByteArray::number(width) + ",height=" + QByteArray::number(height) +
+           ",pixel-aspect-ratio=1/1 ! " + encoder +
+           " ! h264parse config-interval=-1 ! video/x-h264,stream-format=avc,alignment=au ! "
+           "appsink name=" +
+           kRelayVideoSink +
+           " sync=false async=false drop=true max-buffers=" + QByteArray::number(rate * 2) + " ";
+}
+
+QByteArray relayAudioBranch(const QByteArray &audioTee, const RelaySettings &settings,
+                            const RelayEncoders &encoders) {
+    return audioTee +
+           " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=1000000000 "
+           "leaky=downstream ! audioconvert ! audioresample ! audio/x-raw,rate=44100,channels=2 "
+           "! " +
+           encoders.audio +
+           " bitrate=" + QByteArray::number(std::max(8000, settings.audioBitrate)) +
+           " ! aacparse ! audio/mpeg,mpegversion=4,stream-format=raw ! appsink name=" +
+           kRelayAudioSink + " sync=false async=false drop=true max-buffers=100 ";
+}
+
+// What the broadcast graph's streaming threads hand over: the open output's sources, and where
+// its timeline starts. Outputs are numbered; one that was closed is never taken up again.
+struct StreamRelay::Feed {
+    std::mutex mutex;
+    quint64 closed = 0;
+    GstObjectPtr<GstElement> pipeline;
+    GstObjectPtr<GstElement> video;
+    GstObjectPtr<GstElement> audio;
+    bool waitingForKey = true;
+    GstClockTime base = GST_CLOCK_TIME_NONE;   // the broadcast's running time of the first key
+    GstClockTime origin = GST_CLOCK_TIME_NONE; // the output's running time at that moment
+
+    void open(quint64 generation, GstElement *pipelineIn) {
+        const std::lock_guard lock(mutex);
+        if (generation <= closed)
+            return;
+        pipeline.reset(GST_ELEMENT(gst_object_ref(pipelineIn)));
+        video.reset(gst_bin_get_by_name(GST_BIN(pipelineIn), "video"));
+        audio.reset(gst_bin_get_by_name(GST_BIN(pipelineIn), "audio"));
+        waitingForKey = true;
+        base = origin = GST_CLOCK_TIME_NONE;
+    }
+
+    void close(quint64 generation) {
+        const std::lock_guard lock(mutex);
+        closed = std::max(closed, generation);
+        pipeline.reset();
+        video.reset();
+        audio.reset();
+    }
+
+    void take(bool isVideo, GstSample *sample) {
+        GstBuffer *buffer = gst_sample_get_buffer(sample);
+        const GstSegment *segment = gst_sample_get_segment(sample);
+        if (!buffer || !segment || !GST_BUFFER_PTS_IS_VALID(buffer))
+            return;
+        const GstClockTime pts =
+            gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        if (!GST_CLOCK_TIME_IS_VALID(pts))
+            return;
+        const std::lock_guard lock(mutex);
+        GstElement *source = isVideo ? video.get() : audio.get();
+        if (!source)
+            return;
+        if (waitingForKey) {
+            // Every new output starts on a key frame, and its sound from there.
+            if (!isVideo || GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
+                return;
+            waitingForKey = false;
+            base = pts;
+            const GstClockTime now = gst_element_get_current_running_time(pipeline.get());
+            origin = GST_CLOCK_TIME_IS_VALID(now) ? now : 0;
+        }
+        if (pts < base)
+            return;
+        const auto rebase = [this](GstClockTime t) { return t - base + origin; };
+        GstBuffer *out = gst_buffer_copy(buffer);
+        GST_BUFFER_PTS(out) = rebase(pts);
+        const GstClockTime dts =
+            GST_BUFFER_DTS_IS_VALID(buffer)
+                ? gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_DTS(buffer))
+                : GST_CLOCK_TIME_NONE;
+        GST_BUFFER_DTS(out) =
+            GST_CLOCK_TIME_IS_VALID(dts) && dts >= base ? rebase(dts) : GST_BUFFER_PTS(out);
+        GstAppSrc *appsrc = GST_APP_SRC(source);
+        GstCaps *caps = gst_sample_get_caps(sample);
+        GstCaps *current = gst_app_src_get_caps(appsrc);
+        if (caps && (!current || !gst_caps_is_equal(caps, current)))
+            gst_app_src_set_caps(appsrc, caps);
+        if (current)
+            gst_caps_unref(current);
+        // A full source drops the oldest (leaky), so a stalled server never holds the graph.
+        gst_app_src_push_buffer(appsrc, out);
+    }
+};
+
+// One opened output. Its bus reaches the relay through `owner` until the relay lets go.
+struct StreamRelay::Output {
+    GstObjectPtr<GstElement> pipeline;
+    GstObjectPtr<GstElement> sink;
+    quint64 generation = 0;
+    std::mutex mutex;
+    StreamRelay *owner = nullptr;
+};
+
+namespace {
+
+struct SinkContext {
+    std::shared_ptr<StreamRelay::Feed> feed;
+    bool video;
+};
+
+GstFlowReturn onRelaySample(GstAppSink *sink, gpointer data) {
+    auto *context = static_cast<SinkContext *>(data);
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_EOS;
+    context->feed->take(context->video, sample);
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+void freeSinkContext(gpointer data) {
+    delete static_cast<SinkContext *>(data);
+}
+
+QByteArray outputDescription(const RelayTarget &target, bool video, bool audio) {
+    // Live sources: the output plays at once, and its muxer waits a little for the other stream
+    // rather than sending the two out of order.
+    const QByteArray src = "appsrc format=time is-live=true do-timestamp=false "
+                           "max-bytes=8000000 block=false leaky-type=downstream name=";
+    QByteArray d;
+    QByteArray videoIn = "mux. ";
+    QByteArray audioIn = "mux. ";
+    switch (target.kind) {
+    case RelayTarget::Kind::Rtmp:
+        d = "flvmux name=mux streamable=true latency=500000000 ! rtmp2sink name=out sync=false "
+            "async=false ";
+        break;
+    case RelayTarget::Kind::Srt:
+        d = "mpegtsmux name=mux alignment=7 latency=500000000 ! srtsink name=out sync=false "
+            "async=false auto-reconnect=false wait-for-connection=false ";
+        break;
+    case RelayTarget::Kind::Hls:
+        d = "hlssink2 name=out send-keyframe-requests=false max-files=10 playlist-length=5 ";
+        videoIn = "out.video ";
+        audioIn = "out.audio ";
+        break;
+    }
+    // Each source pushes from a thread of its own; no further queue is needed.
+    if (video)
+        d += src + "video ! h264parse ! " + videoIn;
+    if (audio)
+        d += src + "audio ! aacparse ! " + audioIn;
+    return d;
+}
+
+QString errorText(GstMessage *message) {
+    GError *raw = nullptr;
+    gchar *debug = nullptr;
+    gst_message_parse_error(message, &raw, &debug);
+    const GErrorPtr error(raw);
+    const GCharPtr details(debug);
+    QString text = QString::fromUtf8(error ? error->message : "unknown error");
+    if (debug && *debug)
+        text += QStringLiteral(" (%1)").arg(QString::fromUtf8(debug));
+    return text;
+}
+
+// The sink's count of bytes sent, where its statistics give one.
+std::optional<guint64> bytesSent(GstElement *sink) {
+    if (!sink || !g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "stats"))
+        return std::nullopt;
+    GstStructure *stats = nullptr;
+    g_object_get(sink, "stats", &stats, nullptr);
+    if (!stats)
+        return std::nullopt;
+    std::optional<guint64> bytes;
+    for (const char *field : {"out-bytes-total", "bytes-sent-total", "bytes-sent"}) {
+        guint64 value = 0;
+        gint64 signedValue = 0;
+        if (gst_structure_get_uint64(stats, field, &value)) {
+            bytes = value;
+            break;
+        }
+        if (gst_structure_get_int64(stats, field, &signedValue)) {
+            bytes = guint64(std::max<gint64>(0, signedValue));
+            break;
+        }
+    }
+    gst_structure_free(stats);
+    return bytes;
+}
+
+GstBusSyncReply onOutputMessage(GstBus *, GstMessage *message, gpointer data) {
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+        return GST_BUS_DROP;
+    const std::shared_ptr<StreamRelay::Output> out =
+        static_cast<std::weak_ptr<StreamRelay::Output> *>(data)->lock();
+    if (!out)
+        return GST_BUS_DROP;
+    const QString why = errorText(message);
+    const std::lock_guard lock(out->mutex);
+    if (StreamRelay *relay = out->owner) {
+        QMetaObject::invokeMethod(
+            relay, [relay, generation = out->generation, why] { relay->failed(generation, why); },
+            Qt::QueuedConnection);
+    }
+    return GST_BUS_DROP;
+}
+
+} // namespace
+
+StreamRelay::StreamRelay(RelayTarget target, QObject *parent)
+    : QObject(parent), m_target(std::move(target)), m_feed(std::make_shared<Feed>()),
+      m_worker(std::make_unique<StateWorker>()) {
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &StreamRelay::open);
+    m_poll.setInterval(500);
+    connect(&m_poll, &QTimer::timeout, this, &StreamRelay::poll);
+}
+
+StreamRelay::~StreamRelay() {
+    stop();
+}
+
+bool StreamRelay::attach(GstElement *broadcast, QString *why) {
+    m_hasVideo = m_hasAudio = false;
+    for (const bool video : {true, false}) {
+        const GstObjectPtr<GstElement> sink(
+            gst_bin_get_by_name(GST_BIN(broadcast), video ? kRelayVideoSink : kRelayAudioSink));
+        if (!sink)
+            continue;
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = onRelaySample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks,
+                                   new SinkContext{m_feed, video}, freeSinkContext);
+        (video ? m_hasVideo : m_hasAudio) = true;
+    }
+    if (!m_hasVideo) {
+        *why = QStringLiteral("the broadcast graph has no relay output");
+        return false;
+    }
+    return true;
+}
+
+void StreamRelay::start() {
+    if (m_running)
+        return;
+    m_running = true;
+    m_failures = 0;
+    open();
+}
+
+void StreamRelay::stop() {
+    m_running = false;
+    m_retry.stop();
+    closeOutput();
+    m_up = false;
+    m_reported = false;
+}
+
+QString StreamRelay::redacted(QString text) const {
+    if (!m_target.secret.isEmpty())
+        text.replace(m_target.secret, QStringLiteral("***"));
+    return text;
+}
+
+void StreamRelay::open() {
+    if (!m_running)
+        return;
+    closeOutput();
+    ++m_attempts;
+    const quint64 generation = ++m_generation;
+    if (m_target.kind == RelayTarget::Kind::Hls && !QDir().mkpath(m_target.location)) {
+        failed(generation, QStringLiteral("the folder cannot be made"));
+        return;
+    }
+    QString error;
+    GstObjectPtr<GstElement> built =
+        parseLaunch(outputDescription(m_target, m_hasVideo, m_hasAudio), &error);
+    if (!built) {
+        // A missing element does not come back by trying again.
+        m_fatal = QStringLiteral("its output cannot be built: ") + error;
+        log(redacted(
+            QStringLiteral("relay: %1: %2; the relay is stopped").arg(m_target.shown, m_fatal)));
+        stop();
+        emit upChanged(false);
+        return;
+    }
+    GstElement *pipeline = built.get();
+    auto output = std::make_shared<Output>();
+    output->pipeline = std::move(built);
+    output->sink.reset(gst_bin_get_by_name(GST_BIN(pipeline), "out"));
+    output->generation = generation;
+    output->owner = this;
+    const QByteArray location = m_target.location.toUtf8();
+    switch (m_target.kind) {
+    case RelayTarget::Kind::Rtmp:
+        g_object_set(output->sink.get(), "location", location.constData(), nullptr);
+        break;
+    case RelayTarget::Kind::Srt:
+        g_object_set(output->sink.get(), "uri", location.constData(), nullptr);
+        if (!m_target.secret.isEmpty())
+            g_object_set(output->sink.get(), "streamid", m_target.secret.toUtf8().constData(),
+                         nullptr);
+        break;
+    case RelayTarget::Kind::Hls: {
+        const QByteArray folder = QFile::encodeName(m_target.location);
+        g_object_set(output->sink.get(), "location", (folder + "/segment%05d.ts").constData(),
+                     "playlist-location", (folder + "/playlist.m3u8").constData(),
+                     "target-duration", guint(std::max(1, m_target.segmentSeconds)), nullptr);
+        break;
+    }
+    }
+    GstBus *bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(
+        bus, onOutputMessage, new std::weak_ptr<Output>(output),
+        [](gpointer data) { delete static_cast<std::weak_ptr<Output> *>(data); });
+    gst_object_unref(bus);
+    m_output = output;
+    m_lastBytes = 0;
+    m_quietPolls = 0;
+    log(QStringLiteral("relay: sending to %1 (attempt %2)").arg(m_target.shown).arg(m_attempts));
+
+    m_worker->post([feed = m_feed, output] {
+        if (gst_element_set_state(output->pipeline.get(), GST_STATE_PLAYING) ==
+            GST_STATE_CHANGE_FAILURE)
+            return; // its bus has the error
+        feed->open(output->generation, output->pipeline.get());
+    });
+    m_poll.start();
+}
+
+void StreamRelay::closeOutput() {
+    m_poll.stop();
+    if (!m_output)
+        return;
+    const std::shared_ptr<Output> output = std::exchange(m_output, nullptr);
+    {
+        const std::lock_guard lock(output->mutex);
+        output->owner = nullptr;
+    }
+    m_feed->close(output->generation);
+    // The output is freed on the worker once it is stopped; a server stuck in the network only
+    // holds that thread.
+    m_worker->post([output] { gst_element_set_state(output->pipeline.get(), GST_STATE_NULL); });
+}
+
+void StreamRelay::failed(quint64 generation, const QString &why) {
+    if (!m_running || generation != m_generation)
+        return;
+    const int delay = std::min(kMaxRetryDelay_ms, kFirstRetryDelay_ms << std::min(m_failures, 8));
+    ++m_failures;
+    log(redacted(QStringLiteral("relay: %1 is down: %2; trying again in %3 s")
+                     .arg(m_target.shown, why)
+                     .arg(delay / 1000.0, 0, 'f', 1)));
+    closeOutput();
+    setUp(false);
+    m_retry.start(delay);
+}
+
+void StreamRelay::poll() {
+    if (!m_output)
+        return;
+    bool sending = false;
+    if (m_target.kind == RelayTarget::Kind::Hls) {
+        sending = QFileInfo::exists(m_target.location + QStringLiteral("/playlist.m3u8"));
+    } else if (const std::optional<guint64> bytes = bytesSent(m_output->sink.get())) {
+        sending = *bytes > m_lastBytes;
+        m_lastBytes = std::max(m_lastBytes, *bytes);
+    } else {
+        // No statistics: an output that has run a while without an error is taken as sending.
+        sending = ++m_quietPolls >= 4;
+    }
+    if (sending) {
+        m_failures = 0;
+        setUp(true);
+    }
+}
+
+void StreamRelay::setUp(bool up) {
+    if (m_reported && m_up == up)
+        return;
+    m_reported = true;
+    m_up = up;
+    if (up)
+        log(QStringLiteral("relay: %1 is receiving the broadcast").arg(m_target.shown));
+    emit upChanged(up);
+}
+
+void StreamRelay::log(const QString &line) {
+    emit logLine(line);
+}
+
+} // namespace zuv
