@@ -436,7 +436,11 @@ void ChatServer::handle(Connection &from, const QByteArray &message) {
     case Kind::Ignored:
         break;
     case Kind::Relay:
-        relay(from, message);
+        if (acceptableChatLine(message))
+            relay(from, message);
+        else
+            log(QStringLiteral("chat line refused from %1: it holds a notice word")
+                    .arg(from.address));
         break;
     case Kind::VoteYes:
         castVote(true);
@@ -713,6 +717,13 @@ bool acceptableNickname(const QString &nickname, int maxLength) {
     for (const QLatin1StringView word :
          {QLatin1StringView("USER!"), QLatin1StringView("CCON!"), QLatin1StringView("DISC!")})
         if (nickname.contains(word))
+            return false;
+    return true;
+}
+
+bool acceptableChatLine(const QByteArray &message) {
+    for (const char *word : {"USER!", "CCON!", "DISC!"})
+        if (message.indexOf(word, 1) >= 0)
             return false;
     return true;
 }

@@ -74,6 +74,9 @@ ChatCommand parseChatMessage(const QByteArray &message);
 // A nickname goes into every viewer's list, one a line: it may not break the lines or the
 // notices.
 bool acceptableNickname(const QString &nickname, int maxLength);
+// A chat line is sent on as it came, and the viewers' clients split what they read where a
+// notice word begins: one may hold no notice word but its own leading "USER!".
+bool acceptableChatLine(const QByteArray &message);
 
 // The remote chat control server: a plain TCP text server on the UI thread. One read of a
 // connection is one message, its first five characters the command. Replies go to every
