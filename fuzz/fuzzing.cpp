@@ -8,22 +8,6 @@
 #include <cstdlib>
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZUV_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZUV_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-#ifdef ZUV_ADDRESS_SANITIZER
-// GLib allocates while the loader runs its constructors and keeps the block where the leak
-// checker does not look; the leak checker then blames whichever input ran first.
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:_dl_init\n";
-}
-#endif
-
 namespace zuv::fuzz {
 
 namespace {

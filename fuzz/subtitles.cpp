@@ -8,16 +8,6 @@
 
 using namespace zuv;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-// Full stacks for allocations, so that the leak checker can tell GLib's blocks from the loader's
-// time (see fuzzing.cpp) from the rest: GLib has no frame pointers to walk.
-extern "C" const char *__asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
-#endif
-#endif
-
 namespace {
 
 // EOS or an error, within a bound: a file that stalls the parser would stall playback.

@@ -37,6 +37,7 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
     export TMPDIR=/dev/shm
 fi
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}
 
 run_one() {
     local name=$1 dir=$runs_dir/$1
@@ -44,7 +45,11 @@ run_one() {
     mkdir -p "$dir/corpus"
     # libFuzzer adds what it finds to the first folder: the seeds in the repository stay as
     # they are.
-    "$bin_dir/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+    # GStreamer's target needs full allocation stacks for the leak suppression (fuzz/lsan.supp);
+    # they cost the others most of their speed.
+    local asan=${ASAN_OPTIONS:-}
+    [ "$name" != subtitles ] || asan=${asan:+$asan:}fast_unwind_on_malloc=0
+    ASAN_OPTIONS=$asan "$bin_dir/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" "$root/fuzz/corpus/$name" \
         >"$dir/log" 2>&1 || true
 }
