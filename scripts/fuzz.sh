@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 build_dir=${BUILD_DIR:-build-fuzz}
-jobs=${FUZZ_JOBS:-2}
+parallel=${FUZZ_JOBS:-2}
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZUV_FUZZ=ON -DZUV_BUILD_TESTS=OFF \
@@ -43,23 +43,23 @@ run_one() {
     local name=$1 dir=$runs_dir/$1
     rm -rf "$dir"
     mkdir -p "$dir/corpus"
-    # libFuzzer adds what it finds to the first folder: the seeds in the repository stay as
-    # they are.
     # GStreamer's target needs full allocation stacks for the leak suppression (fuzz/lsan.supp);
-    # they cost the others most of their speed.
+    # they would cost the others most of their speed.
     local asan=${ASAN_OPTIONS:-}
     [ "$name" != subtitles ] || asan=${asan:+$asan:}fast_unwind_on_malloc=0
-    ASAN_OPTIONS=$asan "$bin_dir/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" "$root/fuzz/corpus/$name" \
-        >"$dir/log" 2>&1 || true
+    # libFuzzer adds what it finds to the first folder: the seeds in the repository stay as
+    # they are. An input that takes 25 s counts as a hang.
+    ASAN_OPTIONS=$asan "$bin_dir/fuzz_$name" -max_total_time="$seconds" -timeout=25 \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/" \
+        "$dir/corpus" "$root/fuzz/corpus/$name" >"$dir/log" 2>&1 || true
 }
 
-pids=()
 for name in "${targets[@]}"; do
     [ -x "$bin_dir/fuzz_$name" ] || { echo "no fuzz target $name" >&2; exit 2; }
+done
+for name in "${targets[@]}"; do
     run_one "$name" &
-    pids+=($!)
-    while (($(jobs -rp | wc -l) >= jobs)); do
+    while (($(jobs -rp | wc -l) >= parallel)); do
         wait -n || true
     done
 done
