@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace zuv {
 
@@ -64,11 +65,18 @@ QString Broadcaster::ConnectedClientCount() const {
 }
 
 void Broadcaster::VideoOnDemandClick() {
-    QString file;
-    if (!ScheduledBroadcastFile.isEmpty())
-        file = std::exchange(ScheduledBroadcastFile, QString());
-    else if (m_hooks.askMediaFile)
-        file = m_hooks.askMediaFile();
+    if (!ScheduledBroadcastFile.isEmpty()) {
+        broadcastFile(std::exchange(ScheduledBroadcastFile, QString()));
+        return;
+    }
+    if (m_hooks.askMediaFile)
+        m_hooks.askMediaFile([guard = QPointer<Broadcaster>(this)](const QString &file) {
+            if (guard)
+                guard->broadcastFile(file);
+        });
+}
+
+void Broadcaster::broadcastFile(const QString &file) {
     if (file.isEmpty())
         return;
 
@@ -225,13 +233,11 @@ std::optional<EncoderConfig> Broadcaster::streamProfile(const BroadcastSettings 
                failure.detail;
         return std::nullopt;
     }
-    if (config->video && !m_substituteLogged) {
-        QString substitute;
-        videoEncoderFactory(config->video->fourcc, &substitute);
-        if (!substitute.isEmpty()) {
-            m_log.add(substitute);
-            m_substituteLogged = true;
-        }
+    if (config->video) {
+        QString fallback;
+        videoEncoding(config->video->fourcc, &fallback);
+        if (!fallback.isEmpty())
+            m_log.add(fallback);
     }
     if (config->audio && config->audio->bitrate < kMinimumWma2Bitrate)
         m_log.add(QStringLiteral("wma2 is sent at 24 kbit/s, its encoder's least"));

@@ -41,6 +41,8 @@ namespace {
 
 const char kVideoEntry[] = "zuvdvdvideo";
 const char kAudioEntry[] = "zuvdvdaudio";
+// How often rewinding steps back.
+constexpr int kRewindStep_ms = 250;
 
 // The navigator opens a disc folder (the one holding VIDEO_TS, or VIDEO_TS itself) or a drive.
 QString deviceFor(const QString &ifoPath) {
@@ -117,6 +119,8 @@ DvdPlayback::DvdPlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cle
       m_hooks(std::move(hooks)) {
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, &DvdPlayback::poll);
+    m_rewind.setInterval(kRewindStep_ms);
+    connect(&m_rewind, &QTimer::timeout, this, &DvdPlayback::rewindStep);
 }
 
 // The graph drops the continuation of an open still under way by itself.
@@ -151,6 +155,7 @@ void DvdPlayback::PlayDVD(const QString &path) {
     dropPending();
     m_loaded = nullptr;
     m_tick.stop();
+    m_rewind.stop();
     m_title = m_chapter = -1;
     m_speed = 1.0;
     m_lastPosition_ns = 0;
@@ -368,8 +373,8 @@ bool DvdPlayback::seekTitleTime(qint64 position_ns) {
     GstElement *pipe = titlePipeline();
     if (!pipe)
         return false;
-    if (!gst_element_seek(pipe, m_speed, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
-                          position_ns, GST_SEEK_TYPE_NONE, -1))
+    if (!gst_element_seek(pipe, navigatorRate(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
+                          GST_SEEK_TYPE_SET, position_ns, GST_SEEK_TYPE_NONE, -1))
         return false;
     m_lastPosition_ns = position_ns;
     return true;
@@ -384,17 +389,41 @@ bool DvdPlayback::playAtSpeed(double speed) {
     gint64 position_ns = 0;
     if (!gst_element_query_position(pipe, GST_FORMAT_TIME, &position_ns) || position_ns < 0)
         position_ns = m_lastPosition_ns;
-    const bool sent = speed > 0
-                          ? gst_element_seek(pipe, speed, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
-                                             GST_SEEK_TYPE_SET, position_ns, GST_SEEK_TYPE_NONE, -1)
-                          : gst_element_seek(pipe, speed, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
-                                             GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_SET, position_ns);
+    // The navigator plays forwards only (backwards its segments break): rewinding plays at the
+    // normal rate and steps back by the speed's worth of time several times a second.
+    m_rewind.stop();
+    const bool sent =
+        gst_element_seek(pipe, speed > 0 ? speed : 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
+                         GST_SEEK_TYPE_SET, position_ns, GST_SEEK_TYPE_NONE, -1);
     if (sent) {
         m_speed = speed;
         m_lastPosition_ns = position_ns;
+        if (speed < 0)
+            m_rewind.start();
     } else
         qCInfo(lcDvd) << "the navigator refused speed" << speed;
     return sent;
+}
+
+void DvdPlayback::rewindStep() {
+    GstElement *pipe = titlePipeline();
+    if (!pipe || m_speed >= 0) {
+        m_rewind.stop();
+        return;
+    }
+    gint64 position_ns = 0;
+    if (!gst_element_query_position(pipe, GST_FORMAT_TIME, &position_ns) || position_ns < 0)
+        position_ns = m_lastPosition_ns;
+    const gint64 back_ns = gint64(-m_speed * kRewindStep_ms) * GST_MSECOND;
+    // At the start of the title the disc plays on normally.
+    if (position_ns <= back_ns) {
+        m_rewind.stop();
+        m_speed = 1.0;
+        seekTitleTime(0);
+        return;
+    }
+    if (!seekTitleTime(position_ns - back_ns))
+        qCInfo(lcDvd) << "the navigator refused a step back";
 }
 
 void DvdPlayback::FrameStep1Click() {
