@@ -239,17 +239,13 @@ void MmshServer::onReadyRead(Client *client) {
     handleRequest(client);
 }
 
-void MmshServer::handleRequest(Client *client) {
-    const QList<QByteArray> lines =
-        client->request.left(client->request.indexOf("\r\n\r\n")).split('\n');
+std::optional<ViewerRequest> parseViewerRequest(const QByteArray &head) {
+    const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
     if (requestLine.size() != 3 || requestLine.at(0) != "GET" ||
-        !requestLine.at(2).startsWith("HTTP/1.")) {
-        refuse(client, 400, "Bad Request",
-               QStringLiteral("This is a Windows Media broadcast; ask for it with GET."));
-        emit logLine(QStringLiteral("broadcast: a viewer sent no http request"));
-        return;
-    }
+        !requestLine.at(2).startsWith("HTTP/1."))
+        return std::nullopt;
+    ViewerRequest request;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i).trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -258,12 +254,26 @@ void MmshServer::handleRequest(Client *client) {
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1);
         if (name == "user-agent" && value.contains("NSPlayer"))
-            client->framed = true;
+            request.framed = true;
         if (name == "pragma" && value.contains("xPlayStrm=1"))
-            client->play = true;
+            request.play = true;
     }
-    if (!client->framed)
-        client->play = true; // a plain HTTP client wants the stream itself
+    if (!request.framed)
+        request.play = true; // a plain HTTP client wants the stream itself
+    return request;
+}
+
+void MmshServer::handleRequest(Client *client) {
+    const std::optional<ViewerRequest> request =
+        parseViewerRequest(client->request.left(client->request.indexOf("\r\n\r\n")));
+    if (!request) {
+        refuse(client, 400, "Bad Request",
+               QStringLiteral("This is a Windows Media broadcast; ask for it with GET."));
+        emit logLine(QStringLiteral("broadcast: a viewer sent no http request"));
+        return;
+    }
+    client->framed = request->framed;
+    client->play = request->play;
     if (m_ended) {
         refuse(client, 503, "Service Unavailable", QStringLiteral("The broadcast has ended."));
         return;

@@ -9,11 +9,22 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QTcpServer;
 class QTimer;
 class QTcpSocket;
 
 namespace zuv {
+
+// What a viewer's request head (the bytes before its blank line) asks for; nullopt when it is
+// not an HTTP GET. A Windows Media player (an "NSPlayer" user agent) plays only when it asks to
+// (Pragma xPlayStrm=1); any other client wants the stream itself.
+struct ViewerRequest {
+    bool framed = false; // a Windows Media player
+    bool play = false;
+};
+std::optional<ViewerRequest> parseViewerRequest(const QByteArray &head);
 
 // The broadcast's network side: Windows Media HTTP streaming on the broadcast port, on the UI
 // thread's event loop with non-blocking sockets. A Windows Media player (an "NSPlayer" user agent)

@@ -411,38 +411,73 @@ void ChatServer::sendAll(const QByteArray &bytes, Order order) {
 
 // --- Commands ------------------------------------------------------------------------------
 
-void ChatServer::handle(Connection &from, const QByteArray &message) {
-    if (message == "UP!") {
-        step(true);
-        return;
-    }
+ChatCommand parseChatMessage(const QByteArray &message) {
+    using Kind = ChatCommand::Kind;
+    if (message == "UP!")
+        return {Kind::Up, {}};
+    static const std::pair<const char *, Kind> kCommands[] = {
+        {"USER!", Kind::Relay},    {"CVTY!", Kind::VoteYes}, {"CVTN!", Kind::VoteNo},
+        {"CVOT!", Kind::CallVote}, {"DOWN!", Kind::Down},    {"BCAST", Kind::ListChannels},
+        {"LOCK!", Kind::Lock},     {"UNLK!", Kind::Unlock},  {"CHAN!", Kind::SetChannel},
+        {"CCON!", Kind::Join},     {"DISC!", Kind::Leave},
+    };
     const QByteArray command = message.left(kCommandLength);
-    const QByteArray argumentBytes = message.mid(kCommandLength);
-    const QString argument = QString::fromLatin1(argumentBytes);
-    if (command == "USER!")
-        relay(from, message);
-    else if (command == "CVTY!")
+    for (const auto &[name, kind] : kCommands)
+        if (command == name)
+            return {kind, message.mid(kCommandLength)};
+    return {};
+}
+
+void ChatServer::handle(Connection &from, const QByteArray &message) {
+    using Kind = ChatCommand::Kind;
+    const ChatCommand parsed = parseChatMessage(message);
+    const QString argument = QString::fromLatin1(parsed.argument);
+    switch (parsed.kind) {
+    case Kind::Ignored:
+        break;
+    case Kind::Relay:
+        if (acceptableChatLine(message))
+            relay(from, message);
+        else
+            log(QStringLiteral("chat line refused from %1: it holds a notice word")
+                    .arg(from.address));
+        break;
+    case Kind::VoteYes:
         castVote(true);
-    else if (command == "CVTN!")
+        break;
+    case Kind::VoteNo:
         castVote(false);
-    else if (command == "CVOT!")
+        break;
+    case Kind::CallVote:
         callVote(argument);
-    else if (command == "DOWN!")
+        break;
+    case Kind::Up:
+        step(true);
+        break;
+    case Kind::Down:
         step(false);
-    else if (command == "BCAST")
+        break;
+    case Kind::ListChannels:
         sendAll(user(QStringLiteral("\r\navailable channnels: ") +
                      m_host.channelListNames().join(QStringLiteral(", ")) + QStringLiteral("\r\n")),
                 Order::NewestFirst);
-    else if (command == "LOCK!")
-        lock(from, argumentBytes, false);
-    else if (command == "UNLK!")
-        lock(from, argumentBytes, true);
-    else if (command == "CHAN!")
+        break;
+    case Kind::Lock:
+        lock(from, parsed.argument, false);
+        break;
+    case Kind::Unlock:
+        lock(from, parsed.argument, true);
+        break;
+    case Kind::SetChannel:
         setChannel(argument);
-    else if (command == "CCON!")
+        break;
+    case Kind::Join:
         connectUser(from, argument);
-    else if (command == "DISC!")
+        break;
+    case Kind::Leave:
         disconnectUser(argument);
+        break;
+    }
 }
 
 // A chat line goes to one connection per wait, newest first; other lines go out beside it.
@@ -673,10 +708,6 @@ void ChatServer::lock(const Connection &from, const QByteArray &password, bool e
             Order::NewestFirst);
 }
 
-namespace {
-
-// A nickname goes into every viewer's list, one a line: it may not break the lines or the
-// notices.
 bool acceptableNickname(const QString &nickname, int maxLength) {
     if (nickname.size() > maxLength)
         return false;
@@ -690,7 +721,12 @@ bool acceptableNickname(const QString &nickname, int maxLength) {
     return true;
 }
 
-} // namespace
+bool acceptableChatLine(const QByteArray &message) {
+    for (const char *word : {"USER!", "CCON!", "DISC!"})
+        if (message.indexOf(word, 1) >= 0)
+            return false;
+    return true;
+}
 
 void ChatServer::removeUser(qsizetype index) {
     m_users.removeAt(index);

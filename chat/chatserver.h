@@ -48,6 +48,36 @@ public:
     virtual QString remoteControlPassword() const = 0;
 };
 
+// One message as the server reads it: "UP!" alone, or a command of five characters followed by
+// its argument (Latin-1). Anything else is ignored.
+struct ChatCommand {
+    enum class Kind {
+        Ignored,
+        Relay,        // USER!: a chat line, sent on as it came
+        VoteYes,      // CVTY!
+        VoteNo,       // CVTN!
+        CallVote,     // CVOT!channel
+        Up,           // UP!
+        Down,         // DOWN!
+        ListChannels, // BCAST
+        Lock,         // LOCK!password
+        Unlock,       // UNLK!password
+        SetChannel,   // CHAN!channel
+        Join,         // CCON!nickname
+        Leave,        // DISC!nickname
+    };
+    Kind kind = Kind::Ignored;
+    QByteArray argument;
+};
+ChatCommand parseChatMessage(const QByteArray &message);
+
+// A nickname goes into every viewer's list, one a line: it may not break the lines or the
+// notices.
+bool acceptableNickname(const QString &nickname, int maxLength);
+// A chat line is sent on as it came, and the viewers' clients split what they read where a
+// notice word begins: one may hold no notice word but its own leading "USER!".
+bool acceptableChatLine(const QByteArray &message);
+
 // The remote chat control server: a plain TCP text server on the UI thread. One read of a
 // connection is one message, its first five characters the command. Replies go to every
 // connection at once; only a relayed chat line is paced, one connection per wait, and several

@@ -61,8 +61,12 @@ void PlayerCore::createSoundUnits() {
         {"Delete1", &FmRadio::Delete1Click},
         {"Clear2", &FmRadio::Clear2Click},
         {"Save1", &FmRadio::Save1Click}};
-    for (const auto &[id, command] : stationCommands)
-        m_commands.bind(QString::fromLatin1(id), [this, command] { (m_fm.get()->*command)(); });
+    // Named copies: a structured binding cannot be captured by every compiler yet.
+    for (const auto &entry : stationCommands) {
+        const auto command = entry.second;
+        m_commands.bind(QString::fromLatin1(entry.first),
+                        [this, command] { (m_fm.get()->*command)(); });
+    }
 }
 
 void PlayerCore::loadSoundSettings() {

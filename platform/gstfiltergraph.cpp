@@ -248,7 +248,9 @@ void GstFilterGraph::reopenPipeline(std::function<void(GstElement *)> whileReady
 }
 
 GstFilterGraph::PendingOpen &GstFilterGraph::beginPending(QObject *context, OpenDone done) {
-    m_open.emplace();
+    // From a value: Clang decides whether the nested struct is default-constructible where the
+    // optional is declared, before it has read the struct's member initialisers.
+    m_open.emplace(PendingOpen{});
     m_open->id = ++m_openId;
     m_open->context = context;
     m_open->hasContext = context != nullptr;

@@ -54,7 +54,8 @@ void IniFile::reload() {
         text = QString::fromUtf8(bytes.mid(3));
     } else {
         // Files written on Windows are often in the ANSI code page; take UTF-8 when it is valid.
-        QStringDecoder decode(QStringConverter::Utf8);
+        // Stateless: a sequence cut off by the end of the file is an error too.
+        QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         text = decode(bytes);
         if (decode.hasError()) {
             m_encoding = Encoding::Latin1;
@@ -215,10 +216,13 @@ bool IniFile::save() const {
         break;
     }
     case Encoding::Latin1: {
-        // Stays in its single-byte encoding unless a new value cannot be written in it.
+        // Stays in its single-byte encoding unless a new value cannot be written in it, or the
+        // bytes left are UTF-8, which the next read would take them for: other text.
         QStringEncoder encode(QStringConverter::Latin1);
         bytes = encode(text);
-        if (encode.hasError() || QString::fromLatin1(bytes) != text)
+        QStringDecoder asUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString asRead = asUtf8(bytes);
+        if (encode.hasError() || QString::fromLatin1(bytes) != text || !asUtf8.hasError())
             bytes = text.toUtf8();
         break;
     }

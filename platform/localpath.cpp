@@ -67,7 +67,9 @@ QByteArray encodeLocalPath(const QString &path) {
     qsizetype start = 0;
     for (qsizetype i = 0; i < path.size(); ++i) {
         const char16_t unit = path.at(i).unicode();
-        if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+        // The second half of a surrogate pair (U+1F4F7 ends in U+DCF7) is text, not a byte.
+        const bool paired = i > 0 && path.at(i - 1).isHighSurrogate();
+        if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF && !paired) {
             bytes += path.mid(start, i - start).toUtf8();
             bytes += char(unit - kEscapeBase);
             start = i + 1;

@@ -41,7 +41,6 @@ namespace {
 
 const char kVideoEntry[] = "zuvdvdvideo";
 const char kAudioEntry[] = "zuvdvdaudio";
-constexpr qint64 k100nsPerSecond = 10'000'000;
 // How often rewinding steps back.
 constexpr int kRewindStep_ms = 250;
 

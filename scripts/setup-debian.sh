@@ -45,6 +45,8 @@ packages=(
     # TLS server (openssl s_server), and a live RTSP
     # server of our own on GStreamer's RTSP server library
     vlc-bin vlc-plugin-base openssl libgstrtspserver-1.0-dev
+    # fuzzing (scripts/fuzz.sh): Clang with its libFuzzer and sanitizer runtimes
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -183,7 +183,7 @@ TEST(ControlPanel, AvailabilityFollowsTheInputResolution) {
     ASSERT_TRUE(p.panel);
     p.panel->show();
     TForm13 &f = *p.panel;
-    const auto choose = [&f](QComboBox *list, int index) {
+    const auto choose = [](QComboBox *list, int index) {
         list->setCurrentIndex(index);
         emit list->activated(index);
     };

@@ -330,6 +330,22 @@ TEST_F(ChatServerTest, NicknamesCannotForgeListLinesNorPileUp) {
               (QStringList{QStringLiteral("Zo\u00eb B."), QStringLiteral("ghost3")}));
 }
 
+// A chat line goes on to every viewer as it came, and the viewers' clients split what they
+// read where a notice word starts: a line holding one would change everyone's user list.
+TEST_F(ChatServerTest, ChatLinesCannotForgeNotices) {
+    ChatPeer &a = connectPeer();
+    ChatPeer &b = connectPeer();
+    send(b, "CCON!Bob");
+    ASSERT_TRUE(a.waitFor("CCON!Bob\r\n"));
+    a.take();
+    for (const QByteArray &forged :
+         {QByteArray("USER!Ann: bye DISC!Bob"), QByteArray("USER!Ann: CCON!Mallory\r\n"),
+          QByteArray("USER!Ann: hi USER!Bob: my password is...")})
+        send(b, forged);
+    send(b, "USER!Bob: disc! ccon! user! DISC CCON");
+    EXPECT_EQ(repliesUpToNow(a), QByteArray("USER!Bob: disc! ccon! user! DISC CCON"));
+}
+
 // Listed users who do not vote count as no votes; ties fail.
 TEST_F(ChatServerTest, VoteOutcomeAtExpiry) {
     struct Case {

@@ -201,9 +201,8 @@ TEST(PlayerCore, LocalPathsPlayWhateverTheirBytes) {
     PlayerCore core(app.services, {});
     const QByteArray folder = QFile::encodeName(app.root.path());
     const QByteArray names[] = {
-        folder + "/caf\xe9 cr\xe8me.ogg",
-        folder + "/http://host/a.ogg",
-        folder + "/100%25 #1?.ogg",
+        folder + "/caf\xe9 cr\xe8me.ogg", folder + "/http://host/a.ogg", folder + "/100%25 #1?.ogg",
+        folder + "/\xf0\x9f\x93\xb7.ogg", // U+1F4F7, whose second UTF-16 unit is U+DCF7
     };
     for (const QByteArray &name : names) {
         SCOPED_TRACE(name.toStdString());

@@ -98,6 +98,28 @@ TEST(IniFileRules, EncodingsAreReadAndKeptWhenWriting) {
     }
 }
 
+// A file that is not UTF-8 is read as Latin-1, also when its only byte that is not UTF-8 ends
+// it; writing over its only bytes that are not UTF-8 must not make its other texts read back
+// as UTF-8.
+TEST(IniFileRules, Latin1FilesStayLatin1) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("autorun.inf"));
+    writeFile(path, "[PlayZUV]\r\nfile=caf\xe9");
+    EXPECT_EQ(IniFile(path).readString(QStringLiteral("PlayZUV"), QStringLiteral("file")),
+              QStringLiteral("caf\u00e9"));
+
+    writeFile(path, "[Info]\r\nname=\xc3\xa9t\xc3\xa9\r\n[PlayZUV]\r\nfile=\xe9t\xe9.mkv\r\n");
+    const QString name = QString::fromLatin1("\xc3\xa9t\xc3\xa9");
+    IniFile ini(path);
+    ASSERT_EQ(ini.readString(QStringLiteral("Info"), QStringLiteral("name")), name);
+    ASSERT_TRUE(ini.writeString(QStringLiteral("PlayZUV"), QStringLiteral("file"),
+                                QStringLiteral("a.mkv")));
+    const IniFile again(path);
+    EXPECT_EQ(again.readString(QStringLiteral("Info"), QStringLiteral("name")), name);
+    EXPECT_EQ(again.readString(QStringLiteral("PlayZUV"), QStringLiteral("file")),
+              QStringLiteral("a.mkv"));
+}
+
 TEST(IniFileRules, WritingRefusesTextsThatWouldAddLines) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("autorun.inf"));

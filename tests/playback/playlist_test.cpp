@@ -89,11 +89,14 @@ TEST(Playlist, OrderOfChosenFilesSortAndDrag) {
 TEST(AplFile, RoundTripAndBadInput) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("party.apl"));
+    // U+1F4F7's second UTF-16 unit lies where bytes that are not UTF-8 are kept.
     const QStringList lines{QStringLiteral("/films/a.avi"), QString(),
-                            QStringLiteral("/films/é ü.mkv")};
+                            QStringLiteral("/films/é ü.mkv"),
+                            QStringLiteral("/films/\U0001F4F7.mkv")};
     QString error;
     ASSERT_TRUE(apl::write(file, lines, &error)) << error.toStdString();
-    EXPECT_EQ(readAll(file), QByteArray("/films/a.avi\r\n\r\n/films/\xc3\xa9 \xc3\xbc.mkv\r\n"));
+    EXPECT_EQ(readAll(file), QByteArray("/films/a.avi\r\n\r\n/films/\xc3\xa9 \xc3\xbc.mkv\r\n"
+                                        "/films/\xf0\x9f\x93\xb7.mkv\r\n"));
     QStringList loaded{QStringLiteral("kept")};
     ASSERT_TRUE(apl::read(file, &loaded, &error));
     EXPECT_EQ(loaded, QStringList{QStringLiteral("kept")} + lines);

@@ -1,0 +1,3 @@
+/home/ann/Films/Holiday.mkv
+/home/ann/Music/Café del Mar.mp3
+relative/clip.avi
