@@ -1,6 +1,7 @@
 #include "broadcast/broadcastgraph.h"
 
 #include "platform/gstpipelines.h"
+#include "platform/gststateworker.h"
 
 #include <QMetaObject>
 
@@ -238,7 +239,7 @@ void onDecodedPad(GstElement *, GstPad *pad, gpointer data) {
     GstPad *fakePad = gst_element_get_static_pad(fake, "sink");
     gst_pad_link(pad, fakePad);
     gst_object_unref(fakePad);
-    gst_element_sync_state_with_parent(fake);
+    syncElementStateWithParent(fake);
 }
 
 // Frame threads hand every picture between threads; at a broadcast's pace that costs more than
