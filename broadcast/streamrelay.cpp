@@ -449,8 +449,7 @@ void StreamRelay::open() {
     log(QStringLiteral("relay: sending to %1 (attempt %2)").arg(m_target.shown).arg(m_attempts));
 
     m_worker->post([feed = m_feed, output] {
-        if (setElementState(output->pipeline.get(), GST_STATE_PLAYING) ==
-            GST_STATE_CHANGE_FAILURE)
+        if (setElementState(output->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return; // its bus has the error
         feed->open(output->generation, output->pipeline.get());
     });

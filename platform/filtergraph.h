@@ -106,7 +106,8 @@ public:
 
     // Each returns false when the graph refuses the change. An empty active graph "runs" with
     // nothing to play; an inactive one returns false. While the graph opens, the state asked for
-    // is taken up once it has opened.
+    // is taken up once it has opened. The change itself happens later, off the UI thread; when
+    // the media refuses it there, stateRefused and graphError follow.
     virtual bool run() = 0;
     virtual bool pause() = 0;
     // Stops at the current position (a later run resumes there); the graph stays open.
@@ -122,7 +123,8 @@ public:
     virtual qint64 duration_100ns() const = 0;
     // The stop set by setPositions, else the duration.
     virtual qint64 stopPosition_100ns() const = 0;
-    // Absolute current position; the stop position only changes when one is given.
+    // Absolute current position; the stop position only changes when one is given. False when
+    // the graph is empty or opening, or the stream says it cannot seek.
     virtual bool setPositions(qint64 current_100ns, std::optional<qint64> stop_100ns) = 0;
     bool seek(qint64 position_100ns) { return setPositions(position_100ns, std::nullopt); }
 
@@ -150,6 +152,9 @@ signals:
     // A failure while the graph runs (not those reported to an open's continuation); source is
     // the name of the element that posted it.
     void graphError(const QString &text, const QString &source);
+    // A run, pause or stop that had been accepted failed in the media (a device that does not
+    // start); graphError gives the reason.
+    void stateRefused(zuv::GraphState asked);
 
 private:
     QList<QPointer<FilterPlaceholder>> m_attached;

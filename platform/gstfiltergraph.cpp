@@ -544,10 +544,15 @@ void GstFilterGraph::onBusEvent(const BusEvent &event) {
     case BusEvent::Kind::StateRefused:
         qCWarning(lcPlatform).noquote() << "graph:" << event.text << "failed";
         // An open under way (a reopen) takes the pipeline to a state of its own.
-        if (m_open || m_errorAtRequest >= event.request)
+        if (m_open)
             break;
-        m_refusedRequest = event.text;
-        m_refusalWait.start(kFailureTextWait_ms);
+        if (m_errorAtRequest < event.request) {
+            m_refusedRequest = event.text;
+            m_refusalWait.start(kFailureTextWait_ms);
+        }
+        emit stateRefused(event.text == QLatin1String("run")     ? GraphState::Running
+                          : event.text == QLatin1String("pause") ? GraphState::Paused
+                                                                 : GraphState::Stopped);
         break;
     case BusEvent::Kind::SeekRefused:
         qCWarning(lcPlatform).noquote() << "graph:" << event.text << "refused";

@@ -118,6 +118,11 @@ DvdPlayback::DvdPlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cle
       m_hooks(std::move(hooks)) {
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, &DvdPlayback::poll);
+    // The graph takes a run at once and the disc may refuse it a moment later.
+    connect(&m_graph, &FilterGraph::stateRefused, this, [this](GraphState asked) {
+        if (asked == GraphState::Running && m_loaded && m_graph.pipeline() == m_loaded)
+            runRefused();
+    });
 }
 
 // The graph drops the continuation of an open still under way by itself.
@@ -232,19 +237,22 @@ void DvdPlayback::finishOpening() {
     GstElement *pipe = m_graph.pipeline();
     m_loaded = pipe;
     // 6: time events are always on here; parental-level changes are never asked about.
-    if (!m_graph.run()) {
-        qCWarning(lcDvd) << "the disc does not run";
-        m_graph.clearGraph();
-        m_loaded = nullptr;
-        m_dialogs.showMessage(kPlayError);
-        emit failed({kPlayError});
-        return;
-    }
+    if (!m_graph.run())
+        return runRefused();
     m_state.setPlayState(PlayState::Playing);
     m_tick.start();
     qCInfo(lcDvd) << "playing" << m_device;
     emit started();
     poll();
+}
+
+void DvdPlayback::runRefused() {
+    qCWarning(lcDvd) << "the disc does not run";
+    m_tick.stop();
+    m_graph.clearGraph();
+    m_loaded = nullptr;
+    m_dialogs.showMessage(kPlayError);
+    emit failed({kPlayError});
 }
 
 void DvdPlayback::failOpening(const QStringList &messages, const QString &reason) {

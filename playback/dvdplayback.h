@@ -105,6 +105,7 @@ private:
     bool seekTitleTime(qint64 position_ns);
     void onOpened(quint64 token, const OpenResult &result);
     void finishOpening();
+    void runRefused();
     void failOpening(const QStringList &messages, const QString &reason);
     void dropPending();
     bool sendToNavigator(GstEvent *event);
