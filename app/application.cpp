@@ -4,6 +4,8 @@
 #include "app/mainwindow.h"
 #include "app/secondarywindows.h"
 #include "app/toolcommands.h"
+#include "core/commands.h"
+#include "core/controlsocket.h"
 #include "core/mediacontrol.h"
 #include "core/services.h"
 #include "core/startup.h"
@@ -47,6 +49,51 @@ bool wantsTerminalHelp(int argc, char **argv) {
     return false;
 }
 
+// What --help prints: how to start this program, its options and the environment it reads. The
+// "/?" box keeps its own text.
+const char *const kTerminalHelp =
+    R"(Usage: zuvplayer [OPTION]... [FILE | /t CHANNEL NAME | /b CHANNEL NAME | /? | /help]
+
+Watch and share television, files, discs and network streams.
+
+Arguments:
+  FILE                  open and play the file (or an mms://, mmsh://, http(s):// or rtsp://
+                        address)
+  /t CHANNEL NAME       start TV mode on the named channel (case-sensitive; up to five words
+                        may be given without quotes); the channel is tuned once the card's
+                        routing and standard are recorded (the first OK of Settings > Video
+                        Options in TV mode), before that TV starts on the card's own settings
+  /b CHANNEL NAME       start broadcasting TV on the named channel
+  /?, /help             show the command-line help in a message box
+  Without an argument, autorun.inf in the program folder names a file to play.
+
+Options:
+  --home DIR            keep the program folder (lang.pak, channels.xml, dev.txt, ...) in DIR
+                        (also --home=DIR)
+  --simulated-devices   list a simulated TV card, audio capture device and sound mixer first
+  --control-socket PATH take commands as JSON lines on a Unix socket at PATH that only you
+                        can use (also --control-socket=PATH; the README lists the commands)
+  --help                show this help and exit
+  Qt's own options (-platform, -style, -display, ...) are accepted as well.
+
+Environment:
+  ZUVPLAYER_HOME                 the program folder, as --home (--home wins)
+  ZUVPLAYER_SIMULATED_DEVICES=1  as --simulated-devices
+  ZUVPLAYER_SIMULATED_FAULTS     failures of the simulated card, comma separated: no-crossbar,
+                                 no-decoder, no-tuner, no-stream-config, no-videoinfo,
+                                 refuse-format, busy, disappear
+  ZUVPLAYER_VIDEO_SINK           a gst-launch description of the video sink to use
+  ZUVPLAYER_AUDIO_SINK           a gst-launch description of the audio sink to use
+  ZUVPLAYER_EXIT_AT_FIRST_PAINT  (benchmarks) end at the first paint, saving nothing
+  ZUVPLAYER_EXIT_AT_FIRST_FRAME  (benchmarks) end at the first frame, saving nothing
+  XDG_CONFIG_HOME                settings: $XDG_CONFIG_HOME/zuvplayer/registry.sqlite
+  XDG_DATA_HOME                  program folder of an installed player:
+                                 $XDG_DATA_HOME/zuvplayer
+  XDG_RUNTIME_DIR                the single-instance lock
+
+See zuvplayer(1) for more.
+)";
+
 // Ends the process when the next frame leaves the TV preview's converter.
 std::chrono::steady_clock::time_point tvStart;
 
@@ -81,8 +128,7 @@ int runApplication(int argc, char **argv) {
     // long before the hard limit does.
     raiseOpenFileLimit();
     if (wantsTerminalHelp(argc, argv)) {
-        std::printf("%s\n", qPrintable(commandLineHelpText().replace(QStringLiteral("\n\r"),
-                                                                     QStringLiteral("\n"))));
+        std::fputs(kTerminalHelp, stdout);
         return 0;
     }
     // GStreamer loads its plugin registry while Qt connects to the display.
@@ -108,6 +154,13 @@ int runApplication(int argc, char **argv) {
     Services services;
     services.paths = ProgramPaths::fromArguments(arguments);
     arguments.removeFirst();
+    // An option of this program, not a file to open.
+    QString optionError;
+    const QString controlSocketPath = takeControlSocketOption(arguments, &optionError);
+    if (!optionError.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(optionError));
+        return 2;
+    }
 
     keepQtSettingsIn(services.paths.configFolder());
 
@@ -158,6 +211,7 @@ int runApplication(int argc, char **argv) {
         std::unique_ptr<TForm1> form;
         SecondaryWindows windows;
         std::unique_ptr<MediaKeys> mediaKeys;
+        std::unique_ptr<ControlSocket> control;
     };
     std::unique_ptr<Running> running;
     UnixSignals signalHandler;
@@ -169,7 +223,7 @@ int runApplication(int argc, char **argv) {
             QCoreApplication::quit();
     });
 
-    TForm1::create(services, arguments, [&running](std::unique_ptr<TForm1> form) {
+    TForm1::create(services, arguments, [&](std::unique_ptr<TForm1> form) {
         if (!form) {
             // The user chose to quit while the settings were read; the event loop may not run
             // yet.
@@ -185,6 +239,16 @@ int runApplication(int argc, char **argv) {
         // on.
         running->mediaKeys = std::make_unique<MediaKeys>(window->core(), window->mediaWindowHooks(),
                                                          QDBusConnection::sessionBus());
+        // Scripts drive the player through the socket; without it the player runs on.
+        if (!controlSocketPath.isEmpty()) {
+            running->control = std::make_unique<ControlSocket>(window->core().playerCommands());
+            QString error;
+            if (!running->control->listen(controlSocketPath, &error)) {
+                qCWarning(lcApp).noquote() << error;
+                window->core().log().add(QStringLiteral("control socket: ") + error);
+                running->control.reset();
+            }
+        }
         // A message box left open (one that the signal interrupted, say) keeps a window of its
         // own and a nested event loop: the last-window rule alone would never end the process.
         QObject::connect(window, &TForm1::closed, qApp, [] { QCoreApplication::exit(0); });

@@ -22,9 +22,9 @@ private:
     int m_pressWidth = 0;
 };
 
-// Transport glyphs, drawn at 32x32 and scaled down by the buttons: 0 previous, 1 slow, 2 pause,
-// 3 play, 4 stop, 5 fast, 6 next, 7 small window, 8 desktop view, 9 full screen, 10 normal rate,
-// 11 image settings, 12 play in the TV layout, 13 open.
+// Transport glyphs, drawn in the palette's button text colour at the size a button asks for:
+// 0 previous, 1 slow, 2 pause, 3 play, 4 stop, 5 fast, 6 next, 7 small window, 8 desktop view,
+// 9 full screen, 10 normal rate, 11 image settings, 12 play in the TV layout, 13 open.
 QIcon drawGlyph(int index);
 QIcon drawTrayIcon();
 QPixmap drawLogo();

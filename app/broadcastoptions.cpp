@@ -403,6 +403,7 @@ void TForm8::BrowseClick() {
     if (!m_hooks.dialogs)
         return;
     FileDialogOptions options;
+    options.title = u"Save a Copy of the Broadcast As"_s;
     options.filter = u"Asf Files (*.asf)|*.asf"_s;
     options.defaultExtension = u"asf"_s;
     options.fileName = u"broadcast.asf"_s;

@@ -44,9 +44,9 @@ ChannelCommands::ChannelCommands(MainWindowUi &windowUi, QMainWindow &window, Pl
     connect(&channels, &ChannelUnit::channelNameOnScreen, this,
             [this](const QString &name) { showChannelName(name); });
     // While the FM tuning bar shows, the list holds FM stations: those clicks are FM's.
-    connect(ui.ListBox2, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(ui.ListBox2, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_mirroring && !m_core.fmRadio().barVisible())
-            m_core.channels().select(row);
+            m_core.channels().select(chosenRow(*ui.ListBox2));
     });
     connect(ui.ListBox2, &QListWidget::itemClicked, this, [this] {
         if (m_core.fmRadio().barVisible())

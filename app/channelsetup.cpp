@@ -566,12 +566,19 @@ void TForm9::Button2Click() {
         unit->CanaleREG();
         unit->setFrequencyFix(CheckBox1->isChecked());
         unit->TuningSpace();
+        unit->returnToSelectedChannel();
     }
     hide();
 }
 
 void TForm9::Button3Click() {
+    if (ChannelUnit *unit = m_hooks.channels)
+        unit->returnToSelectedChannel();
     hide();
+}
+
+void TForm9::reject() {
+    Button3Click();
 }
 
 bool TForm9::eventFilter(QObject *watched, QEvent *event) {

@@ -69,6 +69,8 @@ public:
     void Button11Click(); // Save To All: asks, and saves on Yes
     void Button2Click();  // OK
     void Button3Click();  // Cancel
+    // Esc and the close button cancel.
+    void reject() override;
     bool editMode() const { return m_editMode; }
 
     QListWidget *ListBox1 = nullptr;

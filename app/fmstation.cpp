@@ -60,6 +60,9 @@ void TForm12::Edit1Click() {
     }
     if (parentWidget())
         move(parentWidget()->geometry().center() - rect().center());
+    // Typing goes into the frequency, whichever button had the focus when the dialog last closed.
+    Edit1->setFocus();
+    Edit1->selectAll();
     open();
 }
 

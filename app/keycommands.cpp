@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
@@ -87,7 +88,9 @@ bool KeyCommands::ownWidget(QObject *object) const {
 bool KeyCommands::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     // A press travels up before its release comes: after the release any press is a new one.
-    if (type == QEvent::KeyRelease)
+    // Not so for a release while the press is still being handled: its box waits for the user,
+    // who lets go of the keys, and the press travels on up once the box is closed.
+    if (type == QEvent::KeyRelease && !m_inKeyDown)
         m_lastEvent = nullptr;
     if ((type != QEvent::KeyPress && type != QEvent::Wheel) || !ownWidget(watched))
         return QObject::eventFilter(watched, event);
@@ -111,11 +114,17 @@ bool KeyCommands::eventFilter(QObject *watched, QEvent *event) {
     }
 
     const auto *key = static_cast<const QKeyEvent *>(event);
+    // Tab and Backtab move the focus from control to control, wherever it is.
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        return QObject::eventFilter(watched, event);
     KeyPress press;
     press.key = key->key();
     press.modifiers = key->modifiers();
     press.keypad = key->modifiers().testFlag(Qt::KeypadModifier);
-    m_keyboard->FormKeyDown(press);
+    {
+        const QScopedValueRollback<bool> handling(m_inKeyDown, true);
+        m_keyboard->FormKeyDown(press);
+    }
     // The sliders and boxes must not act on a key the window has used.
     for (QWidget *control :
          {static_cast<QWidget *>(ui.SoundLevel), static_cast<QWidget *>(ui.SoundLevel2),

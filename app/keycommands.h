@@ -75,6 +75,7 @@ private:
     const QEvent *m_lastEvent = nullptr;
     quint64 m_lastTimestamp = 0;
     QPointer<QWidget> m_lastWidget;
+    bool m_inKeyDown = false; // a press is being handled (a box it opens waits meanwhile)
 };
 
 } // namespace zuv

@@ -45,6 +45,8 @@ TForm1::TForm1(Services &services, const QStringList &arguments)
     // An import ends the run like "Terminate": the settings in memory must not overwrite it.
     m_tools = new ToolCommands(ui, *this, *m_core, [this] { erminate1Click(); });
     m_display = new VideoDisplay(ui, *this, *m_core, m_tools->languageTexts());
+    // The button row is laid out from its texts' widths.
+    connect(m_tools, &ToolCommands::languageApplied, this, [this] { m_display->FormResize(); });
     m_captureCommands = new CaptureCommands(*this, *m_core, m_tools->languageTexts());
     m_channelCommands =
         new ChannelCommands(ui, *this, *m_core, *m_display, *m_tools, *m_captureCommands);

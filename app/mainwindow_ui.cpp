@@ -13,6 +13,7 @@
 
 #include "model/debuglog.h"
 #include "playback/windowlayout.h"
+#include "tools/languagepack.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -80,7 +81,7 @@ QSlider *slider(QWidget *parent, const QString &name, int maximum) {
 QLabel *label(QWidget *parent, const QString &name, const QString &text, const QString &hint) {
     auto *result = new QLabel(text, parent);
     result->setObjectName(name);
-    result->setToolTip(hint);
+    setHint(result, hint);
     return result;
 }
 
@@ -249,7 +250,7 @@ void MainWindowUi::setupUi(QMainWindow *mainWindow, const CommandTable &commands
         auto *result = new QToolButton(Panel1);
         result->setObjectName(name);
         result->setAutoRaise(true);
-        result->setToolTip(hint);
+        setHint(result, hint);
         result->resize(kButtonSize, kButtonSize);
         if (glyph >= 0)
             result->setIcon(ImageList1.at(glyph));
@@ -287,11 +288,11 @@ void MainWindowUi::setupUi(QMainWindow *mainWindow, const CommandTable &commands
                  SpeedButton11, SpeedButton14, SpeedButton12, SpeedButton7,
                  SpeedButton4,  SpeedButton13, SpeedButton15, SpeedButton5};
     SoundLevel = slider(Panel1, u"SoundLevel"_s, 10000);
-    SoundLevel->setToolTip(u"Clip Sound Volume"_s);
+    setHint(SoundLevel, u"Clip Sound Volume"_s);
     SoundLevel2 = slider(Panel1, u"SoundLevel2"_s, 65535);
-    SoundLevel2->setToolTip(u"Hardware Sound Volume"_s);
+    setHint(SoundLevel2, u"Hardware Sound Volume"_s);
     TrackBar1 = slider(Panel1, u"TrackBar1"_s, 99);
-    TrackBar1->setToolTip(u"Digital Zoom"_s);
+    setHint(TrackBar1, u"Digital Zoom"_s);
     SoundLevel2->hide();
 
     Label3 = label(Panel1, u"Label3"_s, u"Volume"_s,
@@ -305,10 +306,10 @@ void MainWindowUi::setupUi(QMainWindow *mainWindow, const CommandTable &commands
     Label4->resize(0, 0);
 
     CheckBox1 = checkBox(Panel1, u"CheckBox1"_s, u"Repeat"_s);
-    CheckBox1->setToolTip(u"Auto Repeat"_s);
+    setHint(CheckBox1, u"Auto Repeat"_s);
     CheckBox3 = checkBox(Panel1, u"CheckBox3"_s, u"Mute"_s);
     CheckBox2 = checkBox(Panel1, u"CheckBox2"_s, u"Auto SD"_s);
-    CheckBox2->setToolTip(u"Auto Shutdown"_s);
+    setHint(CheckBox2, u"Auto Shutdown"_s);
     CheckBox3->hide();
     for (QWidget *text :
          std::initializer_list<QWidget *>{Label1, Label3, CheckBox1, CheckBox2, CheckBox3})
@@ -316,7 +317,7 @@ void MainWindowUi::setupUi(QMainWindow *mainWindow, const CommandTable &commands
 
     // Placed from the measured texts, so that a wider font does not run them into each other.
     const ButtonRowLayout row =
-        buttonRowLayout(kWindowWidth, false, Label3->width(), Label1->width());
+        buttonRowLayout(kWindowWidth, false, rowTextWidths(layoutWidgets()));
     SoundLevel->setGeometry(row.slidersLeft, 6, row.volumeSliderWidth, 22);
     SoundLevel2->setGeometry(row.slidersLeft, 6, row.volumeSliderWidth, 22);
     TrackBar1->setGeometry(row.slidersLeft, 36, row.zoomSliderWidth, 22);
@@ -328,8 +329,30 @@ void MainWindowUi::setupUi(QMainWindow *mainWindow, const CommandTable &commands
     for (std::size_t i = 0; i < buttonRow.size(); ++i)
         buttonRow[i]->move(row.lefts[i], kButtonTop);
 
+    // What the controls without a text or hint of their own are to a screen reader.
+    ListBox1->setAccessibleName(u"Playlist"_s);
+    ListBox2->setAccessibleName(u"Channels"_s);
+    DSTrackBar1->setAccessibleName(u"Position"_s);
+    DSTrackBar1->setAccessibleDescription(u"The position in the file; move it to seek"_s);
+    RxSlider1->setAccessibleName(u"Title Time"_s);
+    RxSlider1->setAccessibleDescription(u"The position in the DVD title; move it to seek"_s);
+    TrackBar2->setAccessibleName(u"FM Frequency"_s);
+    TrackBar2->setAccessibleDescription(u"The frequency the FM tuner is tuned to"_s);
+    // The on-screen information is drawn over the video; it is read, never worked.
+    Memo2->setFocusPolicy(Qt::NoFocus);
+    Memo2->setAccessibleName(u"File Information"_s);
+    // Tab goes as the eye reads: the side lists, the position, the buttons from left to right,
+    // then the volume row and the zoom row.
+    QList<QWidget *> tabOrder{ListBox2, ListBox1, DSTrackBar1, RxSlider1, TrackBar2};
+    for (QToolButton *rowButton : buttonRow)
+        tabOrder.append(rowButton);
+    tabOrder.append({SoundLevel, SoundLevel2, CheckBox1, CheckBox3, TrackBar1, CheckBox2});
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
     // The debug log lives in this memo; it is never shown.
     Memo1 = memo(central, u"Memo1"_s);
+    Memo1->setAccessibleName(u"Debug Log"_s);
     Memo1->setPlainText(DebugLog::banner() + u'\n' + DebugLog::rule());
     Memo1->hide();
 
@@ -463,6 +486,11 @@ LayoutWidgets MainWindowUi::layoutWidgets() const {
     w.smallWindowItems = {action(u"restore1"_s), action(u"HideWindow1"_s),
                           action(u"HideBorder1"_s)};
     return w;
+}
+
+int chosenRow(const QListWidget &list) {
+    const QList<QListWidgetItem *> chosen = list.selectedItems();
+    return chosen.isEmpty() ? -1 : list.row(chosen.first());
 }
 
 } // namespace zuv

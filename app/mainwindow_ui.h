@@ -143,4 +143,8 @@ private:
     void buildMenus(const CommandTable &commands);
 };
 
+// The row chosen in a list, -1 for none. The current row is not that: a list that takes the
+// focus makes its first row current without choosing it.
+int chosenRow(const QListWidget &list);
+
 } // namespace zuv

@@ -254,6 +254,7 @@ void TForm17::Button3Click() {
     if (!m_wiring.dialogs)
         return;
     FileDialogOptions options;
+    options.title = QStringLiteral("Open Video File");
     options.filter = m_wiring.mediaFilter;
     m_wiring.dialogs->openFileName(m_wiring.fileDialogOwner ? m_wiring.fileDialogOwner : this,
                                    options, [self = QPointer<TForm17>(this)](const QString &file) {

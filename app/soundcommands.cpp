@@ -21,9 +21,9 @@ SoundCommands::SoundCommands(MainWindowUi &ui, QMainWindow &window, PlayerCore &
     : QObject(&window), m_ui(ui), m_window(window), m_core(core) {
     FmRadio &fm = core.fmRadio();
     fm.setView(this);
-    connect(ui.ListBox2, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(ui.ListBox2, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_filling && m_core.fmRadio().barVisible())
-            m_core.fmRadio().setSelected(row);
+            m_core.fmRadio().setSelected(chosenRow(*m_ui.ListBox2));
     });
     connect(ui.ListBox2, &QListWidget::itemClicked, this, [this] {
         if (m_core.fmRadio().barVisible())

@@ -164,7 +164,7 @@ void ToolCommands::InfoFile1Click() {
 }
 
 void ToolCommands::fillLanguageMenu() {
-    const QString pakFile = m_core.services().paths.programFile(QStringLiteral("lang.pak"));
+    const QString pakFile = languagePackFile(m_core.services().paths);
     QString refusal;
     const QStringList names = readLanguageNames(pakFile, &refusal);
     if (!refusal.isEmpty())
@@ -185,11 +185,12 @@ void ToolCommands::selectLanguage(const QString &name) {
         m_core.commands().restoreEnglishCaptions();
         m_core.settings().language = name;
         applyDialogLanguage();
+        emit languageApplied();
         return;
     }
     // Without lang.pak a stored foreign name stays stored but is not applied.
     const std::optional<LanguageSection> section =
-        readLanguageSection(m_core.services().paths.programFile(QStringLiteral("lang.pak")), name);
+        readLanguageSection(languagePackFile(m_core.services().paths), name);
     if (section) {
         applyLanguageTexts(&m_window, m_languageTexts, *section);
         m_core.commands().translateCaptions(
@@ -197,6 +198,7 @@ void ToolCommands::selectLanguage(const QString &name) {
         m_core.settings().language = name;
         applyDialogLanguage();
         m_window.update();
+        emit languageApplied();
     }
 }
 

@@ -61,6 +61,10 @@ public:
     void About1Click();
     void Shortcuts1Click();
 
+signals:
+    // The window's texts changed language; their widths may have changed with them.
+    void languageApplied();
+
 private:
     void bindCommands();
     void showNewVersion(const QString &latest);

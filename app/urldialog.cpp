@@ -23,6 +23,8 @@ TForm4::TForm4(QWidget *parent)
     Edit1 = new QLineEdit(kDefaultUrl, this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMinimumWidth(320);
+    Edit1->setAccessibleName(QStringLiteral("URL"));
+    Edit1->setAccessibleDescription(QStringLiteral("The address of the stream to open"));
 
     GroupBox1 = new QGroupBox(QStringLiteral("Example"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));

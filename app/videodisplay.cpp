@@ -121,6 +121,13 @@ void VideoDisplay::wireVideo() {
                     CoolTrayIcon1DblClick();
             });
     ui.CoolTrayIcon1->setContextMenu(ui.PopupMenu1);
+    // The right button on the picture, the logo or the black around them, and on the full-screen
+    // picture, opens the video pop-up menu.
+    for (QWidget *video : {ui.videoArea, static_cast<QWidget *>(m_videoScreen)}) {
+        video->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(video, &QWidget::customContextMenuRequested, this,
+                [this, video](const QPoint &at) { ui.PopupMenu1->popup(video->mapToGlobal(at)); });
+    }
     // The channel list offers the video pop-up menu; in FM the stations' menu.
     ui.ListBox2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui.ListBox2, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -395,6 +402,10 @@ bool VideoDisplay::eventFilter(QObject *watched, QEvent *event) {
         auto *widget = static_cast<QWidget *>(watched);
         VideoRenderer &renderer = watched == ui.videowindow ? *m_vmrRenderer : *m_overlayRenderer;
         renderer.setWindowSize(widget->size() * widget->devicePixelRatio());
+        // The sink does not watch the window itself: it places the picture by the size it last
+        // learnt, which a layout change otherwise leaves behind.
+        if (widget == activeVideoWindow())
+            m_core.graph().refreshVideoWindow();
     } else if ((video || watched == ui.Memo2->viewport()) &&
                event->type() == QEvent::MouseButtonDblClick) {
         SpeedButton4Click();

@@ -30,12 +30,8 @@ gst-launch-1.0 -q videotestsrc num-buffers=750 pattern=smpte \
     audiotestsrc num-buffers=1300 wave=sine freq=440 ! audio/x-raw,rate=48000,channels=2 \
     ! audioconvert ! avenc_aac bitrate=128000 ! aacparse ! mux.
 
-for number in $(seq 300 399); do
-    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] || { display=:$number; break; }
-done
-Xvfb "$display" -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+source scripts/xvfb.sh
+start_xvfb "$work" 1280x800x24
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nosyslog)
 export DBUS_SESSION_BUS_ADDRESS=${bus%%$'\n'*}
 bus_pid=${bus##*$'\n'}

@@ -39,10 +39,8 @@ int main(int argc, char **argv) {
 CPP
 g++ -std=c++20 -O2 -fPIC "$work/minimal.cpp" -o "$work/minimal" $(pkg-config --cflags --libs Qt6Widgets)
 
-display=:$((200 + RANDOM % 100))
-Xvfb "$display" -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+source scripts/xvfb.sh
+start_xvfb "$work" 1024x768x24
 
 # A session bus as on a desktop, so that neither program waits for one to be launched.
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nosyslog)

@@ -23,10 +23,8 @@ command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'kill "${xvfb_pid:-0}" "${bus_pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-display=:$((400 + RANDOM % 100))
-Xvfb "$display" -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+source scripts/xvfb.sh
+start_xvfb "$work" 1280x800x24
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nosyslog)
 export DBUS_SESSION_BUS_ADDRESS=${bus%%$'\n'*}
 bus_pid=${bus##*$'\n'}

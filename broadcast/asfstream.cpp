@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 
 namespace zuv::asf {
@@ -97,6 +98,66 @@ std::optional<HeaderInfo> parseHeader(const QByteArray &header, QString *error) 
         return std::nullopt;
     }
     return info;
+}
+
+bool declareRates(QByteArray &header, const QList<StreamRate> &rates, QString *error) {
+    if (!parseHeader(header, error))
+        return false;
+    QByteArray patched = header;
+    const auto put = [&patched](qsizetype at, quint32 value) {
+        qToLittleEndian(value, patched.data() + at);
+    };
+    // Extended stream properties: data bitrate at 40, buffer size (ms) at 44, alternate data
+    // bitrate at 52, alternate buffer size at 56, stream number at 72.
+    constexpr qsizetype kExtendedFixed = 88;
+    // Header extension: its objects follow a reserved GUID, a reserved word and their length.
+    constexpr qsizetype kExtensionFixed = 46;
+    QList<int> declared;
+    quint64 total = 0;
+    for (const StreamRate &rate : rates)
+        total += rate.bitrate;
+    const qsizetype headerSize = qsizetype(le<quint64>(header, 16));
+    for (qsizetype offset = kHeaderObjectFixed; offset + kObjectHeader <= headerSize;) {
+        const qsizetype objectSize = qsizetype(le<quint64>(header, offset + 16));
+        if (isGuid(header, offset, kFilePropertiesObject) && objectSize >= 104) {
+            put(offset + 100, quint32(std::min<quint64>(total, 0xFFFFFFFFu)));
+        } else if (isGuid(header, offset, kHeaderExtensionObject) &&
+                   objectSize >= kExtensionFixed) {
+            const qsizetype end = offset + objectSize;
+            for (qsizetype at = offset + kExtensionFixed; at + kObjectHeader <= end;) {
+                const quint64 size = le<quint64>(header, at + 16);
+                if (size < quint64(kObjectHeader) || size > quint64(end - at)) {
+                    fail(error, QStringLiteral("an object of the ASF header extension has a bad "
+                                               "size"));
+                    return false;
+                }
+                if (isGuid(header, at, kExtendedStreamPropertiesObject) &&
+                    qsizetype(size) >= kExtendedFixed) {
+                    const int number = le<quint16>(header, at + 72) & 0x7F;
+                    for (const StreamRate &rate : rates) {
+                        if (rate.stream != number)
+                            continue;
+                        put(at + 40, rate.bitrate);
+                        put(at + 44, rate.bufferWindow_ms);
+                        put(at + 52, rate.bitrate);
+                        put(at + 56, rate.bufferWindow_ms);
+                        declared.append(number);
+                    }
+                }
+                at += qsizetype(size);
+            }
+        }
+        offset += objectSize; // parseHeader checked every size
+    }
+    for (const StreamRate &rate : rates) {
+        if (!declared.contains(rate.stream)) {
+            fail(error, QStringLiteral("the ASF header has no extended properties of stream %1")
+                            .arg(rate.stream));
+            return false;
+        }
+    }
+    header = patched;
+    return true;
 }
 
 bool startsKeyFrame(const QByteArray &packet, int videoStream) {

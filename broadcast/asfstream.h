@@ -21,6 +21,20 @@ struct HeaderInfo {
 // `header` is the header object followed by the 50-byte start of the data object.
 std::optional<HeaderInfo> parseHeader(const QByteArray &header, QString *error);
 
+// What the header declares of one stream: its data bitrate and the buffer window of its leaky
+// bucket.
+struct StreamRate {
+    int stream = 0;
+    quint32 bitrate = 0; // bit/s
+    quint32 bufferWindow_ms = 0;
+};
+
+// Writes the rates into the extended stream properties of their streams (data bitrate and
+// alternate data bitrate, buffer sizes) and their sum into the file properties' maximum bitrate;
+// the muxer leaves video at 0. False, with `header` unchanged, when it is no ASF header or a
+// stream has no extended stream properties.
+bool declareRates(QByteArray &header, const QList<StreamRate> &rates, QString *error);
+
 // True when the packet holds the first payload of a key frame of `videoStream` (of any stream
 // when it is 0). A packet that does not parse starts nothing.
 bool startsKeyFrame(const QByteArray &packet, int videoStream);

@@ -225,13 +225,11 @@ std::optional<EncoderConfig> Broadcaster::streamProfile(const BroadcastSettings 
                failure.detail;
         return std::nullopt;
     }
-    if (config->video && !m_substituteLogged) {
-        QString substitute;
-        videoEncoderFactory(config->video->fourcc, &substitute);
-        if (!substitute.isEmpty()) {
-            m_log.add(substitute);
-            m_substituteLogged = true;
-        }
+    if (config->video) {
+        QString fallback;
+        videoEncoding(config->video->fourcc, &fallback);
+        if (!fallback.isEmpty())
+            m_log.add(fallback);
     }
     if (config->audio && config->audio->bitrate < kMinimumWma2Bitrate)
         m_log.add(QStringLiteral("wma2 is sent at 24 kbit/s, its encoder's least"));

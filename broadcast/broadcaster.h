@@ -144,7 +144,6 @@ private:
     QString m_copyFinal;
     QString ScheduledBroadcastFile;
     QHostAddress m_listenAddress = QHostAddress::Any;
-    bool m_substituteLogged = false;
     bool m_screenCastAsked = false;
     std::unique_ptr<ScreenCast> m_screenCast;
     // What the desktop graph is built with once the portal has shared the screen.

@@ -1,16 +1,24 @@
 #include "broadcast/broadcastgraph.h"
 
+#include "broadcast/asfstream.h"
+#include "broadcast/videoencoder.h"
 #include "platform/gstpipelines.h"
 #include "platform/gststateworker.h"
 
+#include <QLoggingCategory>
 #include <QMetaObject>
 
 #include <gst/app/gstappsink.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace zuv {
+
+namespace {
+Q_LOGGING_CATEGORY(lcBroadcastGraph, "zuv.broadcast.graph")
+} // namespace
 
 void AsfRelay::post(quint64 generation, QByteArray bytes) {
     const std::lock_guard lock(m_mutex);
@@ -80,22 +88,37 @@ QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &vid
     const QByteArray pace = live ? "" : "clocksync ! ";
     // The relay takes the same scaled picture and sound as the encoders, after one tee each.
     const bool relay = o.streamRelay.has_value();
-    QByteArray d;
+    struct Branch {
+        int streamNumber;
+        QByteArray description;
+    };
+    std::vector<Branch> branches;
     if (o.config.video) {
-        d += videoInput + input + "videoconvert ! videoscale add-borders=true ! videorate ! " +
-             (relay ? "tee name=relayvt ! " : "") +
-             videoEncoderDescription(*o.config.video, o.fps) + " ! mux.video_%u ";
+        QByteArray videoBranch =
+            videoInput + input + "videoconvert ! videoscale add-borders=true ! videorate ! " +
+            (relay ? "tee name=relayvt ! " : "") + videoEncoderDescription(*o.config.video, o.fps) +
+            " ! mux.video_%u ";
         if (relay)
-            d += relayVideoBranch("relayvt.", *o.streamRelay, o.relayEncoders,
-                                  o.config.video->width, o.config.video->height, o.fps);
+            videoBranch += relayVideoBranch("relayvt.", *o.streamRelay, o.relayEncoders,
+                                            o.config.video->width, o.config.video->height, o.fps);
+        branches.push_back({o.config.video->streamNumber, videoBranch});
     }
     if (o.config.audio) {
-        d += audioInput + input + pace + "audioconvert ! audioresample ! " +
-             (relay ? "tee name=relayat ! " : "") + audioEncoderDescription(*o.config.audio) +
-             " ! mux.audio_%u ";
+        QByteArray audioBranch = audioInput + input + pace + "audioconvert ! audioresample ! " +
+                                 (relay ? "tee name=relayat ! " : "") +
+                                 audioEncoderDescription(*o.config.audio) + " ! mux.audio_%u ";
         if (relay)
-            d += relayAudioBranch("relayat.", *o.streamRelay, o.relayEncoders);
+            audioBranch += relayAudioBranch("relayat.", *o.streamRelay, o.relayEncoders);
+        branches.push_back({o.config.audio->streamNumber, audioBranch});
     }
+    // The muxer numbers its streams in the order their pads are asked for, which is the order
+    // of the branches here: the profile's.
+    std::stable_sort(branches.begin(), branches.end(), [](const Branch &a, const Branch &b) {
+        return a.streamNumber < b.streamNumber;
+    });
+    QByteArray d;
+    for (const Branch &branch : branches)
+        d += branch.description;
     d += "asfmux name=mux streamable=true packet-size=" + QByteArray::number(kBroadcastPacketSize) +
          " ! tee name=out ! appsink name=asfout max-buffers=0 sync=false async=false ";
     if (!o.copyPath.isEmpty())
@@ -105,6 +128,10 @@ QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &vid
 
 // A missing encoder is named, and asked of the desktop's installer.
 GstObjectPtr<GstElement> parse(const QByteArray &description, QString *error) {
+    if (!registerVideoEncoder()) {
+        *error = QStringLiteral("the broadcast's video encoder cannot be registered");
+        return {};
+    }
     QString problem;
     auto pipeline = parseLaunch(description, &problem);
     if (!pipeline)
@@ -113,7 +140,8 @@ GstObjectPtr<GstElement> parse(const QByteArray &description, QString *error) {
 }
 
 GstObjectPtr<GstElement> child(GstElement *pipeline, const char *name) {
-    return adoptGstObject(gst_bin_get_by_name(GST_BIN(pipeline), name));
+    // A full reference already, not a floating one to sink.
+    return GstObjectPtr<GstElement>(gst_bin_get_by_name(GST_BIN(pipeline), name));
 }
 
 // Video encoders put their output 1000 hours late (room for negative decoding times) and say so
@@ -169,6 +197,51 @@ bool rebaseMuxerInputs(GstElement *pipeline) {
     return ok;
 }
 
+// The muxer declares no video bitrate; the stream's header (and the copy's) says what the profile
+// does.
+GstPadProbeReturn declareHeaderRates(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_HEADER))
+        return GST_PAD_PROBE_OK;
+    const auto *rates = static_cast<const QList<asf::StreamRate> *>(data);
+    buffer = gst_buffer_make_writable(buffer);
+    info->data = buffer;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE))
+        return GST_PAD_PROBE_OK;
+    QByteArray header(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+    QString error;
+    if (asf::declareRates(header, *rates, &error) && header.size() == qsizetype(map.size))
+        std::memcpy(map.data, header.constData(), map.size);
+    else
+        qCWarning(lcBroadcastGraph) << "the stream's bitrates cannot be declared:" << error;
+    gst_buffer_unmap(buffer, &map);
+    return GST_PAD_PROBE_REMOVE;
+}
+
+QList<asf::StreamRate> declaredRates(const EncoderConfig &config) {
+    QList<asf::StreamRate> rates;
+    if (config.video)
+        rates.append({config.video->streamNumber, quint32(config.video->bitrate),
+                      quint32(config.video->bufferWindow_ms)});
+    if (config.audio)
+        rates.append({config.audio->streamNumber,
+                      quint32(std::max(config.audio->bitrate, kMinimumWma2Bitrate)),
+                      quint32(config.audio->bufferWindow_ms)});
+    return rates;
+}
+
+bool declareRates(GstElement *pipeline, const EncoderConfig &config) {
+    const GstObjectPtr<GstElement> mux = child(pipeline, "mux");
+    const GstObjectPtr<GstPad> pad(mux ? gst_element_get_static_pad(mux.get(), "src") : nullptr);
+    if (!pad)
+        return false;
+    return gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, declareHeaderRates,
+                             new QList<asf::StreamRate>(declaredRates(config)), [](gpointer data) {
+                                 delete static_cast<QList<asf::StreamRate> *>(data);
+                             }) != 0;
+}
+
 bool finish(GstElement *pipeline, const BroadcastGraphOptions &o, QString *error) {
     const GstObjectPtr<GstElement> sink = child(pipeline, "asfout");
     if (!sink) {
@@ -177,6 +250,10 @@ bool finish(GstElement *pipeline, const BroadcastGraphOptions &o, QString *error
     }
     if (!rebaseMuxerInputs(pipeline)) {
         *error = QStringLiteral("the broadcast graph's muxer inputs cannot be watched");
+        return false;
+    }
+    if (!declareRates(pipeline, o.config)) {
+        *error = QStringLiteral("the broadcast graph's muxer output cannot be watched");
         return false;
     }
     GstAppSinkCallbacks callbacks{};
@@ -277,11 +354,20 @@ QByteArray videoEncoderDescription(const VideoStreamConfig &video, int fps) {
     const int rate = std::max(1, fps);
     const qint64 spacing = video.keyFrameSpacing_100ns > 0 ? video.keyFrameSpacing_100ns : 30000000;
     const qint64 gop = std::max<qint64>(1, spacing * rate / 10000000);
-    return "capsfilter caps=video/x-raw,format=I420,width=" + QByteArray::number(video.width) +
-           ",height=" + QByteArray::number(video.height) +
-           ",framerate=" + QByteArray::number(rate) + "/1,pixel-aspect-ratio=1/1 ! " +
-           videoEncoderFactory(video.fourcc, nullptr) +
-           " bitrate=" + QByteArray::number(video.bitrate) + " gop-size=" + QByteArray::number(gop);
+    const VideoEncoding encoding = videoEncoding(video.fourcc, nullptr);
+    QByteArray d =
+        "capsfilter caps=video/x-raw,format=I420,width=" + QByteArray::number(video.width) +
+        ",height=" + QByteArray::number(video.height) + ",framerate=" + QByteArray::number(rate) +
+        "/1,pixel-aspect-ratio=1/1 ! " + kVideoEncoderFactory + " codec=" + encoding.codec +
+        " bitrate=" + QByteArray::number(std::max(video.bitrate, 1000)) +
+        " buffer-window=" + QByteArray::number(std::max(video.bufferWindow_ms, 0)) +
+        " gop-size=" + QByteArray::number(gop);
+    // The muxer takes video only as Windows Media video; it writes the fourcc that ASF carries
+    // ISO MPEG-4 video under.
+    if (encoding.codec == "mpeg4")
+        d += " ! capssetter join=false caps=\"video/x-wmv,wmvversion=3,format=" + encoding.fourcc +
+             "\"";
+    return d;
 }
 
 QByteArray audioEncoderDescription(const AudioStreamConfig &audio) {

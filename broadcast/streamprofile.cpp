@@ -187,14 +187,16 @@ std::optional<EncoderConfig> parseProfileText(const QByteArray &utf16, QString *
             const QString major = a.text("majortype").toUpper();
             const int number = int(a.number("streamnumber"));
             const int bitrate = int(a.number("bitrate"));
+            const int window = int(a.number("bufferwindow"));
             if (major == kAudioMajorType && !config.audio) {
                 current = Kind::Audio;
-                config.audio = AudioStreamConfig{number, bitrate, 0, 0, 0};
+                config.audio = AudioStreamConfig{number, bitrate, window, 0, 0, 0};
             } else if (major == kVideoMajorType && !config.video) {
                 current = Kind::Video;
                 config.video = VideoStreamConfig{};
                 config.video->streamNumber = number;
                 config.video->bitrate = bitrate;
+                config.video->bufferWindow_ms = window;
             } else {
                 fail(error, QStringLiteral("the profile has a stream this program cannot send"));
                 return std::nullopt;
@@ -237,6 +239,18 @@ std::optional<EncoderConfig> parseProfileText(const QByteArray &utf16, QString *
         (config.video->bitrate <= 0 || config.video->width <= 0 || config.video->height <= 0 ||
          config.video->frameTime_100ns <= 0 || config.video->fourcc.isEmpty())) {
         fail(error, QStringLiteral("the profile's video stream is incomplete"));
+        return std::nullopt;
+    }
+    // The muxer numbers streams from 1 in the order they join it; the profile's numbers must be
+    // those.
+    const int streams = (config.audio ? 1 : 0) + (config.video ? 1 : 0);
+    const auto numbered = [streams](const auto &stream) {
+        return !stream || (stream->streamNumber >= 1 && stream->streamNumber <= streams);
+    };
+    if (!numbered(config.audio) || !numbered(config.video) ||
+        (config.audio && config.video &&
+         config.audio->streamNumber == config.video->streamNumber)) {
+        fail(error, QStringLiteral("the profile's streams are not numbered from 1"));
         return std::nullopt;
     }
     return config;
@@ -297,17 +311,19 @@ std::optional<EncoderConfig> ApplyStreamProfile(const QString &programFolder,
     return config;
 }
 
-QByteArray videoEncoderFactory(const QByteArray &fourcc, QString *substitute) {
-    if (substitute)
-        substitute->clear();
+VideoEncoding videoEncoding(const QByteArray &fourcc, QString *fallback) {
+    if (fallback)
+        fallback->clear();
     if (fourcc == "WMV1")
-        return "avenc_wmv1";
+        return {"wmv1", "WMV1"};
     if (fourcc == "WMV2")
-        return "avenc_wmv2";
-    if (substitute)
-        *substitute = QStringLiteral("no %1 encoder here, encoding as wmv2")
-                          .arg(QString::fromLatin1(fourcc).toLower());
-    return "avenc_wmv2";
+        return {"wmv2", "WMV2"};
+    if (fourcc == "MP4S")
+        return {"mpeg4", "MP4S"};
+    if (fallback)
+        *fallback = QStringLiteral("no %1 encoder here, encoding as wmv2")
+                        .arg(QString::fromLatin1(fourcc).toLower());
+    return {"wmv2", "WMV2"};
 }
 
 } // namespace zuv

@@ -31,6 +31,7 @@ void patchProfileText(QByteArray &utf16, const ProfilePatch &patch);
 struct AudioStreamConfig {
     int streamNumber = 0;
     int bitrate = 0; // bit/s
+    int bufferWindow_ms = 0;
     int sampleRate = 0;
     int channels = 0;
     int blockAlign = 0;
@@ -38,7 +39,8 @@ struct AudioStreamConfig {
 
 struct VideoStreamConfig {
     int streamNumber = 0;
-    int bitrate = 0;   // bit/s
+    int bitrate = 0; // bit/s
+    int bufferWindow_ms = 0;
     QByteArray fourcc; // as the profile names it
     int width = 0;     // the encoded picture: the input size after the re-typing
     int height = 0;
@@ -85,10 +87,14 @@ std::optional<EncoderConfig> ApplyStreamProfile(const QString &programFolder,
                                                 const StreamProfileRequest &request,
                                                 ProfileFailure *failure);
 
-// The GStreamer encoders for a configuration: those of gst-libav for WMV1, WMV2 and WMA2; the
-// codecs without a free encoder here (WMV3, MSS2, MP4S) are encoded as WMV2, and *substitute
-// says so.
-QByteArray videoEncoderFactory(const QByteArray &fourcc, QString *substitute);
+// How a profile's video is encoded: the libavcodec encoder and the fourcc the stream declares.
+struct VideoEncoding {
+    QByteArray codec;  // "wmv1", "wmv2" or "mpeg4"
+    QByteArray fourcc; // as sent
+};
+// WMV1, WMV2 and MP4S (ISO MPEG-4 video) have encoders here; the codecs without a free encoder
+// (WMV3, MSS2) are sent as WMV2, and *fallback says so.
+VideoEncoding videoEncoding(const QByteArray &fourcc, QString *fallback);
 inline constexpr const char *kAudioEncoderFactory = "avenc_wmav2";
 
 } // namespace zuv

@@ -113,10 +113,11 @@ QByteArray relayVideoBranch(const QByteArray &videoTee, const RelaySettings &set
     const int keyInterval = std::max(1, settings.keyFrameSeconds) * rate;
     const int kbps = std::max(1, settings.videoBitrate / 1000);
     QByteArray encoder;
+    // One thread: at the broadcast's sizes (up to 768x576) it keeps up with room to spare, and
+    // slice threads woken for every picture cost more than they share out.
     if (encoders.video == "x264enc")
-        encoder =
-            "x264enc tune=zerolatency speed-preset=veryfast bitrate=" + QByteArray::number(kbps) +
-            " key-int-max=" + QByteArray::number(keyInterval);
+        encoder = "x264enc tune=zerolatency speed-preset=veryfast threads=1 bitrate=" +
+                  QByteArray::number(kbps) + " key-int-max=" + QByteArray::number(keyInterval);
     else
         encoder = encoders.video + " bitrate=" + QByteArray::number(kbps * 1000) +
                   " gop-size=" + QByteArray::number(keyInterval);
@@ -261,6 +262,8 @@ QByteArray outputDescription(const RelayTarget &target, bool video, bool audio) 
     case RelayTarget::Kind::Rtmp:
         d = "flvmux name=mux streamable=true latency=500000000 ! rtmp2sink name=out sync=false "
             "async=false ";
+        videoIn = "mux.video ";
+        audioIn = "mux.audio ";
         break;
     case RelayTarget::Kind::Srt:
         d = "mpegtsmux name=mux alignment=7 latency=500000000 ! srtsink name=out sync=false "
@@ -272,11 +275,13 @@ QByteArray outputDescription(const RelayTarget &target, bool video, bool audio) 
         audioIn = "out.audio ";
         break;
     }
-    // Each source pushes from a thread of its own; no further queue is needed.
+    // Each source pushes from a thread of its own; no further queue is needed. FLV takes the
+    // streams as the broadcast graph's parsers left them; MPEG-TS wants H.264 as a byte stream.
+    const bool flv = target.kind == RelayTarget::Kind::Rtmp;
     if (video)
-        d += src + "video ! h264parse ! " + videoIn;
+        d += src + (flv ? "video ! " : "video ! h264parse ! ") + videoIn;
     if (audio)
-        d += src + "audio ! aacparse ! " + audioIn;
+        d += src + (flv ? "audio ! " : "audio ! aacparse ! ") + audioIn;
     return d;
 }
 

@@ -1,10 +1,17 @@
 #include "capture/cardmodes.h"
 
 #include "platform/filtergraph.h"
+#include "platform/filterplaceholder.h"
 
 namespace zuv {
 
 namespace {
+
+// The card's sound comes from the audio capture device, which an ended broadcast let go of.
+void takeBackAudioCapture(const ModeContext &c) {
+    if (c.filters.AudioFilter && !c.filters.AudioFilter->isBound())
+        c.host.bindChosenAudioCaptureDevice();
+}
 
 class TvMode final : public SourceModeHandler {
 public:
@@ -26,6 +33,7 @@ public:
             c.attach(f.Deinterlace);
         else if (c.host.deinterlaceMode() == 2)
             c.attach(f.Deinterlace2);
+        takeBackAudioCapture(c);
         c.graph.setActive(true);
         c.host.restoreTvBassTreble();
         c.host.TVComponents(true);
@@ -44,6 +52,7 @@ public:
         c.graph.clearGraph();
         c.graph.setActive(false);
         c.attach(c.filters.VideoFilter);
+        takeBackAudioCapture(c);
         c.graph.setActive(true);
         c.host.TVComponents(true);
     }

@@ -109,20 +109,35 @@ void ChannelUnit::changeChannelNow(int index) {
         emit channelNameOnScreen(m_current.name);
     if (tuner)
         tuner->put_Channel(m_current.number.toLong(), 1, 1);
+    m_tunedAway = false;
     if (silent)
         m_host.muteForSwitch(false);
     m_previousIndex = m_currentIndex;
     m_currentIndex = index;
-    if (!m_table.isOpen())
-        return;
+    bool saved = false;
     const bool keepVolume = m_host.muteBoxChecked();
-    m_table.walk(m_current.name, [this, keepVolume](ChannelRecord &record) {
-        if (!keepVolume)
-            m_host.setMixerVolume(record.channel_volume);
-        m_host.setImageLevels({record.channel_brightness, record.channel_contrast,
-                               record.channel_hue, record.channel_saturation});
-        m_host.putFormatTv(record.channel_tvformat);
-    });
+    if (m_table.isOpen())
+        m_table.walk(m_current.name, [this, keepVolume, &saved](ChannelRecord &record) {
+            saved = true;
+            if (!keepVolume)
+                m_host.setMixerVolume(record.channel_volume);
+            if (!m_pictureBeforeChannels)
+                m_pictureBeforeChannels = m_host.imageLevels();
+            m_host.setImageLevels({record.channel_brightness, record.channel_contrast,
+                                   record.channel_hue, record.channel_saturation});
+            m_host.putFormatTv(record.channel_tvformat);
+        });
+    // Another channel's picture is not this one's.
+    if (!saved)
+        restorePictureBeforeChannels();
+}
+
+void ChannelUnit::restorePictureBeforeChannels() {
+    if (!m_pictureBeforeChannels)
+        return;
+    const ImageLevels before = *m_pictureBeforeChannels;
+    m_pictureBeforeChannels.reset();
+    m_host.setImageLevels(before);
 }
 
 void ChannelUnit::nextChannel() {
@@ -194,9 +209,15 @@ void ChannelUnit::ManualTune(int mhz) {
         m_host.setLastResult(tuner->put_TuningSpace(0));
         long found = 0;
         m_host.setLastResult(tuner->AutoTune(kScratchChannel, &found));
+        m_tunedAway = true;
     }
     emit setupStatus(QStringLiteral("Current: ") + text);
     emit frequencyTuned(text);
+}
+
+void ChannelUnit::returnToSelectedChannel() {
+    if (m_tunedAway && m_selected >= 0)
+        ChangeChannel(m_selected);
 }
 
 void ChannelUnit::AutoTune(int first, int last) {
@@ -222,6 +243,7 @@ void ChannelUnit::scanStep() {
     }
     emit setupStatus(QStringLiteral("Current: ") + text);
     const bool found = MyAutoTune(kScratchChannel, true);
+    m_tunedAway = m_tunedAway || m_host.findTuner() != nullptr;
     emit scanProgress(v);
     if (found) {
         // Neighbouring whole MHz both carrying signal are one station: the later one stays.

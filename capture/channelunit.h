@@ -29,6 +29,7 @@ struct ImageLevels {
     int contrast = 0;
     int hue = 0;
     int saturation = 0;
+    bool operator==(const ImageLevels &) const = default;
 };
 
 // What the channels need from the player around them.
@@ -86,6 +87,9 @@ public:
     // Tunes list entry `index` and applies its stored settings; with Enhanced Audio Mode the
     // card's line falls quiet for 100 ms first.
     void ChangeChannel(int index);
+    // Gives back the picture settings a channel's saved ones replaced, once the card's picture
+    // is no longer shown; nothing when none are in force.
+    void restorePictureBeforeChannels();
     void nextChannel();     // wraps to the first
     void previousChannel(); // wraps to the last
     void RecallChannel1Click();
@@ -113,6 +117,9 @@ public:
     // tuner frequency.
     bool writeAutoTune(const QString &number, qint64 count);
     void ManualTune(int mhz);
+    // After the Channel Setup tuned frequencies of its own (by hand or by a scan), tunes the
+    // selected list entry again, so that the picture is the channel the list shows.
+    void returnToSelectedChannel();
     // The scan of first..last whole MHz, one frequency per timer tick.
     void AutoTune(int first, int last);
     bool scanning() const { return m_scanTimer.isActive(); }
@@ -170,6 +177,10 @@ private:
     bool m_frequencyFix = false;
     QString m_decimals = QStringLiteral("0.25");
     bool m_moreAccurate = false;
+    bool m_tunedAway = false; // the tuner left the current channel for a setup frequency
+    // The picture settings before a channel's saved ones were applied; none while no channel's
+    // are in force.
+    std::optional<ImageLevels> m_pictureBeforeChannels;
 
     QStringList m_setup;
     int m_setupSelection = -1;

@@ -3,7 +3,8 @@ include(GNUInstallDirs)
 
 install(TARGETS zuvplayer zuvremotechat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Read-only data: the program looks for it in "../share/zuvplayer" beside its "bin".
-install(FILES ${ZUV_HELP_DOCUMENTS} DESTINATION ${CMAKE_INSTALL_DATADIR}/zuvplayer)
+install(FILES ${ZUV_HELP_DOCUMENTS} ${ZUV_LANGUAGE_PACK}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/zuvplayer)
 
 set(ZUV_LINUX_RESOURCES ${CMAKE_SOURCE_DIR}/resources/linux)
 install(FILES ${ZUV_LINUX_RESOURCES}/org.marlowen.ZUVPlayer.desktop
@@ -29,10 +30,44 @@ foreach(size 16 22 24 32 48 64 128 256)
 endforeach()
 add_custom_target(icons ALL DEPENDS ${ZUV_ICON_PNGS})
 
+# Manual pages and the package's change log, compressed as Debian wants them: the most
+# compression, and no name or time stamp in the header so that builds are reproducible.
+find_program(GZIP gzip REQUIRED)
+set(ZUV_GZIPPED)
+foreach(source zuvplayer.1 zuvremotechat.1 changelog)
+    set(gz ${CMAKE_BINARY_DIR}/doc/${source}.gz)
+    add_custom_command(OUTPUT ${gz}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+        COMMAND ${GZIP} -9nc ${ZUV_LINUX_RESOURCES}/${source} > ${gz}
+        DEPENDS ${ZUV_LINUX_RESOURCES}/${source}
+        VERBATIM)
+    list(APPEND ZUV_GZIPPED ${gz})
+endforeach()
+add_custom_target(documentation ALL DEPENDS ${ZUV_GZIPPED})
+install(FILES ${CMAKE_BINARY_DIR}/doc/zuvplayer.1.gz ${CMAKE_BINARY_DIR}/doc/zuvremotechat.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${ZUV_LINUX_RESOURCES}/copyright
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${ZUV_LINUX_RESOURCES}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zuvplayer)
+
 set(CPACK_PACKAGE_NAME zuvplayer)
 set(CPACK_PACKAGE_VENDOR Marlowen)
-set(CPACK_PACKAGE_CONTACT "ZUV Player maintainers <zuvplayer@localhost>")
+# Whoever builds the package for others puts their own address here.
+set(ZUV_PACKAGE_CONTACT "ZUV Player maintainers <zuvplayer@example.org>" CACHE STRING
+    "Maintainer of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${ZUV_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Watch and share television, files, discs and network streams")
+# The extended description; CPack puts the summary above it, indents it and marks the empty line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "ZUV Player plays video and audio files, playlists, DVDs and network streams,
+and shows live television and FM radio from a V4L2 capture card, with channel
+scanning and per-channel picture settings.
+
+It also broadcasts live TV, a file or the desktop as a Windows Media HTTP
+stream that other computers open as an mms:// address, with a chat server for
+the viewers and their client, zuvremotechat. A scheduler, a sleep timer,
+subtitles, language packs and tools such as a playlist editor and file
+properties come with it.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

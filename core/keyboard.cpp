@@ -1,5 +1,6 @@
 #include "core/keyboard.h"
 
+#include "core/commands.h"
 #include "core/playercore.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
@@ -53,6 +54,12 @@ const QList<HotKeyRow> &hotKeyRows() {
         {"HotKey21", keys(Qt::AltModifier, Qt::Key_Return)},
     };
     return rows;
+}
+
+int steppedChannel(int selected, int count, bool forward) {
+    if (forward)
+        return selected < 0 || selected >= count - 1 ? 0 : selected + 1;
+    return selected <= 0 ? count - 1 : selected - 1;
 }
 
 KeyboardControl::KeyboardControl(PlayerCore &core, KeyboardHost &host, ChannelListPort &channels,
@@ -213,19 +220,13 @@ void KeyboardControl::FormKeyDown(const KeyPress &press) {
 }
 
 void KeyboardControl::adjustVolume(bool up) {
-    if (captureGraph()) {
-        const int volume = m_core.tvVolume();
-        if (up && volume < kTvVolumeMaximum)
-            m_core.setTvVolume(std::min(volume + kTvVolumeStep, kTvVolumeMaximum));
-        else if (!up && volume > 0)
-            m_core.setTvVolume(std::max(volume - kTvVolumeStep, 0));
-        return;
-    }
-    const int volume = m_core.fileVolume();
-    if (up && volume < FilterGraph::MaxVolume)
-        m_core.setFileVolume(std::min(volume + kFileVolumeStep, int(FilterGraph::MaxVolume)));
-    else if (!up && volume > 0)
-        m_core.setFileVolume(std::max(volume - kFileVolumeStep, 0));
+    // A capture-mode graph takes the card's line, anything else the file volume, each by its own
+    // step; neither moves past its end.
+    const bool tv = captureGraph();
+    const double step = tv ? kTvVolumeStep * 100.0 / kTvVolumeMaximum
+                           : kFileVolumeStep * 100.0 / FilterGraph::MaxVolume;
+    m_core.playerCommands().run({QStringLiteral("volume"), QStringLiteral("add"), up ? step : -step,
+                                 tv ? QStringLiteral("tv") : QStringLiteral("file")});
 }
 
 void KeyboardControl::changeBrightness(int delta) {
@@ -250,7 +251,8 @@ void KeyboardControl::step(bool forward) {
         return;
     switch (graph.mode()) {
     case GraphMode::Normal:
-        m_core.SeekFiveSeconds(forward);
+        m_core.playerCommands().run({QStringLiteral("seek"), forward ? 5.0 : -5.0,
+                                     QStringLiteral("relative"), QStringLiteral("play")});
         break;
     case GraphMode::Capture:
         stepChannel(forward);
@@ -264,13 +266,7 @@ void KeyboardControl::stepChannel(bool forward) {
     const int count = m_channels.channelCount();
     if (count <= 0)
         return;
-    const int selected = m_channels.selectedChannel();
-    int target = 0;
-    if (forward)
-        target = selected < 0 || selected >= count - 1 ? 0 : selected + 1;
-    else
-        target = selected <= 0 ? count - 1 : selected - 1;
-    m_channels.changeChannel(target);
+    m_channels.changeChannel(steppedChannel(m_channels.selectedChannel(), count, forward));
 }
 
 void KeyboardControl::mouseWheel(bool down) {
@@ -335,15 +331,11 @@ void KeyboardControl::Timer5Timer() {
 }
 
 void KeyboardControl::toggleHotKeyMute() {
-    FilterGraph &graph = m_core.graph();
-    if (!HotKeyMuted) {
-        VolumeBeforeMute = graph.volume();
-        graph.setVolume(0);
-        HotKeyMuted = true;
-    } else {
-        graph.setVolume(VolumeBeforeMute);
-        HotKeyMuted = false;
-    }
+    m_core.playerCommands().run({QStringLiteral("mute"), QStringLiteral("toggle")});
+}
+
+bool KeyboardControl::hotKeyMuted() const {
+    return m_core.playerCommands().muted();
 }
 
 void KeyboardControl::HotKeyManager1HotKeyPressed(const QString &control) {

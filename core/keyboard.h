@@ -73,6 +73,10 @@ struct HotKeyRow {
 };
 const QList<HotKeyRow> &hotKeyRows();
 
+// The entry one step reaches in a list of `count` (> 0) entries, with wrap: forward from the last
+// entry or from no selection to the first; back from the first or from no selection to the last.
+int steppedChannel(int selected, int count, bool forward);
+
 // The keyboard, the mouse wheel and the global hot keys of the main window: the key table, step
 // back and forward for files and channels, typed channel numbers with their on-screen panel, and
 // the hot-key mute.
@@ -98,7 +102,7 @@ public:
     void stepForward() { step(true); }
     // Ctrl+\: the graph's own volume to 0 and back.
     void toggleHotKeyMute();
-    bool hotKeyMuted() const { return HotKeyMuted; }
+    bool hotKeyMuted() const;
 
     // The hot-key handler: runs the action of the control's row.
     void HotKeyManager1HotKeyPressed(const QString &control);
@@ -125,8 +129,6 @@ private:
     QTimer &m_onScreenTimer;
     QString m_panelText;
     bool ChannelEntryPending = false;
-    bool HotKeyMuted = false;
-    int VolumeBeforeMute = 0;
 };
 
 } // namespace zuv

@@ -105,6 +105,10 @@ void Lifecycle::settingsRead(const SettingsReadResult &read,
     m_core.applySettingsToCommands();
     m_core.channels().setFrequencyFix(settings.frequencyCorrection);
     m_core.channels().readChannelsKey();
+    // Nothing remembered yet: files play at full volume, and a run that plays none keeps it so
+    // for the next one (the slider's own 0 is no volume a file was ever played at).
+    if (FirstRun)
+        settings.fileVolume = FilterGraph::MaxVolume;
     m_core.setFileVolume(settings.fileVolume);
     m_core.setTvVolume(settings.tvVolume);
 

@@ -1,5 +1,6 @@
 #include "core/mediacontrol.h"
 
+#include "core/commands.h"
 #include "core/commandtable.h"
 #include "core/playercore.h"
 #include "platform/filtergraph.h"
@@ -40,15 +41,16 @@ void CoreMediaControl::previous() {
 }
 
 void CoreMediaControl::seekTo(qint64 position_us) {
-    m_core.seekTo(position_us * 10);
+    m_core.playerCommands().run(
+        {QStringLiteral("seek"), double(position_us) / 1e6, QStringLiteral("absolute")});
 }
 
 void CoreMediaControl::openUri(const QString &uri) {
-    m_core.openMediaPath(uri);
+    m_core.playerCommands().run({QStringLiteral("loadfile"), uri});
 }
 
 void CoreMediaControl::openStream(const QString &address) {
-    m_core.PlayUrl(address);
+    m_core.playerCommands().run({QStringLiteral("loadfile"), address});
 }
 
 MediaPlayerControl::Status CoreMediaControl::status() const {
@@ -84,7 +86,8 @@ double CoreMediaControl::volume() const {
 }
 
 void CoreMediaControl::setVolume(double volume) {
-    m_core.setFileVolume(int(volume * FilterGraph::MaxVolume + 0.5));
+    m_core.playerCommands().run(
+        {QStringLiteral("volume"), QStringLiteral("set"), volume * 100.0, QStringLiteral("file")});
 }
 
 bool CoreMediaControl::canGoNext() const {

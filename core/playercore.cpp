@@ -5,6 +5,7 @@
 #include "capture/cardmodes.h"
 #include "capture/fmradio.h"
 #include "capture/soundmixer.h"
+#include "core/commands.h"
 #include "core/modecleanup.h"
 #include "core/playerchat.h"
 #include "core/startup.h"
@@ -123,6 +124,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     broadcast.dialogOwner = [this]() -> QWidget * { return m_dialogOwner; };
     broadcast.askMediaFile = [this] {
         FileDialogOptions options;
+        options.title = QStringLiteral("Broadcast From File");
         options.filter = mediaFileFilter();
         return m_services.dialogs->getOpenFileName(m_dialogOwner, options);
     };
@@ -153,10 +155,18 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
                 m_log.add(QStringLiteral("filtergraph error: ") + text);
                 tvGraphError(text, source);
             });
+    // A channel's saved picture belongs to the card's picture: every other mode (files, streams,
+    // discs, the file and desktop broadcasts) starts without it.
+    connect(&m_source, &SourceState::modeChanged, this, [this](SourceMode mode) {
+        if (mode != SourceMode::Tv && mode != SourceMode::BcastPrev &&
+            mode != SourceMode::BcastNoPrev)
+            m_channels->restorePictureBeforeChannels();
+    });
     m_statusPanels[3] = QStringLiteral("Overlay");
     createSoundUnits();
     connectTvBroadcast();
     bindCommands();
+    m_playerCommands = std::make_unique<PlayerCommands>(*this);
 }
 
 // The TV broadcast reaches the chat server, the channels and the mixer as TV mode does.
@@ -324,6 +334,7 @@ void PlayerCore::Open1Click(bool custom) {
         ScheduledFile.clear();
     } else {
         FileDialogOptions options;
+        options.title = QStringLiteral("Open Video File");
         options.filter = mediaFileFilter();
         const QStringList files = m_services.dialogs->getOpenFileNames(m_dialogOwner, options);
         if (!files.isEmpty()) {
@@ -415,6 +426,7 @@ void PlayerCore::Add1Click() {
         return;
     }
     FileDialogOptions options;
+    options.title = QStringLiteral("Add to Playlist");
     options.filter = mediaFileFilter();
     const QStringList files = m_services.dialogs->getOpenFileNames(m_dialogOwner, options);
     for (auto file = files.rbegin(); file != files.rend(); ++file)
@@ -619,11 +631,8 @@ void PlayerCore::SpeedButton12Click() {
 void PlayerCore::SeekFiveSeconds(bool forward) {
     if (!m_graph->isActive() || m_graph->mode() != GraphMode::Normal)
         return;
-    m_graph->pause();
-    m_source.setPlayState(PlayState::Paused);
-    m_graph->seek(fiveSecondSeekTarget(m_graph->currentPosition_100ns(), forward));
-    m_graph->run();
-    m_source.setPlayState(PlayState::Playing);
+    m_playerCommands->run({QStringLiteral("seek"), forward ? 5.0 : -5.0, QStringLiteral("relative"),
+                           QStringLiteral("play")});
 }
 
 void PlayerCore::seekTo(qint64 position_100ns) {
@@ -768,6 +777,7 @@ void PlayerCore::HideSubtitle1Click() {
 
 void PlayerCore::BrowseforSubtitle1Click() {
     FileDialogOptions options;
+    options.title = QStringLiteral("Browse For Subtitle");
     options.filter = QStringLiteral("Subtitle Files|*.sub;*.srt;*.txt|All Files|*.*;");
     options.initialFolder = currentFile().isEmpty() ? m_services.paths.programFolder()
                                                     : QFileInfo(currentFile()).absolutePath();
@@ -790,6 +800,7 @@ void PlayerCore::DVD1Click() {
         return;
     }
     FileDialogOptions options;
+    options.title = QStringLiteral("Open DVD");
     options.filter = QStringLiteral("VIDEO_TS.IFO|VIDEO_TS.IFO|IFO Files|*.IFO");
     const QString path = m_services.dialogs->getOpenFileName(m_dialogOwner, options);
     if (path.isEmpty())

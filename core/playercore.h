@@ -39,6 +39,7 @@ class FmRadio;
 class SoundMixer;
 class ModeCleanup;
 class PlayerChat;
+class PlayerCommands;
 class ChatServer;
 class UrlPlayback;
 
@@ -62,6 +63,8 @@ public:
     SourceState &source() { return m_source; }
     FilterGraph &graph() { return *m_graph; }
     CommandTable &commands() { return m_commands; }
+    // The typed commands that every front end runs, and the properties scripts read.
+    PlayerCommands &playerCommands() { return *m_playerCommands; }
     ModeCleanup &cleanup() { return *m_cleanup; }
     Transport &transport() { return *m_transport; }
     Playlist &playlist() { return m_playlist; }
@@ -477,6 +480,8 @@ private:
     BroadcastPresets m_broadcastPresets;
     // The TV broadcast being started runs with preview.
     bool m_tvBroadcastPreview = false;
+    // Last: it watches the units above and goes before them.
+    std::unique_ptr<PlayerCommands> m_playerCommands;
 };
 
 // The message of a failure nothing else names.

@@ -46,6 +46,31 @@ QString commandLineHelpText() {
         .join(QStringLiteral("\n\r"));
 }
 
+QString takeControlSocketOption(QStringList &arguments, QString *error) {
+    const QString option = QStringLiteral("--control-socket");
+    QString path;
+    for (qsizetype i = 0; i < arguments.size();) {
+        const QString &argument = arguments.at(i);
+        if (argument == option) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
+                *error = option + QStringLiteral(" needs the path of the socket");
+                arguments.remove(i, std::min<qsizetype>(2, arguments.size() - i));
+                continue;
+            }
+            path = arguments.at(i + 1);
+            arguments.remove(i, 2);
+        } else if (argument.startsWith(option + u'=')) {
+            path = argument.mid(option.size() + 1);
+            if (path.isEmpty())
+                *error = option + QStringLiteral(" needs the path of the socket");
+            arguments.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    return path;
+}
+
 AutorunOptions readAutorun(const QString &autorunPath) {
     const IniFile ini(autorunPath);
     AutorunOptions options;

@@ -19,6 +19,10 @@ StartCommand parseStartArguments(const QStringList &arguments);
 // The four help lines, joined as the help box shows them.
 QString commandLineHelpText();
 
+// Takes "--control-socket PATH" (or "--control-socket=PATH") out of the arguments and returns
+// PATH; empty when the option is not there. *error names an option given without a path.
+QString takeControlSocketOption(QStringList &arguments, QString *error);
+
 struct AutorunOptions {
     QString file; // relative to the program folder
     bool installFilters = false;

@@ -43,8 +43,10 @@ QString maskToQt(const QString &mask) {
 }
 
 void configureFileDialog(QFileDialog &dialog, const FileDialogOptions &options,
-                         QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode) {
-    dialog.setWindowTitle(options.title);
+                         QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode,
+                         const QString &applicationTitle) {
+    // Without a title the desktop would show the executable's name.
+    dialog.setWindowTitle(options.title.isEmpty() ? applicationTitle : options.title);
     dialog.setAcceptMode(acceptMode);
     dialog.setFileMode(fileMode);
 
@@ -76,9 +78,10 @@ void configureFileDialog(QFileDialog &dialog, const FileDialogOptions &options,
 
 // Runs one file dialog; returns the chosen files, empty on cancel.
 QStringList runFileDialog(QWidget *owner, const FileDialogOptions &options,
-                          QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode) {
+                          QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode,
+                          const QString &applicationTitle) {
     QFileDialog dialog(owner);
-    configureFileDialog(dialog, options, acceptMode, fileMode);
+    configureFileDialog(dialog, options, acceptMode, fileMode, applicationTitle);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -166,9 +169,11 @@ void QtDialogService::openFileName(QWidget *owner, const FileDialogOptions &opti
                                    std::function<void(const QString &)> chosen) {
     auto *dialog = new QFileDialog(owner);
     if (options.forSaving)
-        configureFileDialog(*dialog, options, QFileDialog::AcceptSave, QFileDialog::AnyFile);
+        configureFileDialog(*dialog, options, QFileDialog::AcceptSave, QFileDialog::AnyFile,
+                            applicationTitle());
     else
-        configureFileDialog(*dialog, options, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
+        configureFileDialog(*dialog, options, QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
+                            applicationTitle());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(
         dialog, &QDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
@@ -181,16 +186,20 @@ void QtDialogService::openFileName(QWidget *owner, const FileDialogOptions &opti
 }
 
 QString QtDialogService::getOpenFileName(QWidget *owner, const FileDialogOptions &options) {
-    return runFileDialog(owner, options, QFileDialog::AcceptOpen, QFileDialog::ExistingFile)
+    return runFileDialog(owner, options, QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
+                         applicationTitle())
         .value(0);
 }
 
 QStringList QtDialogService::getOpenFileNames(QWidget *owner, const FileDialogOptions &options) {
-    return runFileDialog(owner, options, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
+    return runFileDialog(owner, options, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles,
+                         applicationTitle());
 }
 
 QString QtDialogService::getSaveFileName(QWidget *owner, const FileDialogOptions &options) {
-    return runFileDialog(owner, options, QFileDialog::AcceptSave, QFileDialog::AnyFile).value(0);
+    return runFileDialog(owner, options, QFileDialog::AcceptSave, QFileDialog::AnyFile,
+                         applicationTitle())
+        .value(0);
 }
 
 } // namespace zuv

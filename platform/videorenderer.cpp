@@ -162,6 +162,7 @@ GstObjectPtr<GstElement> make(const char *factory) {
 struct VideoRenderer::Elements {
     std::shared_ptr<Geometry> geometry = std::make_shared<Geometry>();
     GstObjectPtr<GstElement> balance;
+    GstObjectPtr<GstElement> scale;
     GstObjectPtr<GstElement> size;
 };
 
@@ -277,10 +278,11 @@ void VideoRenderer::applyGeometry() {
                                                              window.height(), "pixel-aspect-ratio",
                                                              GST_TYPE_FRACTION, 1, 1, nullptr)
                                        : gst_caps_new_empty_simple("video/x-raw"));
-    if (GstObjectPtr<GstElement> scale{
-            gst_bin_get_by_name(GST_BIN(GST_OBJECT_PARENT(size)), "scale")})
-        // Stretched fills the window; the others keep the picture's shape with black bars.
-        g_object_set(scale.get(), "add-borders", mode != AspectRatioMode::Stretched, nullptr);
+    // Stretched fills the window; the others keep the picture's shape with black bars. The
+    // elements may outlive their graph (another mode runs without this renderer) and are then
+    // set for nothing.
+    if (GstElement *scale = m_elements->scale.get())
+        g_object_set(scale, "add-borders", mode != AspectRatioMode::Stretched, nullptr);
     g_object_set(size, "caps", caps.get(), nullptr);
     // The scaler picks a new output only when asked to renegotiate.
     if (GstObjectPtr<GstPad> pad{gst_element_get_static_pad(size, "sink")})
@@ -351,6 +353,7 @@ GstElement *VideoRenderer::wrapSink(GstElement *output) {
                           new std::shared_ptr<Geometry>(geometry), deleteGeometryRef);
     m_elements->geometry = geometry;
     m_elements->balance = std::move(balance);
+    m_elements->scale = std::move(scale);
     m_elements->size = std::move(size);
     m_connectedColor = m_color;
     if (m_options.colorControl)

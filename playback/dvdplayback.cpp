@@ -42,6 +42,8 @@ namespace {
 const char kVideoEntry[] = "zuvdvdvideo";
 const char kAudioEntry[] = "zuvdvdaudio";
 constexpr qint64 k100nsPerSecond = 10'000'000;
+// How often rewinding steps back.
+constexpr int kRewindStep_ms = 250;
 
 // The navigator opens a disc folder (the one holding VIDEO_TS, or VIDEO_TS itself) or a drive.
 QString deviceFor(const QString &ifoPath) {
@@ -118,6 +120,8 @@ DvdPlayback::DvdPlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cle
       m_hooks(std::move(hooks)) {
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, &DvdPlayback::poll);
+    m_rewind.setInterval(kRewindStep_ms);
+    connect(&m_rewind, &QTimer::timeout, this, &DvdPlayback::rewindStep);
     // The graph takes a run at once and the disc may refuse it a moment later.
     connect(&m_graph, &FilterGraph::stateRefused, this, [this](GraphState asked) {
         if (asked == GraphState::Running && m_loaded && m_graph.pipeline() == m_loaded)
@@ -157,6 +161,7 @@ void DvdPlayback::PlayDVD(const QString &path) {
     dropPending();
     m_loaded = nullptr;
     m_tick.stop();
+    m_rewind.stop();
     m_title = m_chapter = -1;
     m_speed = 1.0;
     m_lastPosition_ns = 0;
@@ -377,8 +382,8 @@ bool DvdPlayback::seekTitleTime(qint64 position_ns) {
     GstElement *pipe = titlePipeline();
     if (!pipe)
         return false;
-    if (!gst_element_seek(pipe, m_speed, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
-                          position_ns, GST_SEEK_TYPE_NONE, -1))
+    if (!gst_element_seek(pipe, navigatorRate(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
+                          GST_SEEK_TYPE_SET, position_ns, GST_SEEK_TYPE_NONE, -1))
         return false;
     m_lastPosition_ns = position_ns;
     return true;
@@ -393,17 +398,41 @@ bool DvdPlayback::playAtSpeed(double speed) {
     gint64 position_ns = 0;
     if (!gst_element_query_position(pipe, GST_FORMAT_TIME, &position_ns) || position_ns < 0)
         position_ns = m_lastPosition_ns;
-    const bool sent = speed > 0
-                          ? gst_element_seek(pipe, speed, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
-                                             GST_SEEK_TYPE_SET, position_ns, GST_SEEK_TYPE_NONE, -1)
-                          : gst_element_seek(pipe, speed, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
-                                             GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_SET, position_ns);
+    // The navigator plays forwards only (backwards its segments break): rewinding plays at the
+    // normal rate and steps back by the speed's worth of time several times a second.
+    m_rewind.stop();
+    const bool sent =
+        gst_element_seek(pipe, speed > 0 ? speed : 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
+                         GST_SEEK_TYPE_SET, position_ns, GST_SEEK_TYPE_NONE, -1);
     if (sent) {
         m_speed = speed;
         m_lastPosition_ns = position_ns;
+        if (speed < 0)
+            m_rewind.start();
     } else
         qCInfo(lcDvd) << "the navigator refused speed" << speed;
     return sent;
+}
+
+void DvdPlayback::rewindStep() {
+    GstElement *pipe = titlePipeline();
+    if (!pipe || m_speed >= 0) {
+        m_rewind.stop();
+        return;
+    }
+    gint64 position_ns = 0;
+    if (!gst_element_query_position(pipe, GST_FORMAT_TIME, &position_ns) || position_ns < 0)
+        position_ns = m_lastPosition_ns;
+    const gint64 back_ns = gint64(-m_speed * kRewindStep_ms) * GST_MSECOND;
+    // At the start of the title the disc plays on normally.
+    if (position_ns <= back_ns) {
+        m_rewind.stop();
+        m_speed = 1.0;
+        seekTitleTime(0);
+        return;
+    }
+    if (!seekTitleTime(position_ns - back_ns))
+        qCInfo(lcDvd) << "the navigator refused a step back";
 }
 
 void DvdPlayback::FrameStep1Click() {

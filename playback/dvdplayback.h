@@ -102,6 +102,10 @@ private:
     bool sendNavigationCommand(int command);
     bool seekChapterBy(int step);
     bool playAtSpeed(double speed);
+    // One step of rewinding: back by the speed's worth of a step, at normal rate.
+    void rewindStep();
+    // The rate seeks ask of the navigator, which cannot play backwards.
+    double navigatorRate() const { return m_speed > 0 ? m_speed : 1.0; }
     bool seekTitleTime(qint64 position_ns);
     void onOpened(quint64 token, const OpenResult &result);
     void finishOpening();
@@ -125,6 +129,7 @@ private:
     GstElement *m_loaded = nullptr;        // the pipeline the graph took from us, borrowed
     quint64 m_token = 0; // raised by every PlayDVD and cancel, to drop older outcomes
     QTimer m_tick;
+    QTimer m_rewind; // runs while rewinding
     bool DvdSeeking = false;
     double m_speed = 1.0;
     qint64 m_lastPosition_ns = 0; // the navigator's last known place in the title

@@ -184,6 +184,7 @@ void TForm16::Button9Click() {
     if (!m_wiring.dialogs)
         return;
     FileDialogOptions options;
+    options.title = QStringLiteral("Open Video File");
     options.filter = m_wiring.mediaFilter;
     const QStringList files = m_wiring.dialogs->getOpenFileNames(this, options);
     ListBox1->addItems(dialogOrder(files));
@@ -205,6 +206,7 @@ void TForm16::Button2Click() {
     if (!m_wiring.dialogs)
         return;
     FileDialogOptions options;
+    options.title = QStringLiteral("Save Playlist");
     options.filter = kAplFilter;
     options.initialFolder = m_wiring.programFolder;
     const QString chosen = m_wiring.dialogs->getSaveFileName(this, options);
@@ -220,6 +222,7 @@ void TForm16::Button6Click() {
     if (!m_wiring.dialogs)
         return;
     FileDialogOptions options;
+    options.title = QStringLiteral("Load Playlist");
     options.filter = kAplFilter;
     options.initialFolder = m_wiring.programFolder;
     const QString chosen = m_wiring.dialogs->getOpenFileName(this, options);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,25 +28,57 @@ constexpr int kCompactButtonTop = 8;
 constexpr int kSmallHeightCorrection = 26;
 } // namespace
 
-ButtonRowLayout buttonRowLayout(int windowWidth, bool compact, int volumeLabelWidth,
-                                int zoomLabelWidth) {
+ButtonRowLayout buttonRowLayout(int windowWidth, bool compact, const RowTextWidths &texts) {
+    constexpr int kDesignedWidth = 634;
+    constexpr int kCompactDesignedWidth = 434;
+    constexpr int kLabelGap = 4;
+    constexpr int kSliderGap = 2;
+    constexpr int kShortestSlider = 60;
+    // Room kept on both sides of a row that its texts made wider than designed.
+    constexpr int kMargin = 4;
+
+    // Everything relative to the first button first.
     ButtonRowLayout layout;
-    layout.lefts[0] = (windowWidth - (compact ? 434 : 634)) / 2;
     for (std::size_t i = 1; i < layout.lefts.size(); ++i)
         layout.lefts[i] = layout.lefts[i - 1] + kButtonSteps[i - 1];
     layout.slidersLeft = layout.lefts.back() + 24;
     layout.volumeLabelLeft = layout.slidersLeft + 96;
     layout.zoomLabelLeft = layout.slidersLeft + 85;
     layout.checkBoxesLeft = layout.volumeLabelLeft + 56;
-    constexpr int kLabelGap = 4;
-    constexpr int kSliderGap = 2;
-    const auto fit = [&](int &labelLeft, int &sliderWidth, int labelWidth) {
+    const auto fit = [&](int &labelLeft, int labelWidth) {
         labelLeft = std::min(labelLeft, layout.checkBoxesLeft - kLabelGap - labelWidth);
-        sliderWidth = std::min(sliderWidth, labelLeft - kSliderGap - layout.slidersLeft);
+        const int shortest = layout.slidersLeft + kShortestSlider + kSliderGap;
+        if (labelLeft < shortest) {
+            layout.checkBoxesLeft += shortest - labelLeft;
+            labelLeft = shortest;
+        }
     };
-    fit(layout.volumeLabelLeft, layout.volumeSliderWidth, volumeLabelWidth);
-    fit(layout.zoomLabelLeft, layout.zoomSliderWidth, zoomLabelWidth);
+    fit(layout.volumeLabelLeft, texts.volumeLabel);
+    fit(layout.zoomLabelLeft, texts.zoomLabel);
+    layout.volumeSliderWidth = std::min(layout.volumeSliderWidth,
+                                        layout.volumeLabelLeft - kSliderGap - layout.slidersLeft);
+    layout.zoomSliderWidth =
+        std::min(layout.zoomSliderWidth, layout.zoomLabelLeft - kSliderGap - layout.slidersLeft);
+
+    const int designed = compact ? kCompactDesignedWidth : kDesignedWidth;
+    const int content =
+        compact ? designed : std::max(designed, layout.checkBoxesLeft + texts.checkBoxes);
+    layout.minimumWidth = content > designed ? content + 2 * kMargin : designed;
+    int first = (windowWidth - designed) / 2;
+    if (first + content > windowWidth)
+        first = (windowWidth - content) / 2;
+    for (int &left : layout.lefts)
+        left += first;
+    for (int *x : {&layout.slidersLeft, &layout.volumeLabelLeft, &layout.zoomLabelLeft,
+                   &layout.checkBoxesLeft})
+        *x += first;
     return layout;
+}
+
+RowTextWidths rowTextWidths(const LayoutWidgets &widgets) {
+    return {widgets.Label3->width(), widgets.Label1->width(),
+            std::max({widgets.CheckBox1->width(), widgets.CheckBox2->width(),
+                      widgets.CheckBox3->width()})};
 }
 
 int compactWidthChange(bool cardMode) {
@@ -57,8 +90,9 @@ void WindowLayout::FormResize(bool compact) {
     m_ui.statusPanel0->setMinimumWidth(0);
     m_ui.statusPanel0->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_ui.statusPanel0->setMaximumWidth(std::max(0, m_window.width() - 150));
-    const ButtonRowLayout row =
-        buttonRowLayout(m_window.width(), compact, m_ui.Label3->width(), m_ui.Label1->width());
+    const ButtonRowLayout row = buttonRowLayout(m_window.width(), compact, rowTextWidths(m_ui));
+    // The window cannot be made so narrow that the row is cut.
+    m_ui.Panel1->setMinimumWidth(row.minimumWidth);
     for (std::size_t i = 0; i < row.lefts.size(); ++i)
         m_ui.buttonRow[i]->move(row.lefts[i], m_ui.buttonRow[i]->y());
     m_ui.SpeedButton16->move(m_ui.SpeedButton16->x(), m_ui.SpeedButton10->y());
@@ -88,9 +122,23 @@ void WindowLayout::compactOn(bool cardMode) {
         m_ui.Panel5->hide();
         m_ui.Splitter2->hide();
     }
+    // The shorter row's narrowest width, before the window narrows to it.
+    m_ui.Panel1->setMinimumWidth(buttonRowLayout(0, true).minimumWidth);
+    settleMinimumSize();
     const int change = compactWidthChange(cardMode);
     const QRect bounds = m_window.geometry();
     m_window.setGeometry(bounds.adjusted(change / 2, 0, change / 2 - change, 0));
+}
+
+void WindowLayout::settleMinimumSize() {
+    // The window's narrowest size follows its shown panels only at the next layout pass; a
+    // geometry set before that would still be held to the old one. Inner layout first.
+    for (QWidget *widget : {m_ui.Panel1->parentWidget(), &m_window}) {
+        if (QLayout *layout = widget->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    }
 }
 
 void WindowLayout::compactOff(bool cardMode) {
@@ -121,6 +169,7 @@ void WindowLayout::smallWindowOn(const SmallBounds &small) {
     for (QWidget *w : {m_ui.Panel1, m_ui.Panel2, m_ui.Panel3, m_ui.Panel4, m_ui.Panel5,
                        m_ui.Splitter1, m_ui.Splitter2, static_cast<QWidget *>(m_ui.StatusBar1)})
         w->hide();
+    settleMinimumSize();
     m_window.setGeometry(small.left, small.top, small.width,
                          std::max(1, small.storedHeight - kSmallHeightCorrection));
     for (QAction *item : m_ui.smallWindowItems)

@@ -54,6 +54,13 @@ struct LayoutWidgets {
     QIcon tvPlayGlyph; // the play button's in the TV layout
 };
 
+// The measured widths of the row's texts in the language and font in use.
+struct RowTextWidths {
+    int volumeLabel = 0;
+    int zoomLabel = 0;
+    int checkBoxes = 0; // the widest of "Repeat", "Mute" and "Auto SD"
+};
+
 // Where the button row's controls go for a window of this width.
 struct ButtonRowLayout {
     std::array<int, 16> lefts{}; // LayoutWidgets::buttonRow order
@@ -63,11 +70,16 @@ struct ButtonRowLayout {
     int checkBoxesLeft = 0;
     int volumeSliderWidth = 92;
     int zoomSliderWidth = 83;
+    // The narrowest window that shows the whole row.
+    int minimumWidth = 0;
 };
-// The label widths are the texts' measured widths; a label wider than its designed room moves
-// left over its slider, which gets shorter, so that it never runs into the check boxes.
-ButtonRowLayout buttonRowLayout(int windowWidth, bool compact, int volumeLabelWidth = 0,
-                                int zoomLabelWidth = 0);
+// The designed places while the texts fit them. A label wider than its room moves left over its
+// slider, which gets shorter down to a usable length; beyond that the check boxes move right.
+// A row that then no longer fits the window at its designed place is centred instead.
+ButtonRowLayout buttonRowLayout(int windowWidth, bool compact, const RowTextWidths &texts = {});
+
+// The widths of the texts as the row's controls are now sized.
+RowTextWidths rowTextWidths(const LayoutWidgets &widgets);
 
 // Width the window loses entering compact mode (and gains leaving it): the playlist panel,
 // plus the channel panel in the card modes.
@@ -108,6 +120,8 @@ public:
     static constexpr int kChannelPanelWidth = 145;
 
 private:
+    void settleMinimumSize();
+
     LayoutWidgets m_ui;
     QWidget &m_window;
     bool m_small = false;

@@ -3,7 +3,8 @@
 # and files go to build/demo-home, so the demo leaves the user's own settings alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup-debian.sh
+# The program, its chat client and the clip; the tests are left for scripts/test.sh.
+BUILD_TARGETS="zuvplayer zuvremotechat sample_clip" bash scripts/setup-debian.sh
 home=$PWD/build/demo-home
 mkdir -p "$home/config"
 export XDG_CONFIG_HOME=$home/config

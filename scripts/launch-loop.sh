@@ -20,16 +20,15 @@ clip=$PWD/build/sample.mkv
 }
 
 work=$(mktemp -d)
-display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+xvfb_pid=
 loaders=()
 cleanup() {
-    kill "${loaders[@]}" "$xvfb" 2>/dev/null
+    kill "${loaders[@]}" $xvfb_pid 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
-sleep 1
+source scripts/xvfb.sh
+start_xvfb "$work" 1280x1024x24 || exit 2
 if [ "$load" = 1 ]; then
     for _ in $(nproc) 1; do
         (while :; do :; done) &

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package, unpacks it into a temporary root and checks what a desktop needs:
-# the desktop entry and the AppStream metainfo validate, and the unpacked program answers --help
-# and plays a clip under Xvfb, finding its data under the unpacked prefix.
+# Builds the Debian package, checks it with lintian (any error or warning fails), unpacks it
+# into a temporary root and checks what a desktop needs: the desktop entry and the AppStream
+# metainfo validate, and the unpacked program answers --help and plays a clip under Xvfb,
+# finding its data under the unpacked prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=$(realpath "${BUILD_DIR:-build}")
@@ -28,6 +29,14 @@ done
 # Every dependency must be installable from Debian's archive.
 apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; exit 1; }
+# Errors and warnings fail; the informational tags are shown only.
+lintian --info --display-info "$deb" >"$work/lintian.log" 2>&1 || true
+grep -E '^[EWIPX]: ' "$work/lintian.log" | sed 's/^/  lintian: /' || true
+if grep -qE '^[EW]: ' "$work/lintian.log"; then
+    echo "lintian reports errors or warnings:" >&2
+    grep -E '^[EW]: ' "$work/lintian.log" >&2
+    exit 1
+fi
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 
@@ -38,19 +47,26 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 test -s "$root/usr/share/icons/hicolor/scalable/apps/zuvplayer.svg"
 test -s "$root/usr/share/zuvplayer/features.mht"
+test -s "$root/usr/share/zuvplayer/lang.pak"
+for page in zuvplayer zuvremotechat; do
+    faults=$(man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+    [ -z "$faults" ] || { echo "the manual page of $page: $faults" >&2; exit 1; }
+done
 
 player="$root/usr/bin/zuvplayer"
 test -x "$root/usr/bin/zuvremotechat"
-"$player" --help | grep -q "<file name>"
+help=$("$player" --help)
+for named in --home --simulated-devices ZUVPLAYER_HOME ZUVPLAYER_SIMULATED_DEVICES \
+    ZUVPLAYER_SIMULATED_FAULTS; do
+    grep -q -- "$named" <<<"$help" || { echo "--help does not name $named" >&2; exit 1; }
+done
 
 # A run of the unpacked program: a fresh home, and "bin" read-only as it is when installed.
 chmod a-w "$root/usr/bin"
 home="$work/home"
 mkdir -p "$home"
-display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-sleep 1
+source scripts/xvfb.sh
+start_xvfb "$work" 1024x768x24
 # The program runs on its own session bus; MPRIS tells whether the clip plays.
 env -i PATH="$PATH" HOME="$home" DISPLAY="$display" XDG_RUNTIME_DIR="$work" \
     XDG_DATA_DIRS="$root/usr/share" PLAYER="$player" CLIP="$build_dir/sample.mkv" \

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing ZUV Player need (only those
-# missing), then configures and builds into ./build (or $BUILD_DIR).
+# missing), then configures and builds into ./build (or $BUILD_DIR): every target, or only those
+# named in $BUILD_TARGETS (blank separated).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,9 +12,12 @@ packages=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     libsqlite3-dev libsodium-dev libgumbo-dev libx11-dev libxss-dev
     libgsf-1-dev libasound2-dev
+    # build: the broadcast's video encoder
+    libavcodec-dev libavutil-dev
     libgtest-dev libgmock-dev
-    # install and package: icon sizes, the Debian package and its checks
-    librsvg2-bin dpkg-dev file desktop-file-utils appstream
+    # install and package: icon sizes, the Debian package and its checks (lintian, and man to
+    # check the manual pages)
+    librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian man-db gzip
     # run: decoders, encoders for the generated clips, video output
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools gstreamer1.0-x
@@ -27,17 +31,18 @@ packages=(
     openbox xdotool
     # benchmarks: gst-play-1.0 and mpv, the reference players of bench/playback.sh
     gstreamer1.0-plugins-base-apps mpv
-    # benchmarks and tests: VLC, the reference MMSH server and another stream client
-    vlc-bin vlc-plugin-base
     # tests: ffprobe and ffmpeg, an independent mmsh:// client for the broadcast server; ffmpeg
     # also encodes the small DVD's clips
     ffmpeg
+    # tests: VLC (cvlc), a second mmsh:// client that decodes the broadcast
+    vlc-bin vlc-plugin-base
     # tests: nginx with its RTMP module, the streaming server the broadcast relay feeds
     nginx libnginx-mod-rtmp
     # tests: a private PipeWire daemon (and pw-link, pw-dump) behind the screen cast portal double
     pipewire-bin
-    # tests: other servers the stream client plays from: VLC's MMSH server (cvlc, transcoding
-    # with its base plugins), a self-signed TLS server (openssl s_server), and a live RTSP
+    # tests and benchmarks: other servers the stream client plays from: VLC's MMSH server (cvlc,
+    # transcoding with its base plugins; also the broadcast benchmark's reference), a self-signed
+    # TLS server (openssl s_server), and a live RTSP
     # server of our own on GStreamer's RTSP server library
     vlc-bin vlc-plugin-base openssl libgstrtspserver-1.0-dev
 )
@@ -58,4 +63,8 @@ fi
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
     ${CMAKE_ARGS:-}
-cmake --build "$build_dir" --parallel "$(nproc)"
+targets=()
+for target in ${BUILD_TARGETS:-}; do
+    targets+=(--target "$target")
+done
+cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"

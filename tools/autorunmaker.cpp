@@ -113,6 +113,7 @@ bool TForm7::createAutorunInf() {
     if (!m_dialogs || m_currentFile.isEmpty())
         return false;
     FileDialogOptions options;
+    options.title = u"Save autorun.inf"_s;
     options.fileName = u"autorun.inf"_s;
     options.filter = u"Inf Files (*.inf)|*.inf"_s;
     options.initialFolder = QFileInfo(m_currentFile).absolutePath();

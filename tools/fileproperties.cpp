@@ -226,6 +226,7 @@ void TForm5::BrowseClick() {
     if (!m_context.dialogs)
         return;
     FileDialogOptions options;
+    options.title = QStringLiteral("Choose a Media File");
     options.filter = QStringLiteral(
         "Media Files|*.AVI;*.MPG;*.MPEG;*.ASF;*.WMV;*.MP3;*.WAV;*.WMA;*.OGG;*.OGM;*.DIVX;*.MKV|"
         "All Files|*.*|AVI Files|*.AVI|ASF Files|*.ASF|WMV Files|*.WMV|Audio Files|*.MP3;*.WAV;"

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QWidget>
 
 Q_LOGGING_CATEGORY(lcHelp, "zuv.help")
 
@@ -71,10 +73,13 @@ bool HelpPages::openDocument(HelpDocument document, QWidget *owner) {
         const QString path = QDir(folder).filePath(fileName);
         if (!QFileInfo(path).isFile())
             continue;
-        if (m_shell.openDocument(path))
+        const auto noProgram = [this, path, box = QPointer<QWidget>(owner)] {
+            m_dialogs.showMessage(u"No program could open the help document "_s + path + u"."_s,
+                                  DialogService::Icon::Error, box);
+        };
+        if (m_shell.openDocument(path, whileAlive(noProgram)))
             return true;
-        m_dialogs.showMessage(u"No program could open the help document "_s + path + u"."_s,
-                              DialogService::Icon::Error, owner);
+        noProgram();
         return false;
     }
     qCInfo(lcHelp) << fileName << "not found; opening its web page";
@@ -93,11 +98,22 @@ bool HelpPages::openPage(const QString &path, QWidget *owner) {
             DialogService::Icon::Information, owner);
         return false;
     }
-    if (m_shell.openUrl(*url))
+    const auto noBrowser = [this, text = url->toString(), box = QPointer<QWidget>(owner)] {
+        m_dialogs.showMessage(u"No web browser could open "_s + text + u"."_s,
+                              DialogService::Icon::Error, box);
+    };
+    if (m_shell.openUrl(*url, whileAlive(noBrowser)))
         return true;
-    m_dialogs.showMessage(u"No web browser could open "_s + url->toString() + u"."_s,
-                          DialogService::Icon::Error, owner);
+    noBrowser();
     return false;
+}
+
+// The desktop may answer after this object has gone with its window.
+Shell::Failed HelpPages::whileAlive(std::function<void()> report) const {
+    return [alive = std::weak_ptr<const int>(m_alive), report = std::move(report)] {
+        if (alive.lock())
+            report();
+    };
 }
 
 } // namespace zuv

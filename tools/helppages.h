@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -43,10 +44,13 @@ public:
     bool openPage(const QString &path, QWidget *owner);
 
 private:
+    std::function<void()> whileAlive(std::function<void()> report) const;
+
     Shell &m_shell;
     DialogService &m_dialogs;
     QStringList m_folders;
     std::function<QString()> m_webHost;
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };
 
 } // namespace zuv

@@ -1,12 +1,14 @@
 #include "tools/languagepack.h"
 
 #include "platform/inifile.h"
+#include "platform/paths.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QToolButton>
 #include <QWidget>
 
 Q_LOGGING_CATEGORY(lcLanguage, "zuv.language")
@@ -270,7 +272,7 @@ void applyTexts(QWidget *mainWindow, LanguageTexts &texts, TextFor textFor) {
             break;
         case Target::Hint:
             if (auto *widget = mainWindow->findChild<QWidget *>(entry.name))
-                widget->setToolTip(textFor(entry));
+                setHint(widget, textFor(entry));
             else
                 qCWarning(lcLanguage) << "no control" << entry.name;
             break;
@@ -282,6 +284,19 @@ void applyTexts(QWidget *mainWindow, LanguageTexts &texts, TextFor textFor) {
 }
 
 } // namespace
+
+// A glyph or letter button and a slider show no text that could name them to a screen reader:
+// their hint is their name. Labels and boxes keep their text as the name; the hint describes them.
+void setHint(QWidget *widget, const QString &hint) {
+    widget->setToolTip(hint);
+    const bool namedByText =
+        qobject_cast<QLabel *>(widget) ||
+        (qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QToolButton *>(widget));
+    if (namedByText)
+        widget->setAccessibleDescription(hint);
+    else
+        widget->setAccessibleName(hint);
+}
 
 LanguageTexts::LanguageTexts() {
     for (const LanguageEntry &entry : languageEntries())
@@ -304,6 +319,17 @@ void LanguageTexts::setText(LanguageDialog dialog, const QString &key, const QSt
 const QList<LanguageEntry> &languageEntries() {
     static const QList<LanguageEntry> entries = buildEntries();
     return entries;
+}
+
+QString languagePackFile(const ProgramPaths &paths) {
+    const QString name = u"lang.pak"_s;
+    // The data folders begin with the program folder.
+    for (const QString &folder : paths.dataFolders()) {
+        const QString file = folder + u'/' + name;
+        if (QFileInfo::exists(file))
+            return file;
+    }
+    return paths.programFile(name);
 }
 
 QStringList readLanguageNames(const QString &pakFile, QString *refusal) {

@@ -60,6 +60,11 @@ const QList<LanguageEntry> &languageEntries();
 
 inline constexpr auto kEnglishLanguage = "English";
 
+class ProgramPaths;
+// The lang.pak to read: the program folder's own, else the one that ships with the program (the
+// first data folder that holds one); the program folder's name when there is none at all.
+QString languagePackFile(const ProgramPaths &paths);
+
 // The language names that lang.pak declares, in order; empty for a missing file.
 // refusal: why a lang.pak that is there was not read (see IniFile::refusal).
 QStringList readLanguageNames(const QString &pakFile, QString *refusal = nullptr);
@@ -77,6 +82,10 @@ private:
 
 // Nullopt when lang.pak does not exist.
 std::optional<LanguageSection> readLanguageSection(const QString &pakFile, const QString &language);
+
+// The control's hint, which also names it to screen readers when it shows no text of its own
+// (glyph and letter buttons, sliders) and describes it when it does.
+void setHint(QWidget *widget, const QString &hint);
 
 // Give the main window's controls and the dialog slots their texts. The menu items' captions
 // are the command table's, which takes them from the same keys.

@@ -58,6 +58,7 @@ QString SettingsTransfer::suggestedFileName(RegSubtree subtree) {
 void SettingsTransfer::exportSettings(RegSubtree subtree, QWidget *owner) {
     FileDialogOptions options;
     options.fileName = suggestedFileName(subtree);
+    options.title = u"Export ZUV Player Settings"_s;
     options.filter = u"Reg Files (*.reg)|*.reg"_s;
     options.initialFolder = m_startFolder;
     options.defaultExtension = u"reg"_s;
@@ -81,6 +82,7 @@ void SettingsTransfer::importSettings(RegSubtree subtree, QWidget *owner,
                                       std::function<void(bool)> done) {
     FileDialogOptions options;
     options.fileName = suggestedFileName(subtree);
+    options.title = u"Import ZUV Player Settings"_s;
     options.filter = u"Text Files (*.reg)|*.reg"_s;
     options.initialFolder = m_startFolder;
     const std::weak_ptr<bool> alive = m_alive;

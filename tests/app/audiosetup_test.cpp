@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace zuv;
@@ -125,4 +126,12 @@ TEST(FmStationWindow, EditsTheSelectedLine) {
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.windowOpacity(), 0.0);
     EXPECT_EQ(radio.stations(), QStringList{QStringLiteral("98.00")});
+
+    // Opened again after Cancel took the focus, typing goes into the frequency.
+    form.Edit1Click();
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    form.Edit1Click();
+    EXPECT_EQ(form.focusWidget(), form.Edit1);
+    EXPECT_EQ(form.Edit1->selectedText(), QStringLiteral("98.00"));
 }

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -110,6 +111,17 @@ TEST(KeysWindow, OnScreenFileInformation) {
     ASSERT_TRUE(w.form);
     QTest::keyClick(w.form, Qt::Key_P, Qt::AltModifier);
     EXPECT_EQ(w.app.dialogs.messageTexts(), QStringList{u"Please open a file first..."_s});
+    // The keys come up while the box waits; the press the playlist left goes on to its parents
+    // after the box, and still counts once.
+    w.app.dialogs.clear();
+    QWidget *playlist = w.form->ui.ListBox1;
+    w.app.dialogs.setMessageHook([playlist](const QString &) {
+        QTest::keyRelease(playlist, Qt::Key_P, Qt::AltModifier);
+        QTest::keyRelease(playlist, Qt::Key_Alt);
+    });
+    QTest::keyPress(playlist, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(w.app.dialogs.messageTexts(), QStringList{u"Please open a file first..."_s});
+    w.app.dialogs.setMessageHook({});
 
     const QString file = clip(ClipKind::VideoWithAudio);
     ASSERT_TRUE(playFileAndWait(w.form, file));

@@ -235,6 +235,35 @@ TEST(Shutdown, SettingsDebugLogAndTerminate) {
     }
 }
 
+// Files play at the volume they were last played at; a first run that plays none leaves them
+// at full volume, not at the slider's resting 0.
+TEST(Shutdown, FileVolumeIsOneAFileWasPlayedAt) {
+    AppFixture app;
+    const auto storedVolume = [&] {
+        app.reopenRegistry();
+        return decodeRegDword(*ReadRegValue(*app.registry, Hive::CurrentUser,
+                                            settingsKeyPath() + QStringLiteral("\\VALUE97"),
+                                            RegType::Dword));
+    };
+    app.start();
+    app.showAndSettle();
+    app.close();
+    EXPECT_EQ(storedVolume(), quint32(FilterGraph::MaxVolume));
+
+    const QString file = clip(ClipKind::VideoWithAudio);
+    for (const int volume : {int(FilterGraph::MaxVolume), 4000}) {
+        TForm1 *form = app.start();
+        ASSERT_TRUE(form);
+        app.showAndSettle();
+        ASSERT_TRUE(playFileAndWait(form, file));
+        EXPECT_EQ(form->core().fileVolume(), volume);
+        EXPECT_EQ(form->ui.SoundLevel->value(), volume);
+        form->ui.SoundLevel->setValue(4000);
+        app.close();
+        EXPECT_EQ(storedVolume(), 4000u);
+    }
+}
+
 TEST(Shutdown, ResumePositionOfALongFile) {
     AppFixture app;
     const QString film = clip(ClipKind::Long40Min);

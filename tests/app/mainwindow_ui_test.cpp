@@ -4,11 +4,14 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QSlider>
@@ -178,6 +181,43 @@ TEST_F(MainWindowUiTest, ButtonsCarryHintsAndGlyphsAndFormOneRow) {
     }
     for (size_t i = 1; i < ui.buttonRow.size(); ++i)
         EXPECT_GT(ui.buttonRow[i]->x(), ui.buttonRow[i - 1]->x());
+}
+
+// Whether the image has a fully opaque pixel of this colour.
+bool drawsIn(const QImage &image, const QColor &colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+// Under a dark style the glyphs are as light as the style's button texts, and a disabled button
+// shows its glyph in the disabled text colour; nothing is drawn in a colour of its own.
+TEST_F(MainWindowUiTest, GlyphsAreDrawnInThePalettesButtonTextColour) {
+    const QPalette saved = QGuiApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, QColor(238, 238, 238));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    QPalette light;
+    light.setColor(QPalette::Button, QColor(239, 239, 239));
+    light.setColor(QPalette::ButtonText, QColor(0, 0, 0));
+    light.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(160, 160, 160));
+    for (const QPalette &palette : {dark, light}) {
+        QApplication::setPalette(palette);
+        const QColor text = palette.color(QPalette::Active, QPalette::ButtonText);
+        SCOPED_TRACE(text.name().toStdString());
+        for (qsizetype glyph = 0; glyph < ui.ImageList1.size(); ++glyph)
+            EXPECT_TRUE(drawsIn(ui.ImageList1[glyph].pixmap(32, 32).toImage(), text)) << glyph;
+        // As the buttons draw them: the play button enabled, image settings disabled.
+        EXPECT_TRUE(drawsIn(ui.SpeedButton1->grab().toImage(), text));
+        EXPECT_FALSE(ui.SpeedButton5->isEnabled());
+        EXPECT_TRUE(drawsIn(ui.SpeedButton5->icon().pixmap(32, 32, QIcon::Disabled).toImage(),
+                            palette.color(QPalette::Disabled, QPalette::ButtonText)));
+    }
+    QApplication::setPalette(saved);
 }
 
 TEST_F(MainWindowUiTest, ButtonPanelControlsNeitherOverlapNorLeaveTheWindow) {

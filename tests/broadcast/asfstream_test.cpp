@@ -3,6 +3,7 @@
 #include "broadcast/asfstream.h"
 #include "broadcast/broadcastgraph.h"
 #include "broadcast/streamprofile.h"
+#include "broadcast/videoencoder.h"
 #include "model/asfguids.h"
 #include "platform/gstptr.h"
 
@@ -181,6 +182,10 @@ constexpr int kFps = 25;
 
 Muxed muxBroadcastStream() {
     Muxed m;
+    if (!registerVideoEncoder()) {
+        m.error = QStringLiteral("the broadcast's video encoder cannot be registered");
+        return m;
+    }
     QString error;
     QByteArray profile = baseProfileText(QStringLiteral("av_v8_standard_128kbits"));
     patchProfileText(profile, ProfilePatch{});

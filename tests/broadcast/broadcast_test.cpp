@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -38,6 +39,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -136,7 +138,9 @@ protected:
         hooks.setStatus = [this](const QString &text) { status = text; };
         hooks.dialogOwner = [] { return nullptr; };
         hooks.askMediaFile = [this] {
-            return dialogs.getOpenFileName(nullptr, FileDialogOptions{});
+            FileDialogOptions options;
+            options.title = QStringLiteral("Broadcast From File");
+            return dialogs.getOpenFileName(nullptr, options);
         };
         hooks.showLogoWithoutPreview = [this] { ++logos; };
         hooks.screenCast = [this]() -> std::unique_ptr<ScreenCast> {
@@ -246,6 +250,185 @@ TEST_F(BroadcastTest, FfprobeSeesBothStreamsAtTheProfileSize) {
     }
     codecs.sort();
     EXPECT_EQ(codecs, (QStringList{QStringLiteral("wmav2"), QStringLiteral("wmv2")}));
+}
+
+// The stream numbers of an ASF header and the kinds their media type GUIDs name, in header order:
+// "1 audio, 2 video".
+std::string streamKinds(const QByteArray &header) {
+    // Stream Properties Object, Audio Media and Video Media, as they lie in the file.
+    const QByteArray properties = QByteArray::fromHex("9107DCB7B7A9CF118EE600C00C205365");
+    const QByteArray audio = QByteArray::fromHex("409E69F84D5BCF11A8FD00805F5C442B");
+    const QByteArray video = QByteArray::fromHex("C0EF19BC4D5BCF11A8FD00805F5C442B");
+    QStringList kinds;
+    for (qsizetype at = header.indexOf(properties); at >= 0 && at + 74 <= header.size();
+         at = header.indexOf(properties, at + 1)) {
+        const QByteArray type = header.mid(at + 24, 16);
+        const int number = qFromLittleEndian<quint16>(header.constData() + at + 72) & 0x7F;
+        kinds << QStringLiteral("%1 %2").arg(number).arg(type == audio   ? u"audio"
+                                                         : type == video ? u"video"
+                                                                         : u"other");
+    }
+    return kinds.join(QStringLiteral(", ")).toStdString();
+}
+
+// ffprobe's streams of the broadcast, by type.
+QMap<QString, QJsonObject> probedStreams(const QByteArray &json) {
+    QMap<QString, QJsonObject> out;
+    const QJsonArray streams = QJsonDocument::fromJson(json.mid(json.indexOf('{')))
+                                   .object()
+                                   .value(QLatin1String("streams"))
+                                   .toArray();
+    for (const QJsonValue &stream : streams)
+        out.insert(stream.toObject().value(QLatin1String("codec_type")).toString(),
+                   stream.toObject());
+    return out;
+}
+
+TEST_F(BroadcastTest, TheHeaderDeclaresTheProfilesCodecStreamNumbersAndBitrates) {
+    const struct {
+        int codec;
+        const char *ffmpegCodec;
+        const char *fourcc;
+    } cases[] = {{1, "wmv2", "WMV2"}, {3, "mpeg4", "MP4S"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fourcc);
+        settings.codec = c.codec;
+        settings.port = QString::number(freePort());
+        ASSERT_TRUE(startFile(test::clip(test::ClipKind::VideoWithAudio)));
+        QByteArray out;
+        ASSERT_TRUE(
+            run(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
+                 QStringLiteral("-of"), QStringLiteral("json"), url()},
+                &out))
+            << out.toStdString();
+        const QMap<QString, QJsonObject> streams = probedStreams(out);
+        ASSERT_EQ(streams.size(), 2) << out.toStdString();
+        const QJsonObject video = streams.value(QStringLiteral("video"));
+        const QJsonObject audio = streams.value(QStringLiteral("audio"));
+        EXPECT_EQ(video.value(QLatin1String("codec_name")).toString(),
+                  QLatin1String(c.ffmpegCodec));
+        EXPECT_EQ(video.value(QLatin1String("codec_tag_string")).toString(),
+                  QLatin1String(c.fourcc));
+        // Declared at the profile's bitrates and numbered as the profile numbers them.
+        EXPECT_EQ(video.value(QLatin1String("bit_rate")).toString(), QLatin1String("650000"));
+        EXPECT_EQ(audio.value(QLatin1String("bit_rate")).toString(), QLatin1String("128040"));
+        Viewer plain(port(), false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return plain.received.size() > 4000; }, 5000));
+        EXPECT_EQ(streamKinds(plain.received.mid(plain.bodyStart())), "1 audio, 2 video");
+        EXPECT_EQ(decodedFrames(url(), 5, &out), 5) << out.toStdString();
+        broadcaster->stop();
+        graph.clearGraph();
+    }
+    // Only the codecs without an encoder here fall back, and the log says so.
+    EXPECT_FALSE(log.lines().join(u'\n').contains(QStringLiteral("encoding as wmv2")));
+    settings.codec = 0; // V9
+    QString why;
+    EXPECT_TRUE(broadcaster->streamProfile(settings, &why)) << why.toStdString();
+    EXPECT_TRUE(
+        log.lines().join(u'\n').contains(QStringLiteral("no wmv3 encoder here, encoding as wmv2")));
+}
+
+// The video bits a viewer receives per second, as ffprobe counts them over `seconds` of stream.
+double deliveredVideoBitrate(const QString &url, int seconds, QByteArray *out) {
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("v"), QStringLiteral("-show_entries"),
+                   QStringLiteral("packet=pts_time,size"), QStringLiteral("-read_intervals"),
+                   QStringLiteral("%+%1").arg(seconds), QStringLiteral("-of"),
+                   QStringLiteral("csv=p=0"), url});
+    if (!QTest::qWaitFor([&] { return ffprobe.state() == QProcess::NotRunning; },
+                         (seconds + 20) * 1000))
+        ffprobe.kill();
+    ffprobe.waitForFinished(2000);
+    *out = ffprobe.readAllStandardOutput() + ffprobe.readAllStandardError();
+    double first = -1, last = -1, bytes = 0;
+    int packets = 0;
+    for (const QByteArray &line : out->split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        bool timeOk = false, sizeOk = false;
+        const double pts = fields.value(0).toDouble(&timeOk);
+        const double size = fields.value(1).toDouble(&sizeOk);
+        if (!timeOk || !sizeOk)
+            continue;
+        first = first < 0 ? pts : std::min(first, pts);
+        last = std::max(last, pts);
+        bytes += size;
+        ++packets;
+    }
+    // Each packet stands for one frame time; the span runs to the end of the last.
+    if (packets < 2 || last <= first)
+        return 0;
+    const double span = (last - first) * packets / (packets - 1);
+    return bytes * 8 / span;
+}
+
+TEST_F(BroadcastTest, TheStreamCarriesTheProfilesVideoBitrate) {
+    // Not the encoder's own default, and well inside what the clip can take.
+    settings.codec = 1;
+    settings.videoKbps = 400;
+    ASSERT_TRUE(startFile(test::clip(test::ClipKind::Detailed)));
+    QByteArray out;
+    const double bitrate = deliveredVideoBitrate(url(), 6, &out);
+    EXPECT_NEAR(bitrate, 400000, 400000 * 0.2) << out.right(2000).toStdString();
+}
+
+TEST_F(BroadcastTest, VlcPlaysTheBroadcastInEitherCodec) {
+    const QString vlc = QStandardPaths::findExecutable(QStringLiteral("cvlc"));
+    if (vlc.isEmpty())
+        GTEST_SKIP() << "VLC is not installed (scripts/setup-debian.sh installs it)";
+    // VLC refuses to run as root; then it runs as nobody, in a folder it may write.
+    QStringList command{vlc};
+    if (::geteuid() == 0) {
+        command =
+            QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                        QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), vlc};
+        ASSERT_TRUE(QFile::setPermissions(folder.path(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                              QFileDevice::WriteOther | QFileDevice::ExeOther));
+    }
+    for (const int codec : {1, 3}) { // WMV2, MP4S
+        SCOPED_TRACE(codec);
+        settings.codec = codec;
+        settings.port = QString::number(freePort());
+        ASSERT_TRUE(startFile(test::clip(test::ClipKind::VideoWithAudio)));
+        // VLC decodes the pictures to encode them again, into a file ffprobe counts.
+        const QString dump = folder.filePath(QStringLiteral("vlc%1.ts").arg(codec));
+        QProcess player;
+        player.setProcessEnvironment([this] {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), folder.path());
+            return environment;
+        }());
+        player.setProcessChannelMode(QProcess::MergedChannels);
+        player.start(command.first(),
+                     command.mid(1) +
+                         QStringList{QStringLiteral("-q"), QStringLiteral("--play-and-exit"),
+                                     QStringLiteral("--network-caching=300"), url(),
+                                     QStringLiteral("--sout=#transcode{vcodec=mp2v,vb=800,"
+                                                    "acodec=none}:std{access=file,mux=ts,dst=%1}")
+                                         .arg(dump)});
+        const auto frames = [&dump] {
+            QByteArray out;
+            run(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                 QStringLiteral("-select_streams"), QStringLiteral("v"),
+                 QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"),
+                 QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), dump},
+                &out);
+            return out.split('\n').first().trimmed().toInt();
+        };
+        // A second of pictures (VLC buffers a few seconds first); the clip
+        // lasts ten, and VLC stops at its end.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frames() >= 25; }, 20000))
+            << player.readAll().toStdString();
+        player.terminate();
+        player.waitForFinished(5000);
+        broadcaster->stop();
+        graph.clearGraph();
+    }
 }
 
 TEST_F(BroadcastTest, TwoViewersAtOnceAndALateOneStartsAtAKeyFrame) {

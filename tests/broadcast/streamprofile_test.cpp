@@ -59,6 +59,13 @@ TEST(BaseProfiles, AllTwentyFiveExistAndParse) {
             ASSERT_TRUE(config) << name.toStdString() << ": " << error.toStdString();
             EXPECT_EQ(config->audio.has_value(), codec != 5) << name.toStdString();
             EXPECT_EQ(config->video.has_value(), codec != 6) << name.toStdString();
+            // Audio first where there is audio, as the texts number them.
+            if (config->audio) {
+                EXPECT_EQ(config->audio->streamNumber, 1) << name.toStdString();
+            }
+            if (config->video) {
+                EXPECT_EQ(config->video->streamNumber, codec == 5 ? 1 : 2) << name.toStdString();
+            }
             if (codec != 5)
                 ++count;
         }
@@ -151,6 +158,19 @@ TEST(ApplyStreamProfile, PatchesParsesRetypesAndLeavesNoFile) {
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
 }
 
+TEST(ParseProfile, StreamsNotNumberedFromOneAreRefused) {
+    const QString base = text(baseProfileText(DetermineProfile(1, 150)));
+    ASSERT_TRUE(base.contains(QStringLiteral("streamnumber=\"2\"")));
+    for (const char *number : {"0", "1", "3"}) {
+        QString renumbered = base;
+        renumbered.replace(QStringLiteral("streamnumber=\"2\""),
+                           QStringLiteral("streamnumber=\"%1\"").arg(QLatin1String(number)));
+        QString error;
+        EXPECT_FALSE(parseProfileText(utf16(renumbered), &error)) << number;
+        EXPECT_TRUE(error.contains(QStringLiteral("numbered"))) << error.toStdString();
+    }
+}
+
 TEST(ApplyStreamProfile, Failures) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -168,15 +188,24 @@ TEST(ApplyStreamProfile, Failures) {
     EXPECT_FALSE(failure.detail.isEmpty());
 }
 
-TEST(VideoEncoders, SubstitutesAreNamed) {
-    QString note;
-    EXPECT_EQ(videoEncoderFactory("WMV1", &note), "avenc_wmv1");
-    EXPECT_TRUE(note.isEmpty());
-    EXPECT_EQ(videoEncoderFactory("WMV2", &note), "avenc_wmv2");
-    EXPECT_TRUE(note.isEmpty());
-    for (const char *fourcc : {"WMV3", "MSS2", "MP4S"}) {
-        EXPECT_EQ(videoEncoderFactory(fourcc, &note), "avenc_wmv2");
-        EXPECT_FALSE(note.isEmpty());
+TEST(VideoEncoders, EachFourccHasItsEncoderOrANamedFallback) {
+    const struct {
+        const char *fourcc;
+        const char *codec;
+        const char *sentAs;
+        bool fallback;
+    } cases[] = {
+        {"WMV1", "wmv1", "WMV1", false},  {"WMV2", "wmv2", "WMV2", false},
+        {"MP4S", "mpeg4", "MP4S", false}, {"WMV3", "wmv2", "WMV2", true},
+        {"MSS2", "wmv2", "WMV2", true},
+    };
+    for (const auto &c : cases) {
+        QString note = QStringLiteral("stale");
+        const VideoEncoding encoding = videoEncoding(c.fourcc, &note);
+        EXPECT_EQ(encoding.codec, c.codec) << c.fourcc;
+        EXPECT_EQ(encoding.fourcc, c.sentAs) << c.fourcc;
+        EXPECT_EQ(note.contains(QString::fromLatin1(c.fourcc).toLower()), c.fallback) << c.fourcc;
+        EXPECT_EQ(note.isEmpty(), !c.fallback) << c.fourcc;
     }
 }
 

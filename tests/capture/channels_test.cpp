@@ -361,6 +361,31 @@ TEST(ChannelChange, SettingsWalkStopsAtTheLastRecordsName) {
     EXPECT_EQ(unit.hotkeyChannelIndex(8), std::nullopt);
 }
 
+// A channel's saved picture holds for that channel only: a channel without saved settings, and
+// whatever comes after the card's picture, get the picture from before it back.
+TEST(ChannelChange, SavedPictureStaysWithItsChannel) {
+    Host host;
+    ChannelUnit unit(host);
+    unit.setSetupEntries({QStringLiteral("Saved | 175.25"), QStringLiteral("Plain | 224.25")});
+    ASSERT_TRUE(unit.CanaleREG());
+    unit.table().NewTable();
+    unit.table().records() = {record(u"Saved"_s, 40)};
+    const ImageLevels own = host.levels;
+    unit.ChangeChannel(0);
+    EXPECT_EQ(host.levels.brightness, 41);
+    unit.ChangeChannel(1);
+    EXPECT_EQ(host.levels, own);
+    unit.ChangeChannel(0);
+    unit.ChangeChannel(0);
+    unit.restorePictureBeforeChannels();
+    EXPECT_EQ(host.levels, own);
+    // The user's own change after that is kept.
+    host.levels.contrast = 77;
+    unit.restorePictureBeforeChannels();
+    unit.ChangeChannel(1);
+    EXPECT_EQ(host.levels.contrast, 77);
+}
+
 TEST(ChannelTable, XmlPacketByteForByteAndBack) {
     ChannelRecord tele = record(QStringLiteral("T\u00e9l\u00e9 & \"Co\" <1>"), 40000, 5);
     tele.channel_contrast = 10000;

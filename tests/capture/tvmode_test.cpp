@@ -548,6 +548,33 @@ TEST(TvMode, SoundOfTheAudioCaptureDevice) {
     EXPECT_TRUE(picture.newLogLines().endsWith(QStringLiteral("end of the capture procedure")));
 }
 
+// Leaving a broadcast lets go of the audio capture device; TV and FM started after it take the
+// chosen device again and play its sound.
+TEST(TvMode, SoundComesBackAfterABroadcast) {
+    AppFixture app;
+    TvCore tv(app);
+    tv.core.OnSelectDevice2(0);
+    for (const SourceMode card : {SourceMode::Tv, SourceMode::Fm}) {
+        for (const SourceMode broadcast : {SourceMode::FromDesktop, SourceMode::BcastPrev}) {
+            const auto label = QStringLiteral("%1 after %2")
+                                   .arg(sourceModeText(card), sourceModeText(broadcast))
+                                   .toStdString();
+            tv.firstLogLine = int(tv.core.log().lines().size());
+            // What a broadcast leaves behind: its filters prepared, then the mode left.
+            ASSERT_TRUE(tv.core.FilterCleanup(broadcast)) << label;
+            tv.core.source().setMode(broadcast);
+            if (card == SourceMode::Tv)
+                tv.core.Capture1Click();
+            else
+                tv.core.Radio1Click();
+            EXPECT_TRUE(waitFor([&] { return bool(tv.element("tvsoundsource")); }, 15000)) << label;
+            EXPECT_FALSE(
+                tv.newLogLines().contains(QStringLiteral("tv sound - errors, picture only")))
+                << label;
+        }
+    }
+}
+
 // The stored device choice against the menus of the next start; an index beyond the list
 // selects nothing.
 TEST(TvMode, DeviceMenusRestoreTheStoredChoice) {

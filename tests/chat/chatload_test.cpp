@@ -324,10 +324,10 @@ TEST(ChatServerLoad, IdleConnectionsDoNotLockViewersOut) {
     const qint64 took = askChannels(second, f.reply);
     EXPECT_GE(took, 0);
     EXPECT_LT(took, 1000);
-    // The viewer that joined outlives the time-out.
+    // The viewer that joined outlives the time-out; the one that only asked is cut at its own.
     ASSERT_TRUE(QTest::qWaitFor([&] { return openCount(idle) == 0; }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second.connected(); }, 10'000));
     EXPECT_TRUE(viewer.connected());
-    EXPECT_FALSE(second.connected());
 }
 
 // The descriptors run out just as a viewer connects; once they are back the server takes it

@@ -4,6 +4,7 @@
 #include "capture/fmradio.h"
 #include "capture/simulatedcard.h"
 #include "capture/soundmixer.h"
+#include "core/commandtable.h"
 #include "core/playercore.h"
 #include "platform/filtergraph.h"
 
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QSlider>
+#include <QTcpServer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -142,5 +144,42 @@ TEST(FmWindow, PlaysTheSimulatedStation) {
     core.mixer().device().setLine(0, 0, 0, 65535, true);
     EXPECT_LT(soundPeak(core.graph().pipeline()).value_or(1.0), 0.01);
     core.mixer().device().setLine(0, 0, 0, 65535, false);
+    app.close();
+}
+
+// Mode changes that leave the picture's renderer without a graph, with the window reshaped
+// meanwhile, run without a GStreamer complaint (every CRITICAL fails a test): TV, then FM in
+// and out of Compact Mode, then a TV broadcast that cannot start, then TV again.
+TEST(FmWindow, ModeChangesWithoutTheRendererAreQuiet) {
+    if (!qEnvironmentVariableIsSet("ZUV_XVFB_CHILD")) {
+        EXPECT_TRUE(runOnXvfb("FmWindow.ModeChangesWithoutTheRendererAreQuiet"));
+        return;
+    }
+    AppFixture app;
+    TForm1 *form = app.start({QStringLiteral("--simulated-devices")});
+    ASSERT_TRUE(form);
+    app.showAndSettle();
+    PlayerCore &core = form->core();
+    core.OnSelectDevice(0);
+    core.OnSelectDevice2(0);
+    const auto runs = [&] { return core.graph().state() == GraphState::Running; };
+    form->ui.SpeedButton16->click();
+    ASSERT_TRUE(waitFor(runs, 15000));
+    form->ui.SpeedButton10->click();
+    ASSERT_TRUE(waitFor([&] { return core.source().mode() == SourceMode::Fm && runs(); }, 15000));
+    for (int press = 0; press < 2; ++press) {
+        core.commands().trigger(QStringLiteral("CompactMode1"));
+        waitFor([] { return false; }, 200);
+    }
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any));
+    core.settings().chatPort = QString::number(taken.serverPort());
+    core.commands().run(QStringLiteral("Broadcast1"));
+    EXPECT_EQ(app.dialogs.messageTexts(),
+              QStringList{QStringLiteral(
+                  "Port already in use by another ZUV Player broadcasting server...")});
+    waitFor([] { return false; }, 200);
+    form->ui.SpeedButton16->click();
+    EXPECT_TRUE(waitFor([&] { return core.source().mode() == SourceMode::Tv && runs(); }, 15000));
     app.close();
 }

@@ -5,6 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -34,6 +38,8 @@ struct ProgramRun {
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path());
         env.insert(QStringLiteral("ZUVPLAYER_HOME"), root.filePath(QStringLiteral("home")));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // A CRITICAL ends the program at once, which every test here sees as a failure.
+        env.insert(QStringLiteral("G_DEBUG"), QStringLiteral("fatal-criticals"));
         return env;
     }
 
@@ -97,15 +103,84 @@ TEST(Program, PlaysAFileAndSavesItsSettingsOnSigterm) {
     EXPECT_EQ(decodeRegDword(*count), 0u);
 }
 
+// The terminal's help describes this program, its options and the environment it reads; the
+// "/?" box keeps its own text.
 TEST(Program, HelpOnTheTerminal) {
     ProgramRun run;
     run.process.setProcessEnvironment(run.environment(QStringLiteral(":0")));
     run.process.start(QStringLiteral(ZUV_PLAYER_EXE), {QStringLiteral("--help")});
     ASSERT_TRUE(run.process.waitForFinished(10000));
     EXPECT_EQ(run.process.exitCode(), 0);
-    const QByteArray out = run.process.readAllStandardOutput();
-    EXPECT_TRUE(out.startsWith("zuvplayer.exe /? or /help - shows this message\n"));
-    EXPECT_EQ(out.count('\n'), 4);
+    const QString help = QString::fromUtf8(run.process.readAllStandardOutput());
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: zuvplayer ["))) << help.toStdString();
+    EXPECT_FALSE(help.contains(QStringLiteral("zuvplayer.exe")));
+    for (const char *named :
+         {"FILE", "/t CHANNEL NAME", "/b CHANNEL NAME", "/?", "--home DIR", "--simulated-devices",
+          "--control-socket PATH", "--help", "ZUVPLAYER_HOME", "ZUVPLAYER_SIMULATED_DEVICES",
+          "ZUVPLAYER_SIMULATED_FAULTS", "ZUVPLAYER_VIDEO_SINK", "ZUVPLAYER_AUDIO_SINK",
+          "XDG_CONFIG_HOME"})
+        EXPECT_TRUE(help.contains(QLatin1String(named))) << named;
+}
+
+// A script reaches the running program through its control socket, which goes when it ends; the
+// option is no file to open.
+TEST(Program, ControlSocketDrivesTheRunningProgram) {
+    XvfbServer x;
+    ASSERT_TRUE(x.isRunning());
+    const QString film = makeClip(ClipKind::VideoWithAudio);
+    ASSERT_FALSE(film.isEmpty());
+    {
+        ProgramRun run;
+        run.process.setProcessEnvironment(run.environment(x.display()));
+        run.process.start(QStringLiteral(ZUV_PLAYER_EXE), {QStringLiteral("--control-socket")});
+        ASSERT_TRUE(run.process.waitForFinished(10000));
+        EXPECT_EQ(run.process.exitCode(), 2);
+        EXPECT_TRUE(run.process.readAllStandardError().contains("--control-socket needs"));
+    }
+
+    ProgramRun run;
+    const QString path = run.root.filePath(QStringLiteral("zuv.sock"));
+    run.process.setProcessEnvironment(run.environment(x.display()));
+    run.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.process.start(QStringLiteral(ZUV_PLAYER_EXE),
+                      {QStringLiteral("--control-socket=") + path, film});
+    ASSERT_TRUE(run.process.waitForStarted(10000));
+    QLocalSocket script;
+    for (int i = 0; i < 150 && script.state() != QLocalSocket::ConnectedState; ++i) {
+        script.connectToServer(path);
+        if (!script.waitForConnected(100))
+            QThread::msleep(100);
+    }
+    ASSERT_EQ(script.state(), QLocalSocket::ConnectedState);
+    const auto request = [&script](const QJsonArray &command) {
+        script.write(QJsonDocument(QJsonObject{{QStringLiteral("command"), command}})
+                         .toJson(QJsonDocument::Compact) +
+                     '\n');
+        script.waitForBytesWritten(5000);
+        while (!script.canReadLine() && script.waitForReadyRead(10000)) {
+        }
+        return QJsonDocument::fromJson(script.readLine()).object();
+    };
+    QString state;
+    for (int i = 0; i < 100 && state != QLatin1String("playing"); ++i) {
+        state = request({QStringLiteral("get_property"), QStringLiteral("play-state")})
+                    .value(QLatin1String("data"))
+                    .toString();
+        QThread::msleep(100);
+    }
+    EXPECT_EQ(state, QStringLiteral("playing"));
+    EXPECT_EQ(request({QStringLiteral("get_property"), QStringLiteral("source-mode")})
+                  .value(QLatin1String("data"))
+                  .toString(),
+              QStringLiteral("normal"));
+    EXPECT_EQ(request({QStringLiteral("menu"), QStringLiteral("Exit1")})
+                  .value(QLatin1String("error"))
+                  .toString(),
+              QStringLiteral("success"));
+    ASSERT_TRUE(run.process.waitForFinished(20000));
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(Program, CorruptRegistryIsMovedAsideAndStartUpGoesOn) {

@@ -2,14 +2,20 @@
 #include "support/xvfb.h"
 
 #include "app/secondarywindows.h"
+#include "app/videodisplay.h"
 #include "capture/channeltuner.h"
 #include "capture/channelunit.h"
+#include "capture/simulatedcard.h"
 #include "core/commandtable.h"
 #include "core/playercore.h"
 #include "model/program.h"
 #include "model/sourcemode.h"
+#include "platform/registry.h"
+#include "platform/videorenderer.h"
+#include "support/clips.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -23,6 +29,8 @@
 // The dialog's buttons carry the same names as Xlib's mouse buttons.
 #undef Button1
 #undef Button2
+#undef Button3
+#undef FocusIn
 #endif
 
 using namespace zuv;
@@ -146,5 +154,130 @@ TEST(TvChannels, ScanNameAndStartOnTheNamedChannel) {
     EXPECT_EQ(core.channels().selectedIndex(), 0);
     EXPECT_EQ(core.statusPanel(0), u"ZUV Two"_s);
     app.close();
+}
+// The Channel Setup tunes what it scans and what is clicked in it; once it closes, the picture
+// is the channel the main list highlights again, after OK and after Cancel.
+TEST(TvChannels, ClosingChannelSetupShowsTheHighlightedChannel) {
+    if (!qEnvironmentVariableIsSet("ZUV_XVFB_CHILD")) {
+        EXPECT_TRUE(runOnXvfb("TvChannels.ClosingChannelSetupShowsTheHighlightedChannel"));
+        return;
+    }
+    AppFixture app;
+    TForm1 *form = app.start({u"--simulated-devices"_s});
+    ASSERT_TRUE(form);
+    SecondaryWindows::create(form);
+    app.showAndSettle();
+    PlayerCore &core = form->core();
+    core.OnSelectDevice(0);
+    form->ui.SpeedButton16->click();
+    ASSERT_TRUE(waitFor([&] { return core.source().playState() == PlayState::Playing; }, 15000));
+    const auto tuned = [] {
+        const CaptureDeviceInterfaces card = openSimulatedTvCard(AutoTuneTable(nullptr), {});
+        return card.tuner->tuner().frequency_hz().value_or(0);
+    };
+    ChannelUnit &channels = core.channels();
+    auto *setup = form->findChild<TForm9 *>();
+    ASSERT_TRUE(setup);
+    for (QPushButton *close : {setup->Button2, setup->Button3}) {
+        ASSERT_TRUE(core.commands().run(u"ChannelSetup1"_s));
+        ASSERT_TRUE(setup->isVisible());
+        setup->Edit1->setText(u"170"_s);
+        setup->Edit2->setText(u"230"_s);
+        setup->Button6->click(); // Scan: the stations at 175.25 and 224.25
+        ASSERT_TRUE(waitFor([&] { return !channels.scanning(); }, 20000));
+        // The last entry clicked: the card tunes it.
+        const int last = setup->ListBox1->count() - 1;
+        ASSERT_GE(last, 1);
+        setup->ListBox1->setCurrentRow(last);
+        setup->ListBox1Click();
+        EXPECT_EQ(tuned(), 224'250'000);
+        close->click();
+        ASSERT_GE(form->ui.ListBox2->count(), 1);
+        const int row = form->ui.ListBox2->currentRow();
+        ASSERT_EQ(row, channels.selectedIndex());
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(tuned(), row == 0 ? 175'250'000 : 224'250'000)
+            << close->text().toStdString() << ": row " << row;
+    }
+}
+// A channel's saved picture shows on that channel only: not on a channel without saved
+// settings, and not in the file modes that follow TV.
+TEST(TvChannels, SavedPictureStaysWithItsChannel) {
+    if (!qEnvironmentVariableIsSet("ZUV_XVFB_CHILD")) {
+        EXPECT_TRUE(runOnXvfb("TvChannels.SavedPictureStaysWithItsChannel"));
+        return;
+    }
+    AppFixture app;
+    TForm1 *form = app.start({u"--simulated-devices"_s});
+    ASSERT_TRUE(form);
+    SecondaryWindows::create(form);
+    app.showAndSettle();
+    PlayerCore &core = form->core();
+    core.OnSelectDevice(0);
+    ChannelUnit &channels = core.channels();
+    channels.setSetupEntries({u"Washed | 175.25"_s, u"Plain | 224.25"_s});
+    ASSERT_TRUE(channels.CanaleREG());
+    form->ui.SpeedButton16->click();
+    ASSERT_TRUE(waitFor([&] { return core.source().playState() == PlayState::Playing; }, 15000));
+    ChannelRecord washed;
+    washed.channel_name = u"Washed"_s;
+    washed.channel_volume = 30000;
+    washed.channel_brightness = 9000;
+    washed.channel_contrast = 4000;
+    washed.channel_saturation = 3000;
+    channels.table().records() = {washed}; // "Plain" has no saved settings
+    const VideoRenderer &picture = form->display().overlayRenderer();
+    const ColorControl before = picture.colorControl();
+    ASSERT_NE(before.brightness, 9000);
+
+    channels.ChangeChannel(0);
+    EXPECT_EQ(picture.colorControl().brightness, 9000);
+    channels.ChangeChannel(1);
+    EXPECT_EQ(picture.colorControl(), before);
+
+    channels.ChangeChannel(0);
+    ASSERT_EQ(picture.colorControl().brightness, 9000);
+    bool opened = false;
+    core.PlayFile2(clip(ClipKind::VideoWithAudio), [&](bool playing) { opened = playing; });
+    ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
+    EXPECT_EQ(picture.colorControl(), before);
+}
+// A channel list stored without a selection (VALUE27 -1: a TV broadcast began before any
+// channel was chosen) starts without one, so that a viewer's step up gives the first channel
+// and a step down the last.
+TEST(TvChannels, ListStoredWithoutASelectionStartsWithout) {
+    if (!qEnvironmentVariableIsSet("ZUV_XVFB_CHILD")) {
+        EXPECT_TRUE(runOnXvfb("TvChannels.ListStoredWithoutASelectionStartsWithout"));
+        return;
+    }
+    AppFixture app;
+    app.start();
+    app.showAndSettle();
+    app.close();
+    const QString key = settingsKeyPath() + u"\\"_s;
+    ASSERT_TRUE(WriteRegNumber(*app.registry, Hive::CurrentUser, key + u"VALUE27"_s, -1));
+    ASSERT_TRUE(WriteRegNumber(*app.registry, Hive::CurrentUser, key + u"VALUE36"_s, 0));
+    const QString channels = settingsSubKeyPath(u"Channels"_s) + u"\\"_s;
+    ASSERT_TRUE(app.registry->createKey(Hive::CurrentUser, settingsSubKeyPath(u"Channels"_s)));
+    ASSERT_TRUE(WriteRegNumber(*app.registry, Hive::CurrentUser, channels + u"canale"_s, 2));
+    const QStringList lines{u"ZUV One | 175.25"_s, u"ZUV Two | 224.25"_s, u"ZUV News | 471.25"_s};
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE(WriteRegText(*app.registry, Hive::CurrentUser, channels + QString::number(n),
+                                 lines.at(n - 1)));
+
+    TForm1 *form = app.start({u"--simulated-devices"_s});
+    ASSERT_TRUE(form);
+    app.showAndSettle();
+    PlayerCore &core = form->core();
+    core.OnSelectDevice(0);
+    form->ui.SpeedButton16->click();
+    ASSERT_TRUE(waitFor([&] { return core.source().playState() == PlayState::Playing; }, 15000));
+    ASSERT_EQ(form->ui.ListBox2->count(), 3);
+    EXPECT_EQ(core.channels().selectedIndex(), -1);
+    EXPECT_EQ(form->ui.ListBox2->currentRow(), -1);
+    // Taking the focus (the window's first list once the TV layout shows) chooses nothing.
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(form->ui.ListBox2, &focus);
+    EXPECT_EQ(core.channels().selectedIndex(), -1);
 }
 #endif

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRect>
+#include <QSlider>
 #include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -213,6 +214,40 @@ TEST(TvPixels, BrightnessControlChangesThePicture) {
         return brighter > plain + 30;
     })) << "mean luma "
         << plain << " then " << brighter;
+    tv.app.close();
+}
+// The picture sits in the middle of its window after the window changed shape under it: TV
+// entered in Compact Mode, then Compact Mode left.
+TEST(TvPixels, PictureStaysCentredWhenCompactModeEnds) {
+    if (!qEnvironmentVariableIsSet("ZUV_XVFB_CHILD")) {
+        EXPECT_TRUE(runOnXvfb("TvPixels.PictureStaysCentredWhenCompactModeEnds"));
+        return;
+    }
+    TvWindow tv([](PlayerCore &core) { core.commands().trigger(QStringLiteral("CompactMode1")); });
+    ASSERT_TRUE(tv.form);
+    ASSERT_TRUE(tv.shows(showsTheFirstStation));
+    tv.form->core().commands().trigger(QStringLiteral("CompactMode1"));
+    ASSERT_FALSE(tv.form->core().commands().isChecked(QStringLiteral("CompactMode1")));
+    // Where the picture is drawn: the bounds of what is not black.
+    QRect picture;
+    const auto centred = [&](const ScreenGrab &grab) {
+        picture = {};
+        for (int y = 0; y < grab.height(); ++y)
+            for (int x = 0; x < grab.width(); ++x) {
+                const Rgb p = grab.at(x, y);
+                if (p.r + p.g + p.b > 60)
+                    picture |= QRect(x, y, 1, 1);
+            }
+        const int left = picture.left(), right = grab.width() - 1 - picture.right();
+        const int top = picture.top(), bottom = grab.height() - 1 - picture.bottom();
+        return showsTheFirstStation(grab) && std::abs(left - right) <= 2 &&
+               std::abs(top - bottom) <= 2 && std::min(left, top) == 0;
+    };
+    const QSize window = tv.form->ui.DSVideoWindowEx1->size();
+    EXPECT_TRUE(tv.shows(centred, 5000))
+        << "picture at " << picture.x() << "," << picture.y() << " " << picture.width() << "x"
+        << picture.height() << " in " << window.width() << "x" << window.height();
+    EXPECT_TRUE(tv.form->ui.DSTrackBar1->isVisible());
     tv.app.close();
 }
 #endif

@@ -2,16 +2,19 @@
 
 #include "app/urldialog.h"
 #include "app/videodisplay.h"
+#include "core/playercore.h"
 #include "support/clips.h"
 #include "support/xvfb.h"
 
 #include "playback/videoscreen.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
+#include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -279,6 +282,48 @@ TEST(WindowManager, DesktopModeStaysBelowOtherWindows) {
         },
         5000));
     EXPECT_FALSE(isDesktopType(desktop->surface()));
+    form->display().SpeedButton4Click();
+}
+
+// A right click on the picture opens the video pop-up menu, in every way a picture is shown.
+TEST(WindowManager, RightClickOnThePictureOpensTheVideoMenu) {
+    if (!underWindowManager("WindowManager.RightClickOnThePicture*"))
+        return;
+    AppFixture app;
+    zuv::TForm1 *form = app.start({QStringLiteral("--simulated-devices")});
+    ASSERT_TRUE(form);
+    app.showAndSettle();
+    QMenu *menu = form->ui.PopupMenu1;
+    const auto rightClickOpensMenu = [&](QWidget *picture, const char *where) {
+        ASSERT_TRUE(waitFor([&] { return picture->isVisible(); }, 5000)) << where;
+        settle(300);
+        const QPoint at = picture->mapToGlobal(picture->rect().center());
+        ASSERT_TRUE(
+            xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                     QStringLiteral("click"), QStringLiteral("3")}));
+        EXPECT_TRUE(waitFor([&] { return menu->isVisible(); }, 5000)) << where;
+        menu->hide();
+        settle(100);
+    };
+
+    const QString file = makeClip(ClipKind::VideoWithAudio);
+    ASSERT_TRUE(playFileAndWait(form, file));
+    rightClickOpensMenu(form->ui.DSVideoWindowEx1, "normal");
+
+    bool opened = false;
+    form->core().PlayFile2(file, [&](bool playing) { opened = playing; });
+    ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
+    rightClickOpensMenu(form->ui.DSVideoWindowEx1, "custom");
+
+    form->core().OnSelectDevice(0);
+    form->ui.SpeedButton16->click();
+    ASSERT_TRUE(waitFor([&] { return playing(form); }, 15000));
+    rightClickOpensMenu(form->ui.DSVideoWindowEx1, "tv");
+
+    form->display().SpeedButton4Click();
+    auto *screen = form->findChild<zuv::VideoScreen *>();
+    ASSERT_TRUE(screen);
+    rightClickOpensMenu(screen, "full screen");
     form->display().SpeedButton4Click();
 }
 

@@ -244,6 +244,8 @@ TEST_F(DialogTest, OpenDialogsReturnExistingFilesOrNothing) {
     whenModal<QFileDialog>([](QFileDialog *dialog) {
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        // Untitled, it takes the program's title rather than the executable's name.
+        EXPECT_EQ(dialog->windowTitle(), u"ZUV Player");
         dialog->reject();
     });
     EXPECT_TRUE(dialogs.getOpenFileName(nullptr, options).isEmpty());

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,6 +222,45 @@ TEST(QtShell, StartsDetachedProgramsInTheirFolderAndRefusesWhatCannotWork) {
     EXPECT_FALSE(shell.openDocument(folder.filePath(QStringLiteral("missing.html"))));
     EXPECT_FALSE(shell.openDocument(QString()));
     EXPECT_FALSE(shell.openUrl(QUrl()));
+}
+
+// The opener's verdict comes after the call: xdg-open's "no method available" (3), or no
+// xdg-open at all, reaches the caller; a target that opened does not.
+TEST(QtShell, ReportsWhenNothingCouldOpenTheTarget) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString document = folder.filePath(QStringLiteral("help.mht"));
+    ASSERT_TRUE(writeFile(document, "MIME-Version: 1.0\r\n"));
+    const QString opened = folder.filePath(QStringLiteral("opened.txt"));
+    const QString opener = folder.filePath(QStringLiteral("xdg-open"));
+    const QByteArray path = qgetenv("PATH");
+    struct Case {
+        const char *script; // empty: no xdg-open on the PATH
+        bool fails;
+    };
+    for (const Case &c : {Case{"echo \"$1\" >> \"$(dirname \"$0\")/opened.txt\"", false},
+                          Case{"exit 3", true}, Case{"", true}}) {
+        SCOPED_TRACE(c.script);
+        QFile::remove(opener);
+        if (*c.script) {
+            ASSERT_TRUE(writeFile(opener, QByteArray("#!/bin/sh\n") + c.script + "\n"));
+            ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        qputenv("PATH", folder.path().toLocal8Bit() + (*c.script ? ":" + path : QByteArray()));
+        QtShell shell;
+        int failures = 0;
+        ASSERT_TRUE(shell.openDocument(document, [&] { ++failures; }));
+        ASSERT_TRUE(
+            shell.openUrl(QUrl(QStringLiteral("http://example.org/zuv")), [&] { ++failures; }));
+        qputenv("PATH", path);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return c.fails ? failures == 2 : readFile(opened).count('\n') == 2; }, 10000));
+        QTest::qWait(100);
+        EXPECT_EQ(failures, c.fails ? 2 : 0);
+    }
+    QList<QByteArray> targets = readFile(opened).trimmed().split('\n');
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (QList<QByteArray>{document.toLocal8Bit(), "http://example.org/zuv"}));
 }
 
 // ---------------------------------------------------------------- program folders

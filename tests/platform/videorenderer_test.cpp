@@ -58,6 +58,29 @@ TEST(VideoRenderer, WrappedSinkIsReleasedWithItsPipeline) {
     }
 }
 
+// A renderer whose last pipeline is gone (another mode runs without it) still follows its
+// window's size and aspect ratio, quietly.
+TEST(VideoRenderer, OutlivesItsPipeline) {
+    gst_init(nullptr, nullptr);
+    VideoRenderer renderer({QStringLiteral("test"), true, AspectRatioMode::LetterBox});
+    renderer.setWindowSize(QSize(160, 120));
+    GstElement *output = gst_element_factory_make("fakesink", nullptr);
+    ASSERT_TRUE(output);
+    gst_object_ref_sink(output);
+    GstElement *pipeline = gst_pipeline_new(nullptr);
+    GstElement *bin = renderer.wrapSink(output);
+    gst_object_unref(output);
+    ASSERT_NE(bin, nullptr);
+    gst_bin_add(GST_BIN(pipeline), bin);
+    gst_object_unref(bin);
+    gst_object_unref(pipeline);
+
+    renderer.setWindowSize(QSize(320, 240));
+    renderer.setAspectRatio(AspectRatioMode::Stretched);
+    renderer.setDigitalZoom(20);
+    EXPECT_EQ(renderer.windowSize(), QSize(320, 240));
+}
+
 // The graph hands the wrapped sink to the pipeline it builds; a reference more than the one it
 // owns would keep the display sink alive after every pipeline.
 TEST(VideoRenderer, GraphOwnsTheWrappedSinkAlone) {

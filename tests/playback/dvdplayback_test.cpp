@@ -175,6 +175,13 @@ TEST_F(DvdWindowTest, SpeedFrameStepStopAndPlay) {
     EXPECT_EQ(form->dvdPlayback().playSpeed(), -8.0);
     form->SpeedButton1Click(); // Play returns to 1x as well
     EXPECT_EQ(form->dvdPlayback().playSpeed(), 1.0);
+    // Rewinding runs back to the start of the title, where the disc plays on.
+    ASSERT_TRUE(waitFor([&] { return seconds() >= 3; }));
+    form->dvdPlayback().Rewind1Click();
+    EXPECT_TRUE(
+        waitFor([&] { return form->dvdPlayback().playSpeed() == 1.0 && seconds() <= 1; }, 5000))
+        << "speed " << form->dvdPlayback().playSpeed() << " at " << seconds() << " s";
+    EXPECT_EQ(form->source().playState(), PlayState::Playing);
 
     // A frame step leaves the picture paused; Stop and Play carry on with the same disc.
     form->ui.action(QStringLiteral("FrameStep1"))->trigger();

@@ -29,6 +29,35 @@ TEST(ButtonRow, FirstButtonAndFollowersForEachWidth) {
     }
 }
 
+// Texts wider than their designed room: labels move over their sliders down to a usable slider,
+// then the check boxes move right; the window's narrowest width holds the whole row, and a
+// window too narrow for the designed place centres it.
+TEST(ButtonRow, MeasuredTextsMoveTheirNeighboursAndWidenTheRow) {
+    struct Case {
+        RowTextWidths texts;
+        int minimumWidth;
+        int firstAtMinimum; // still the designed place, or centred
+    };
+    for (const Case &c :
+         {Case{{41, 71, 70}, 646, 6}, Case{{59, 83, 94}, 670, 4}, Case{{90, 130, 130}, 750, 4}}) {
+        SCOPED_TRACE(c.minimumWidth);
+        const ButtonRowLayout wide = buttonRowLayout(1024, false, c.texts);
+        EXPECT_EQ(wide.lefts[0], 195); // the designed place while the row fits
+        EXPECT_EQ(wide.minimumWidth, c.minimumWidth);
+        const ButtonRowLayout row = buttonRowLayout(c.minimumWidth, false, c.texts);
+        EXPECT_EQ(row.lefts[0], c.firstAtMinimum);
+        EXPECT_GE(row.volumeSliderWidth, 60);
+        EXPECT_GE(row.zoomSliderWidth, 60);
+        EXPECT_LE(row.slidersLeft + row.volumeSliderWidth, row.volumeLabelLeft);
+        EXPECT_LE(row.slidersLeft + row.zoomSliderWidth, row.zoomLabelLeft);
+        EXPECT_LE(row.volumeLabelLeft + c.texts.volumeLabel, row.checkBoxesLeft);
+        EXPECT_LE(row.zoomLabelLeft + c.texts.zoomLabel, row.checkBoxesLeft);
+        EXPECT_LE(row.checkBoxesLeft + c.texts.checkBoxes, c.minimumWidth);
+    }
+    // The compact row has no texts.
+    EXPECT_EQ(buttonRowLayout(800, true, {200, 200, 200}).lefts[0], 183);
+}
+
 TEST(ButtonRow, CompactModeWidthChangeCoversTheChannelPanelInCardModes) {
     EXPECT_EQ(compactWidthChange(false), 130);
     EXPECT_EQ(compactWidthChange(true), 260);

@@ -22,7 +22,9 @@ AppFixture::AppFixture() {
     env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("ZUVPLAYER_HOME"), root.filePath(QStringLiteral("home")));
-    for (const char *folder : {"config", "data", "run", "home"})
+    // Nothing installed on this computer (a language pack, say) reaches the tests.
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), root.filePath(QStringLiteral("share")));
+    for (const char *folder : {"config", "data", "run", "home", "share"})
         QDir(root.path()).mkpath(QString::fromLatin1(folder));
     services.paths = ProgramPaths::resolve(args, root.filePath(QStringLiteral("bin")), env);
     reopenRegistry();

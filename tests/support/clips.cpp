@@ -54,6 +54,14 @@ ClipRecipe recipeFor(ClipKind kind) {
                 " ! filesink location=\"%1\""};
     case ClipKind::NotMedia:
         return {"not-media-v1.avi", 0, nullptr};
+    case ClipKind::Detailed:
+        return {"detailed-v1.mkv", 12,
+                "videotestsrc num-buffers=300 pattern=zone-plate kx2=20 ky2=20 kt=1"
+                " ! video/x-raw,format=I420,width=384,height=288,framerate=25/1"
+                " ! theoraenc quality=56 keyframe-freq=25 ! queue ! matroskamux name=mux"
+                " ! filesink location=\"%1\""
+                " audiotestsrc num-buffers=300 samplesperbuffer=1764 wave=sine freq=440 volume=0.5"
+                " ! audio/x-raw,rate=44100,channels=1 ! audioconvert ! vorbisenc ! queue ! mux."};
     case ClipKind::AsfWmv:
         return {"asf-wmv-v3.asf", 3,
                 "videotestsrc num-buffers=30 pattern=smpte"

@@ -12,6 +12,9 @@ enum class ClipKind {
     Long20Min,      // 20 min, 16x16 at 1 fps Theora, no audio, Matroska
     Long40Min,      // 40 min, as Long20Min
     NotMedia,       // a plain text file with a media-like extension
+    Detailed,       // 12 s, 384x288 at 25 fps Theora of a moving zone plate, a picture that takes
+                    // from 0.2 to 1.5 Mbit/s as WMV2 (so a bitrate between can be held) + 440 Hz
+                    // Vorbis tone, Matroska
     AsfWmv,         // 3 s, 160x120 at 10 fps WMV2 + 440 Hz WMA2 tone, ASF with fixed 3200-byte
                     // packets (kAsfClipPacketSize) and a 1 s preroll, as a Windows Media server
                     // streams it

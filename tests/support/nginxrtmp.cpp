@@ -91,7 +91,8 @@ bool NginxRtmp::start(QString *why) {
         10000);
     if (!up || m_process.state() != QProcess::Running) {
         QFile log(root + QStringLiteral("/error.log"));
-        *why = QStringLiteral("nginx did not start: ") + QString::fromLocal8Bit(m_process.readAll());
+        *why =
+            QStringLiteral("nginx did not start: ") + QString::fromLocal8Bit(m_process.readAll());
         if (log.open(QIODevice::ReadOnly))
             *why += QString::fromLocal8Bit(log.readAll());
         stop();

@@ -1,5 +1,6 @@
 #include "support/recordingshell.h"
 
+#include <QTimer>
 #include <QUrl>
 
 namespace zuv {
@@ -30,14 +31,28 @@ bool RecordingShell::resultFor(Kind kind) const {
     return false;
 }
 
-bool RecordingShell::openDocument(const QString &path) {
-    m_calls.append({Kind::Document, path, {}, {}});
-    return resultFor(Kind::Document);
+void RecordingShell::setFailsLater(Kind kind, bool failsLater) {
+    m_failLater.removeAll(kind);
+    if (failsLater)
+        m_failLater.append(kind);
 }
 
-bool RecordingShell::openUrl(const QUrl &url) {
+bool RecordingShell::answer(Kind kind, Failed failed) {
+    if (!resultFor(kind))
+        return false;
+    if (m_failLater.contains(kind) && failed)
+        QTimer::singleShot(0, std::move(failed));
+    return true;
+}
+
+bool RecordingShell::openDocument(const QString &path, Failed failed) {
+    m_calls.append({Kind::Document, path, {}, {}});
+    return answer(Kind::Document, std::move(failed));
+}
+
+bool RecordingShell::openUrl(const QUrl &url, Failed failed) {
     m_calls.append({Kind::Url, url.toString(), {}, {}});
-    return resultFor(Kind::Url);
+    return answer(Kind::Url, std::move(failed));
 }
 
 bool RecordingShell::startProcess(const QString &program, const QStringList &arguments,

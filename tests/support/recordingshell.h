@@ -23,21 +23,28 @@ public:
     };
 
     void setResult(Kind kind, bool result);
+    // Opening that kind is taken on, and then reported as failed from the event loop, as an
+    // opener that finds no application does.
+    void setFailsLater(Kind kind, bool failsLater);
     const QList<Call> &calls() const { return m_calls; }
     void clear() { m_calls.clear(); }
 
-    bool openDocument(const QString &path) override;
-    bool openUrl(const QUrl &url) override;
+    using Shell::openDocument;
+    using Shell::openUrl;
+    bool openDocument(const QString &path, Failed failed) override;
+    bool openUrl(const QUrl &url, Failed failed) override;
     bool startProcess(const QString &program, const QStringList &arguments,
                       const QString &workingFolder = {}) override;
 
 private:
     bool resultFor(Kind kind) const;
+    bool answer(Kind kind, Failed failed);
 
     QList<Call> m_calls;
     bool m_documentResult = true;
     bool m_urlResult = true;
     bool m_processResult = true;
+    QList<Kind> m_failLater;
 };
 
 } // namespace zuv

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 namespace zuv {
 
 QStringList ScriptedDialogService::messageTexts() const {
@@ -106,6 +108,8 @@ bool ScriptedDialogService::askYesNo(const QString &text, Icon icon, QWidget *ow
 QStringList ScriptedDialogService::nextFileAnswer(Kind kind, QWidget *owner,
                                                   const FileDialogOptions &options) {
     m_fileDialogs.append({kind, options, owner != nullptr});
+    // Untitled, the desktop would show the program's file name over the dialog.
+    EXPECT_FALSE(options.title.isEmpty()) << "a file dialog without a title";
     QStringList answer = m_fileAnswers.isEmpty() ? QStringList() : m_fileAnswers.dequeue();
     answer.removeAll(QString());
     return answer;

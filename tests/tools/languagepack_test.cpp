@@ -1,6 +1,7 @@
 #include "app/commandbinding.h"
 #include "app/mainwindow_ui.h"
 #include "core/commandtable.h"
+#include "platform/inifile.h"
 #include "tools/languagepack.h"
 
 #include <QAbstractButton>
@@ -232,4 +233,30 @@ TEST(LanguageTable, DialogTextsFollowTheLanguageAndLeaveOtherTextsAlone) {
     EXPECT_EQ(group->title(), QStringLiteral("What do you want to do?"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ZUV Player Auto Resume Playback"));
     EXPECT_EQ(own->text(), QStringLiteral("/films/other.mkv"));
+}
+
+// The pack that ships with the program translates every key of its languages, and each of its
+// keys is one the table reads (a misspelt key would leave its text English without a word).
+TEST(ShippedLanguagePack, EveryLanguageTranslatesEveryKey) {
+    const QString pak = QStringLiteral(ZUV_TEST_BINARY_DIR "/lang.pak");
+    QString refusal;
+    const QStringList languages = readLanguageNames(pak, &refusal);
+    EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+    ASSERT_TRUE(languages.contains(QStringLiteral("Deutsch")));
+    QSet<QString> keys;
+    for (const LanguageEntry &entry : languageEntries())
+        keys.insert(entry.key.toCaseFolded());
+    const IniFile file(pak);
+    for (const QString &language : languages) {
+        SCOPED_TRACE(language.toStdString());
+        QSet<QString> translated;
+        for (const auto &[key, value] : file.readSection(language)) {
+            EXPECT_TRUE(keys.contains(key.toCaseFolded())) << "unknown key " << key.toStdString();
+            EXPECT_FALSE(value.isEmpty()) << key.toStdString();
+            translated.insert(key.toCaseFolded());
+        }
+        for (const LanguageEntry &entry : languageEntries())
+            EXPECT_TRUE(translated.contains(entry.key.toCaseFolded()))
+                << "untranslated " << entry.key.toStdString();
+    }
 }

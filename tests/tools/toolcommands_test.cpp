@@ -6,6 +6,7 @@
 #include "platform/filtergraph.h"
 #include "platform/paths.h"
 #include "tools/helppages.h"
+#include "tools/languagepack.h"
 
 #include <QAction>
 #include <QDir>
@@ -223,6 +224,19 @@ TEST(HelpMenu, LocalDocumentsElseTheWebHost) {
                                    QStringLiteral("http://www.example.org/")}));
     about->okButton->click();
     EXPECT_FALSE(about->isVisible());
+
+    // Without a program for them, the desktop says so only after the call: the user is told.
+    app.dialogs.clear();
+    app.shell.setFailsLater(RecordingShell::Kind::Document, true);
+    app.shell.setFailsLater(RecordingShell::Kind::Url, true);
+    form->ui.action(QStringLiteral("FAQ1"))->trigger();
+    form->ui.action(QStringLiteral("HowTos1"))->trigger();
+    EXPECT_TRUE(waitFor([&] { return app.dialogs.messageTexts().size() == 2; }));
+    EXPECT_EQ(app.dialogs.messageTexts(),
+              (QStringList{QStringLiteral("No program could open the help document ") +
+                               app.programFile(QStringLiteral("features.mht")) + u'.',
+                           QStringLiteral("No web browser could open "
+                                          "http://www.example.org/zuvplayer/howto.htm.")}));
 }
 
 TEST(HelpPages, HostTexts) {
@@ -253,7 +267,8 @@ TEST(HelpPages, HostTexts) {
 }
 
 // An installed program's "bin" may be writable (~/.local/bin); its own files still go to the
-// data home, and the help documents are found under the prefix's share folder.
+// data home, and the help documents and the shipped language pack are found under the prefix's
+// share folder, until the program folder has a language pack of its own.
 TEST(HelpPages, InstalledLayoutUsesTheDataHomeAndFindsItsDocuments) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -279,4 +294,10 @@ TEST(HelpPages, InstalledLayoutUsesTheDataHomeAndFindsItsDocuments) {
     ASSERT_EQ(shell.calls().size(), 1);
     EXPECT_EQ(shell.calls().first().target,
               QDir::cleanPath(share + QStringLiteral("/features.mht")));
+
+    EXPECT_EQ(languagePackFile(paths), paths.programFile(QStringLiteral("lang.pak")));
+    writeFile(share + QStringLiteral("/lang.pak"), "[Declarations]\r\ncount=0\r\n");
+    EXPECT_EQ(languagePackFile(paths), QDir::cleanPath(share + QStringLiteral("/lang.pak")));
+    writeFile(paths.programFile(QStringLiteral("lang.pak")), "[Declarations]\r\ncount=0\r\n");
+    EXPECT_EQ(languagePackFile(paths), paths.programFile(QStringLiteral("lang.pak")));
 }
