@@ -48,6 +48,10 @@ struct AdoptOptions {
     bool awaitPreroll = false;
 };
 
+// Work on the pipeline that must keep its place among the graph's state changes and seeks (a
+// frame step after a pause, a disc navigator's own seeks); it returns whether it succeeded.
+using PipelineWork = std::function<bool(GstElement *pipeline)>;
+
 // Called once on the UI thread with the outcome of an open, unless a newer open, clearGraph,
 // deactivation, the graph's destruction or the context's destruction came first.
 using OpenDone = std::function<void(const OpenResult &result)>;
@@ -127,6 +131,13 @@ public:
     // the graph is empty or opening, or the stream says it cannot seek.
     virtual bool setPositions(qint64 current_100ns, std::optional<qint64> stop_100ns) = 0;
     bool seek(qint64 position_100ns) { return setPositions(position_100ns, std::nullopt); }
+
+    // Hands `work` to the thread that changes the pipeline's state, behind everything asked
+    // before it; the pipeline is borrowed for the call. False, and nothing runs, when the graph
+    // is empty or opening. `done` follows on the UI thread with what `work` returned, unless the
+    // pipeline was replaced or the context destroyed first.
+    virtual bool postToPipeline(PipelineWork work, QObject *context = nullptr,
+                                std::function<void(bool succeeded)> done = {}) = 0;
 
     virtual double rate() const = 0;
     // Rates above 0; each new rendering starts at 1.0.

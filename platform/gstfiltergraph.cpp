@@ -313,6 +313,7 @@ void GstFilterGraph::teardown() {
     m_open.reset();
     m_openDeadline.stop();
     m_refusalWait.stop();
+    m_work.clear();
     m_state = GraphState::Stopped;
     m_rate = 1.0;
     m_rateBefore.reset();
@@ -351,6 +352,24 @@ bool GstFilterGraph::changeState(GstState target, GraphState logical, const char
         BusEvent event;
         event.kind = BusEvent::Kind::StateRefused;
         event.text = QString::fromLatin1(what);
+        event.request = request;
+        link.post(std::move(event));
+    });
+    return true;
+}
+
+bool GstFilterGraph::postToPipeline(PipelineWork work, QObject *context,
+                                    std::function<void(bool)> done) {
+    if (!m_pipeline || m_open || !work)
+        return false;
+    const quint64 request = ++m_requests;
+    if (done)
+        m_work[request] = PendingWork{context, context != nullptr, std::move(done)};
+    m_worker.post([pipeline = sharedRef(m_pipeline.get()), link = m_bridge.link(),
+                   work = std::move(work), request]() mutable {
+        BusEvent event;
+        event.kind = BusEvent::Kind::WorkDone;
+        event.succeeded = work(pipeline.get());
         event.request = request;
         link.post(std::move(event));
     });
@@ -553,6 +572,14 @@ void GstFilterGraph::onBusEvent(const BusEvent &event) {
         emit stateRefused(event.text == QLatin1String("run")     ? GraphState::Running
                           : event.text == QLatin1String("pause") ? GraphState::Paused
                                                                  : GraphState::Stopped);
+        break;
+    case BusEvent::Kind::WorkDone:
+        if (const auto found = m_work.find(event.request); found != m_work.end()) {
+            const PendingWork work = std::move(found->second);
+            m_work.erase(found);
+            if (!work.hasContext || work.context)
+                work.done(event.succeeded);
+        }
         break;
     case BusEvent::Kind::SeekRefused:
         qCWarning(lcPlatform).noquote() << "graph:" << event.text << "refused";

@@ -11,6 +11,7 @@
 
 #include <gst/gst.h>
 
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -70,6 +71,9 @@ public:
     qint64 duration_100ns() const override;
     qint64 stopPosition_100ns() const override;
     bool setPositions(qint64 current_100ns, std::optional<qint64> stop_100ns) override;
+
+    bool postToPipeline(PipelineWork work, QObject *context = nullptr,
+                        std::function<void(bool succeeded)> done = {}) override;
 
     double rate() const override { return m_rate; }
     bool setRate(double rate) override;
@@ -134,6 +138,14 @@ private:
     quint64 m_errorAtRequest = 0;
     QTimer m_refusalWait;
     QString m_refusedRequest;
+
+    // The continuations of work handed to the worker, by request number.
+    struct PendingWork {
+        QPointer<QObject> context;
+        bool hasContext = false;
+        std::function<void(bool)> done;
+    };
+    std::map<quint64, PendingWork> m_work;
 
     // Answers position queries while a seek is still settling, as the target it was sent to.
     std::optional<qint64> m_seekTarget_100ns;

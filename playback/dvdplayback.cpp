@@ -112,6 +112,21 @@ bool isMissingDecoder(const OpenResult &result) {
            (result.domain == GST_STREAM_ERROR && result.code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
 }
 
+// A flushing seek waits for the navigator's thread, which may be reading the disc: it goes to
+// the graph's worker, behind the run or pause asked before it.
+bool seekOnWorker(FilterGraph &graph, QObject *context, double rate, GstFormat format,
+                  gint64 target, const char *what, std::function<void(bool)> done = {}) {
+    return graph.postToPipeline(
+        [rate, format, target, what](GstElement *pipe) {
+            const bool sent = gst_element_seek(pipe, rate, format, GST_SEEK_FLAG_FLUSH,
+                                               GST_SEEK_TYPE_SET, target, GST_SEEK_TYPE_NONE, -1);
+            if (!sent)
+                qCInfo(lcDvd) << "the navigator refused" << what << target;
+            return sent;
+        },
+        context, std::move(done));
+}
+
 } // namespace
 
 DvdPlayback::DvdPlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cleanup,
@@ -374,16 +389,12 @@ bool DvdPlayback::seekChapterBy(int step) {
     const gint64 target = chapter + step;
     if (target < 0)
         return false;
-    return gst_element_seek(pipe, 1.0, chapterFormat, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
-                            target, GST_SEEK_TYPE_NONE, -1);
+    return seekOnWorker(m_graph, this, 1.0, chapterFormat, target, "chapter");
 }
 
 bool DvdPlayback::seekTitleTime(qint64 position_ns) {
-    GstElement *pipe = titlePipeline();
-    if (!pipe)
-        return false;
-    if (!gst_element_seek(pipe, navigatorRate(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
-                          GST_SEEK_TYPE_SET, position_ns, GST_SEEK_TYPE_NONE, -1))
+    if (!titlePipeline() || !seekOnWorker(m_graph, this, navigatorRate(), GST_FORMAT_TIME,
+                                          position_ns, "the time (ns)"))
         return false;
     m_lastPosition_ns = position_ns;
     return true;
@@ -401,17 +412,24 @@ bool DvdPlayback::playAtSpeed(double speed) {
     // The navigator plays forwards only (backwards its segments break): rewinding plays at the
     // normal rate and steps back by the speed's worth of time several times a second.
     m_rewind.stop();
+    const double before = m_speed;
     const bool sent =
-        gst_element_seek(pipe, speed > 0 ? speed : 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
-                         GST_SEEK_TYPE_SET, position_ns, GST_SEEK_TYPE_NONE, -1);
-    if (sent) {
-        m_speed = speed;
-        m_lastPosition_ns = position_ns;
-        if (speed < 0)
-            m_rewind.start();
-    } else
-        qCInfo(lcDvd) << "the navigator refused speed" << speed;
-    return sent;
+        seekOnWorker(m_graph, this, speed > 0 ? speed : 1.0, GST_FORMAT_TIME, position_ns,
+                     "a speed change at (ns)", [this, speed, before](bool taken) {
+                         // Taken back unless another speed came since.
+                         if (taken || m_speed != speed)
+                             return;
+                         m_speed = before;
+                         if (before >= 0)
+                             m_rewind.stop();
+                     });
+    if (!sent)
+        return false;
+    m_speed = speed;
+    m_lastPosition_ns = position_ns;
+    if (speed < 0)
+        m_rewind.start();
+    return true;
 }
 
 void DvdPlayback::rewindStep() {
@@ -445,8 +463,15 @@ void DvdPlayback::FrameStep1Click() {
             return;
         m_state.setPlayState(PlayState::Paused);
     }
-    if (!gst_element_send_event(pipe, gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE)))
-        qCInfo(lcDvd) << "the navigator refused a frame step";
+    // Behind the pause on the graph's worker: stepping a playing picture would not leave it
+    // paused where it stepped.
+    m_graph.postToPipeline([](GstElement *pipeline) {
+        const bool stepped = gst_element_send_event(
+            pipeline, gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE));
+        if (!stepped)
+            qCInfo(lcDvd) << "the navigator refused a frame step";
+        return stepped;
+    });
 }
 
 void DvdPlayback::RootMenu1Click() {
@@ -503,15 +528,28 @@ void DvdPlayback::RestoreBookmark1Click() {
     if (titleFormat == GST_FORMAT_UNDEFINED ||
         !gst_element_query_position(pipe, titleFormat, &title))
         return;
-    if (title != state->title &&
-        !gst_element_seek(pipe, 1.0, titleFormat, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
-                          state->title, GST_SEEK_TYPE_NONE, -1)) {
-        qCInfo(lcDvd) << "the navigator refused title" << state->title;
+    // The title and the time within it, one after the other on the graph's worker.
+    const gint64 position_ns = state->position_100ns * 100;
+    const bool otherTitle = title != state->title;
+    const gint64 wantedTitle = state->title;
+    const bool posted = m_graph.postToPipeline([=](GstElement *pipeline) {
+        if (otherTitle &&
+            !gst_element_seek(pipeline, 1.0, titleFormat, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
+                              wantedTitle, GST_SEEK_TYPE_NONE, -1)) {
+            qCInfo(lcDvd) << "the navigator refused title" << wantedTitle;
+            return false;
+        }
+        if (!gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
+                              GST_SEEK_TYPE_SET, position_ns, GST_SEEK_TYPE_NONE, -1)) {
+            qCInfo(lcDvd) << "the navigator refused the bookmark's time";
+            return false;
+        }
+        return true;
+    });
+    if (!posted)
         return;
-    }
     m_speed = 1.0;
-    if (!seekTitleTime(state->position_100ns * 100))
-        qCInfo(lcDvd) << "the navigator refused the bookmark's time";
+    m_lastPosition_ns = position_ns;
 }
 
 // Through the picture's branch only, so the navigator hears each event once.

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gst/app/gstappsink.h>
 #include <gtest/gtest.h>
@@ -662,6 +663,43 @@ TEST_F(FilterGraphTest, AStateChangeRefusedOnTheWorkerIsReportedOnceThroughTheEr
         EXPECT_EQ(errors.first().first().toString(), QString::fromLatin1(c.text));
         graph.clearGraph();
     }
+}
+
+// Work handed to the graph keeps its place behind the state changes asked before it, and its
+// answer comes back on the UI thread unless the pipeline went first.
+TEST_F(FilterGraphTest, WorkOnThePipelineRunsAfterWhatWasAskedBeforeIt) {
+    QString error;
+    ASSERT_TRUE(adoptAndWait(graph, tonePipeline(slowSink("slow", 200)), &error))
+        << error.toStdString();
+    // The state each change asked for (a pause may still be prerolling when the work runs).
+    const auto stateIs = [](GstState wanted) {
+        return [wanted](GstElement *pipeline) {
+            GST_OBJECT_LOCK(pipeline);
+            const GstState target = GST_STATE_TARGET(pipeline);
+            GST_OBJECT_UNLOCK(pipeline);
+            return target == wanted;
+        };
+    };
+    QList<bool> answers;
+    bool onUiThread = true;
+    const auto note = [&](bool answer) {
+        answers.append(answer);
+        onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
+    };
+    ASSERT_TRUE(graph.run());
+    ASSERT_TRUE(graph.postToPipeline(stateIs(GST_STATE_PLAYING), nullptr, note));
+    ASSERT_TRUE(graph.pause());
+    ASSERT_TRUE(graph.postToPipeline(stateIs(GST_STATE_PAUSED), nullptr, note));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
+    EXPECT_EQ(answers, (QList<bool>{true, true}));
+    EXPECT_TRUE(onUiThread);
+
+    // A rebuilt graph drops the answer of work for the pipeline before.
+    ASSERT_TRUE(graph.postToPipeline(stateIs(GST_STATE_PAUSED), nullptr, note));
+    graph.clearGraph();
+    EXPECT_FALSE(graph.postToPipeline(stateIs(GST_STATE_PAUSED), nullptr, note)); // empty
+    QTest::qWait(500);
+    EXPECT_EQ(answers.size(), 2);
 }
 
 // A stream that says it cannot seek is refused at once, as the end of a stream that cannot
