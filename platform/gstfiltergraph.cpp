@@ -459,10 +459,15 @@ bool GstFilterGraph::seekPipeline(double rate, qint64 current_100ns,
         return false;
     }
     const quint64 serial = m_bridge.bumpSerial();
+    *m_latestSeek = serial;
     // A flushing seek waits for the streaming threads to stop, which a source stuck in a device
     // or the network can make long.
     m_worker.post([pipeline = sharedRef(m_pipeline.get()), link = m_bridge.link(), rate,
-                   current_100ns, stop_100ns, serial]() mutable {
+                   current_100ns, stop_100ns, serial, latest = m_latestSeek]() mutable {
+        // Keys held down ask faster than a seek completes: a newer seek takes the place (and
+        // the rate) of one still waiting, unless that one also set a stop.
+        if (!stop_100ns && latest->load() != serial)
+            return;
         assertNotUiThread("a seek");
         const bool sent = gst_element_seek(
             pipeline.get(), rate, GST_FORMAT_TIME,

@@ -11,7 +11,9 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -150,6 +152,8 @@ private:
     // Answers position queries while a seek is still settling, as the target it was sent to.
     std::optional<qint64> m_seekTarget_100ns;
     quint64 m_seekSerial = 0;
+    // The serial of the newest seek handed to the worker.
+    std::shared_ptr<std::atomic<quint64>> m_latestSeek = std::make_shared<std::atomic<quint64>>(0);
     // The rate before the seek that changed it, taken back when that seek fails.
     std::optional<std::pair<quint64, double>> m_rateBefore;
     QElapsedTimer m_seekClock;

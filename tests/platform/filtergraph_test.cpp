@@ -702,6 +702,36 @@ TEST_F(FilterGraphTest, WorkOnThePipelineRunsAfterWhatWasAskedBeforeIt) {
     EXPECT_EQ(answers.size(), 2);
 }
 
+// Seeks asked faster than the pipeline takes them (a key held down) do not pile up: those still
+// waiting give way to the newest.
+TEST_F(FilterGraphTest, SeeksWaitingBehindASlowChangeGiveWayToTheNewest) {
+    QString error;
+    auto pipeline = tonePipeline(slowSink("slow", 300));
+    ASSERT_TRUE(pipeline);
+    std::atomic<int> seeks{0};
+    {
+        const GstObjectPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "slow"));
+        const GstObjectPtr<GstPad> pad(gst_element_get_static_pad(sink.get(), "sink"));
+        gst_pad_add_probe(
+            pad.get(), GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+            [](GstPad *, GstPadProbeInfo *info, gpointer data) {
+                if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_SEEK)
+                    ++*static_cast<std::atomic<int> *>(data);
+                return GST_PAD_PROBE_OK;
+            },
+            &seeks, nullptr);
+    }
+    ASSERT_TRUE(adoptAndWait(graph, std::move(pipeline), &error)) << error.toStdString();
+    ASSERT_TRUE(graph.run()); // the worker is busy with it for a while
+    for (int i = 1; i <= 10; ++i)
+        ASSERT_TRUE(graph.seek(i * kSecond / 10));
+    EXPECT_EQ(graph.currentPosition_100ns(), kSecond);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seeks.load() > 0; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(seeks.load(), 1);
+    EXPECT_GE(graph.currentPosition_100ns(), kSecond);
+}
+
 // A stream that says it cannot seek is refused at once, as the end of a stream that cannot
 // rewind needs to know; its rate stays.
 TEST_F(FilterGraphTest, AStreamThatCannotSeekIsRefusedAtOnce) {
