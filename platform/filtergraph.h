@@ -57,8 +57,9 @@ using PipelineWork = std::function<bool(GstElement *pipeline)>;
 using OpenDone = std::function<void(const OpenResult &result)>;
 
 // The main window's one media graph (FilterGraph1). All calls, signals and continuations are on
-// the UI thread, and none waits for the media: opens report through a continuation, and
-// pipelines are let go in the background.
+// the UI thread, and none waits for the media: opens report through a continuation, state
+// changes and seeks run on the graph's own thread in the order asked, and pipelines are let go
+// in the background.
 //
 // Units: positions in 100-ns units; volume linear in amplitude, 0 (silent) to MaxVolume (full,
 // the source's own level), so 5000 halves the amplitude.

@@ -420,7 +420,9 @@ bool DvdPlayback::playAtSpeed(double speed) {
                          if (taken || m_speed != speed)
                              return;
                          m_speed = before;
-                         if (before >= 0)
+                         if (before < 0)
+                             m_rewind.start();
+                         else
                              m_rewind.stop();
                      });
     if (!sent)

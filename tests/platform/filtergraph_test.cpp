@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -558,6 +561,29 @@ TEST_F(FilterGraphTest, TheUiThreadKeepsTickingWhileASlowSinkIsChosenOpenedRunAn
     graph.clearGraph();
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return currentState(chosen.get()) == GST_STATE_NULL; }, 10000));
+    EXPECT_LT(lateness.worst(), 100);
+}
+
+// A server that takes the connection and never answers holds the open until its bound and the
+// teardown after it, never the UI thread; the next file opens as usual.
+TEST_F(FilterGraphTest, TheUiThreadKeepsTickingWhileAStreamWhoseServerNeverAnswersIsOpened) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            held.append(socket); // read nothing, answer nothing
+    });
+    graph.setOpenTimeout_ms(1500);
+    LatenessProbe lateness;
+    std::optional<OpenResult> outcome;
+    graph.renderFile(QStringLiteral("http://127.0.0.1:%1/never.ogg").arg(silent.serverPort()),
+                     nullptr, [&](const OpenResult &result) { outcome = result; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+    EXPECT_TRUE(outcome->timedOut) << outcome->error.toStdString();
+    EXPECT_FALSE(held.isEmpty());
+    QString error;
+    EXPECT_TRUE(renderAndWait(graph, clip(ClipKind::AudioOnly), &error)) << error.toStdString();
     EXPECT_LT(lateness.worst(), 100);
 }
 
