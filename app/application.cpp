@@ -171,10 +171,13 @@ int runApplication(int argc, char **argv) {
     services.dialogs = &dialogs;
     RegistryStore::OpenResult registry = RegistryStore::open(services.paths.registryDatabase());
     if (!registry.store) {
-        dialogs.showMessage(QStringLiteral("The settings database cannot be used; ZUV Player "
-                                           "cannot start."),
-                            DialogService::Icon::Error);
-        return 1;
+        // The box needs the event loop to be seen; closing it ends the program.
+        QApplication::setQuitOnLastWindowClosed(false);
+        dialogs.openMessage(
+            QStringLiteral("The settings database cannot be used; ZUV Player "
+                           "cannot start."),
+            [] { QCoreApplication::exit(1); }, DialogService::Icon::Error);
+        return QApplication::exec();
     }
     if (!registry.movedAsideTo.isEmpty())
         dialogs.showMessage(QStringLiteral("The settings database was damaged and has been moved "
@@ -250,7 +253,7 @@ int runApplication(int argc, char **argv) {
             }
         }
         // A message box left open (one that the signal interrupted, say) keeps a window of its
-        // own and a nested event loop: the last-window rule alone would never end the process.
+        // own: the last-window rule alone would never end the process.
         QObject::connect(window, &TForm1::closed, qApp, [] { QCoreApplication::exit(0); });
 
         // For the playback benchmark: end at once when the opened file's first frame is on the

@@ -189,6 +189,8 @@ bool KeyCommands::fileInformationVisible() const {
 }
 
 void KeyCommands::hideFileInformation() {
+    if (TForm5 *properties = m_tools.fileProperties())
+        properties->cancelMediaSummary();
     ui.Memo2->hide();
     ui.Memo2->clear();
 }
@@ -204,7 +206,7 @@ void KeyCommands::showFileInformation(const QString &file) {
     memo.appendPlainText(file);
     memo.appendPlainText(QString());
     if (TForm5 *properties = m_tools.fileProperties())
-        properties->AppendMediaSummary(memo);
+        properties->AppendMediaSummary(&memo);
 }
 
 void KeyCommands::showOnScreenPanel(const QString &text) {

@@ -106,7 +106,7 @@ void TForm1::PlaylistEditor1Click() {
     wiring.accept = [this](const QStringList &lines) { m_core->acceptEditedPlaylist(lines); };
     editor->setWiring(std::move(wiring));
     editor->FormShow();
-    editor->exec();
+    editor->open(); // OK hands the edited lines over through the wiring
 }
 
 void TForm1::DSTrackBar1Timer() {

@@ -27,7 +27,6 @@ public:
     void showMessage(const QString &text, Icon, QWidget *, const QString &) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
-    bool askYesNo(const QString &, Icon, QWidget *, const QString &) override { return false; }
     int openMessage(const QString &text, std::function<void()>, Icon, QWidget *,
                     const QString &) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
@@ -43,9 +42,10 @@ public:
                       std::function<void(const QString &)> chosen) override {
         chosen({});
     }
-    QString getOpenFileName(QWidget *, const zuv::FileDialogOptions &) override { return {}; }
-    QStringList getOpenFileNames(QWidget *, const zuv::FileDialogOptions &) override { return {}; }
-    QString getSaveFileName(QWidget *, const zuv::FileDialogOptions &) override { return {}; }
+    void openFileNames(QWidget *, const zuv::FileDialogOptions &,
+                       std::function<void(const QStringList &)> chosen) override {
+        chosen({});
+    }
 };
 
 class NoModeChange : public zuv::ModeSwitch {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace zuv {
 
@@ -64,11 +65,18 @@ QString Broadcaster::ConnectedClientCount() const {
 }
 
 void Broadcaster::VideoOnDemandClick() {
-    QString file;
-    if (!ScheduledBroadcastFile.isEmpty())
-        file = std::exchange(ScheduledBroadcastFile, QString());
-    else if (m_hooks.askMediaFile)
-        file = m_hooks.askMediaFile();
+    if (!ScheduledBroadcastFile.isEmpty()) {
+        broadcastFile(std::exchange(ScheduledBroadcastFile, QString()));
+        return;
+    }
+    if (m_hooks.askMediaFile)
+        m_hooks.askMediaFile([guard = QPointer<Broadcaster>(this)](const QString &file) {
+            if (guard)
+                guard->broadcastFile(file);
+        });
+}
+
+void Broadcaster::broadcastFile(const QString &file) {
     if (file.isEmpty())
         return;
 

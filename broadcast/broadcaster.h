@@ -62,8 +62,8 @@ public:
         // Without preview and with the logo option: the logo in place of the video windows.
         std::function<void()> showLogoWithoutPreview;
         std::function<QWidget *()> dialogOwner;
-        // The media open dialog's answer; empty when cancelled.
-        std::function<QString()> askMediaFile;
+        // Opens the media open dialog; `chosen` follows with the file, empty when cancelled.
+        std::function<void(std::function<void(const QString &)> chosen)> askMediaFile;
         // The audio capture device's element; null when none is chosen.
         std::function<GstObjectPtr<GstElement>()> audioCaptureElement;
         // The screen cast portal the desktop is shared through; null (or unset) where the X
@@ -77,6 +77,8 @@ public:
 
     // Broadcast > "From File": asks for the file, or takes the scheduled one when set.
     void VideoOnDemandClick();
+    // The file broadcast of a chosen file; an empty name does nothing.
+    void broadcastFile(const QString &file);
     void setScheduledBroadcastFile(const QString &path) { ScheduledBroadcastFile = path; }
     // Broadcast > "From Desktop".
     void FromDesktop1Click();

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace zuv {
 
@@ -39,6 +40,7 @@ constexpr int kFramesBeforeDisappearing = 25;
 
 // Inner elements of one running source, borrowed from its bin.
 struct VideoParts {
+    GObject *owner = nullptr; // the source element these are part of
     GstElement *source = nullptr;
     GstElement *sizeFilter = nullptr;
     GstElement *overlay = nullptr;
@@ -55,6 +57,7 @@ struct VideoParts {
 };
 
 struct AudioParts {
+    GObject *owner = nullptr;
     GstElement *source = nullptr;
     QString missing;
 };
@@ -197,16 +200,42 @@ private:
     }
 };
 
+// A reference on every running source, taken under the card's lock and dropped after it: a
+// property set on a source's element notifies up through its parents, and a source that a
+// teardown elsewhere let go of would otherwise be freed inside that notification, on this
+// thread, whose freeing takes the lock held here.
+class HeldSources {
+public:
+    explicit HeldSources(const Card &card) {
+        for (const VideoParts *parts : card.videoSources)
+            m_held.push_back(g_object_ref(parts->owner));
+        for (const AudioParts *parts : card.audioSources)
+            m_held.push_back(g_object_ref(parts->owner));
+    }
+    ~HeldSources() {
+        for (gpointer object : m_held)
+            g_object_unref(object);
+    }
+    HeldSources(const HeldSources &) = delete;
+    HeldSources &operator=(const HeldSources &) = delete;
+
+private:
+    std::vector<gpointer> m_held;
+};
+
 // Changes the card under its lock and shows the result in every running source.
 template <typename Change> auto changeCard(Change change) {
     Card &card = Card::instance();
-    std::lock_guard lock(card.mutex);
+    std::unique_lock lock(card.mutex);
+    const HeldSources held(card); // dropped once the lock is let go
     if constexpr (std::is_void_v<decltype(change(card))>) {
         change(card);
         card.applyAll();
+        lock.unlock();
     } else {
         auto result = change(card);
         card.applyAll();
+        lock.unlock();
         return result;
     }
 }
@@ -296,6 +325,7 @@ void videoInit(GTypeInstance *instance, gpointer) {
     SimSource *self = reinterpret_cast<SimSource *>(instance);
     GstBin *bin = &self->bin;
     auto *parts = new VideoParts;
+    parts->owner = G_OBJECT(self);
     self->video = parts;
     self->audio = nullptr;
     parts->source = addElement(bin, "videotestsrc", &parts->missing);
@@ -344,6 +374,7 @@ void videoInit(GTypeInstance *instance, gpointer) {
 void audioInit(GTypeInstance *instance, gpointer) {
     SimSource *self = reinterpret_cast<SimSource *>(instance);
     auto *parts = new AudioParts;
+    parts->owner = G_OBJECT(self);
     self->audio = parts;
     self->video = nullptr;
     parts->source = addElement(&self->bin, "audiotestsrc", &parts->missing);

@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "platform/screencast.h"
 #include "platform/textfile.h"
+#include "platform/worker.h"
 #include "playback/dvdplayback.h"
 #include "playback/playbackmodes.h"
 #include "playback/resumelist.h"
@@ -122,11 +123,11 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
             emit logoRequested();
     };
     broadcast.dialogOwner = [this]() -> QWidget * { return m_dialogOwner; };
-    broadcast.askMediaFile = [this] {
+    broadcast.askMediaFile = [this](std::function<void(const QString &)> chosen) {
         FileDialogOptions options;
         options.title = QStringLiteral("Broadcast From File");
         options.filter = mediaFileFilter();
-        return m_services.dialogs->getOpenFileName(m_dialogOwner, options);
+        m_services.dialogs->openFileName(m_dialogOwner, options, std::move(chosen));
     };
     broadcast.audioCaptureElement = [this] {
         QString error;
@@ -336,19 +337,28 @@ void PlayerCore::Open1Click(bool custom) {
         FileDialogOptions options;
         options.title = QStringLiteral("Open Video File");
         options.filter = mediaFileFilter();
-        const QStringList files = m_services.dialogs->getOpenFileNames(m_dialogOwner, options);
-        if (!files.isEmpty()) {
-            m_playlist.clear();
-            for (const QString &file : dialogOrder(files))
-                m_playlist.append(file);
-            const QString first = m_playlist.path(0);
-            afterSilence(GetTV() && m_commands.isChecked(QStringLiteral("SilentChannelChange1")),
-                         [this, first, custom] {
-                             emit layoutRequested(false);
-                             applyFirstFile(first, custom);
-                         });
-            return;
-        }
+        m_services.dialogs->openFileNames(
+            m_dialogOwner, options,
+            [this, custom, guard = QPointer<PlayerCore>(this)](const QStringList &files) {
+                if (!guard)
+                    return;
+                if (files.isEmpty()) {
+                    if (CurrentIndex < m_playlist.lastIndex())
+                        m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
+                    return;
+                }
+                m_playlist.clear();
+                for (const QString &file : dialogOrder(files))
+                    m_playlist.append(file);
+                const QString first = m_playlist.path(0);
+                afterSilence(GetTV() &&
+                                 m_commands.isChecked(QStringLiteral("SilentChannelChange1")),
+                             [this, first, custom] {
+                                 emit layoutRequested(false);
+                                 applyFirstFile(first, custom);
+                             });
+            });
+        return;
     }
     if (CurrentIndex < m_playlist.lastIndex())
         m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
@@ -428,13 +438,18 @@ void PlayerCore::Add1Click() {
     FileDialogOptions options;
     options.title = QStringLiteral("Add to Playlist");
     options.filter = mediaFileFilter();
-    const QStringList files = m_services.dialogs->getOpenFileNames(m_dialogOwner, options);
-    for (auto file = files.rbegin(); file != files.rend(); ++file)
-        m_playlist.append(*file);
-    if (CurrentIndex > 0)
-        m_commands.setEnabled(QStringLiteral("SpeedButton6"), true);
-    if (CurrentIndex < m_playlist.lastIndex())
-        m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
+    m_services.dialogs->openFileNames(
+        m_dialogOwner, options,
+        [this, guard = QPointer<PlayerCore>(this)](const QStringList &files) {
+            if (!guard)
+                return;
+            for (auto file = files.rbegin(); file != files.rend(); ++file)
+                m_playlist.append(*file);
+            if (CurrentIndex > 0)
+                m_commands.setEnabled(QStringLiteral("SpeedButton6"), true);
+            if (CurrentIndex < m_playlist.lastIndex())
+                m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
+        });
 }
 
 void PlayerCore::Clear1Click() {
@@ -697,9 +712,21 @@ void PlayerCore::afterFileStarted(const QString &path) {
 }
 
 void PlayerCore::showLogoForSingleStream() {
-    if (!m_commands.isChecked(QStringLiteral("fs")) || !HasSingleStream(currentFile()))
+    if (!m_commands.isChecked(QStringLiteral("fs")))
         return;
-    emit logoRequested();
+    const QString file = currentFile();
+    const quint64 open = m_filePlayback->openGeneration();
+    // Asking GStreamer about the file may take seconds: off the UI thread, and the answer only
+    // counts while the same open still plays.
+    runOnWorker(
+        this, [file] { return HasSingleStream(file); },
+        [this, file, open](bool single) {
+            const SourceMode mode = m_source.mode();
+            if (single && open == m_filePlayback->openGeneration() && file == currentFile() &&
+                (mode == SourceMode::Normal || mode == SourceMode::Custom) &&
+                m_commands.isChecked(QStringLiteral("fs")))
+                emit logoRequested();
+        });
 }
 
 bool PlayerCore::offerAutoResume() const {
@@ -781,9 +808,11 @@ void PlayerCore::BrowseforSubtitle1Click() {
     options.filter = QStringLiteral("Subtitle Files|*.sub;*.srt;*.txt|All Files|*.*;");
     options.initialFolder = currentFile().isEmpty() ? m_services.paths.programFolder()
                                                     : QFileInfo(currentFile()).absolutePath();
-    const QString chosen = m_services.dialogs->getOpenFileName(m_dialogOwner, options);
-    if (!chosen.isEmpty())
-        loadSubtitleWithRetry(chosen, [] {});
+    m_services.dialogs->openFileName(
+        m_dialogOwner, options, [this, guard = QPointer<PlayerCore>(this)](const QString &chosen) {
+            if (guard && !chosen.isEmpty())
+                loadSubtitleWithRetry(chosen, [] {});
+        });
 }
 
 // --- Streams and discs --------------------------------------------------------------------------
@@ -802,11 +831,13 @@ void PlayerCore::DVD1Click() {
     FileDialogOptions options;
     options.title = QStringLiteral("Open DVD");
     options.filter = QStringLiteral("VIDEO_TS.IFO|VIDEO_TS.IFO|IFO Files|*.IFO");
-    const QString path = m_services.dialogs->getOpenFileName(m_dialogOwner, options);
-    if (path.isEmpty())
-        return;
-    emit layoutRequested(false);
-    PlayDVD(path);
+    m_services.dialogs->openFileName(
+        m_dialogOwner, options, [this, guard = QPointer<PlayerCore>(this)](const QString &path) {
+            if (!guard || path.isEmpty())
+                return;
+            emit layoutRequested(false);
+            PlayDVD(path);
+        });
 }
 
 void PlayerCore::PlayDVD(const QString &path) {

@@ -480,6 +480,11 @@ bool writeSettings(RegistryStore &store, DataProtector *protector, DebugLog &log
         log.add(QStringLiteral("settings not saved: writing to the settings database failed"));
         return false;
     }
+    if (store.writesWaiting()) {
+        log.add(QStringLiteral("settings waiting: the settings database is locked by another "
+                               "program"));
+        return true;
+    }
     log.add(QStringLiteral("all settings saved succesfully"));
     return true;
 }

@@ -28,35 +28,33 @@ public:
 
     virtual ~DialogService() = default;
 
+    // Nothing here waits: every call returns at once and the event loop goes on while a box or
+    // a file dialog is open. Boxes are shown one at a time, in the order they were asked for; a
+    // box asked for while another is open waits behind it.
+
     // A box with one OK button. An empty caption shows the application title.
     virtual void showMessage(const QString &text, Icon icon = Icon::None, QWidget *owner = nullptr,
                              const QString &caption = {}) = 0;
-    // A Yes/No box; true for Yes.
-    virtual bool askYesNo(const QString &text, Icon icon = Icon::Information,
-                          QWidget *owner = nullptr, const QString &caption = {}) = 0;
 
-    // A box with one OK button that does not wait: the call returns at once and `closed` runs
-    // once the box has gone, closed by the user or by closeMessage. Timers and sockets go on
-    // while it is open. Returns the box's number for closeMessage.
+    // A box with one OK button whose closing the caller hears of: `closed` runs once the box has
+    // gone, closed by the user or by closeMessage. Returns the box's number for closeMessage.
     virtual int openMessage(const QString &text, std::function<void()> closed = {},
                             Icon icon = Icon::None, QWidget *owner = nullptr,
                             const QString &caption = {}) = 0;
-    // Closes an open box as OK would; a box already closed is left alone.
+    // Closes an open (or still waiting) box as OK would; a box already closed is left alone.
     virtual void closeMessage(int box) = 0;
-    // A Yes/No box that does not wait: `answered` runs once the box has gone, with true for
-    // Yes (closing it otherwise answers No).
+    // A Yes/No box: `answered` runs once the box has gone, with true for Yes (closing it
+    // otherwise answers No).
     virtual void openQuestion(const QString &text, std::function<void(bool)> answered,
                               Icon icon = Icon::Question, QWidget *owner = nullptr,
                               const QString &caption = {}) = 0;
-    // An open-file dialog that does not wait: `chosen` runs with the file, or with an empty name
-    // when the user cancels.
+    // An open-file dialog (a save dialog with options.forSaving): `chosen` runs with the file,
+    // or with an empty name when the user cancels.
     virtual void openFileName(QWidget *owner, const FileDialogOptions &options,
                               std::function<void(const QString &)> chosen) = 0;
-
-    // Empty result (or list) when the user cancels.
-    virtual QString getOpenFileName(QWidget *owner, const FileDialogOptions &options) = 0;
-    virtual QStringList getOpenFileNames(QWidget *owner, const FileDialogOptions &options) = 0;
-    virtual QString getSaveFileName(QWidget *owner, const FileDialogOptions &options) = 0;
+    // An open dialog for several existing files: `chosen` runs with them, empty on cancel.
+    virtual void openFileNames(QWidget *owner, const FileDialogOptions &options,
+                               std::function<void(const QStringList &)> chosen) = 0;
 
     // The caption of boxes that give none ("Loading..." while the program starts). Kept here
     // rather than as Qt's display name, which Qt would append to every window's title.

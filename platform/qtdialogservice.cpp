@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace zuv {
 
 using namespace Qt::StringLiterals;
@@ -27,14 +29,6 @@ QMessageBox::Icon toQtIcon(DialogService::Icon icon) {
         break;
     }
     return QMessageBox::NoIcon;
-}
-
-QMessageBox::StandardButton runBox(const QString &text, DialogService::Icon icon, QWidget *owner,
-                                   const QString &caption, QMessageBox::StandardButtons buttons,
-                                   QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(toQtIcon(icon), caption, text, buttons, owner);
-    box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 QString maskToQt(const QString &mask) {
@@ -76,17 +70,6 @@ void configureFileDialog(QFileDialog &dialog, const FileDialogOptions &options,
     }
 }
 
-// Runs one file dialog; returns the chosen files, empty on cancel.
-QStringList runFileDialog(QWidget *owner, const FileDialogOptions &options,
-                          QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode,
-                          const QString &applicationTitle) {
-    QFileDialog dialog(owner);
-    configureFileDialog(dialog, options, acceptMode, fileMode, applicationTitle);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
-}
-
 } // namespace
 
 QStringList nameFiltersFromVcl(const QString &filter) {
@@ -118,88 +101,127 @@ QStringList nameFiltersFromVcl(const QString &filter) {
     return result;
 }
 
-void QtDialogService::showMessage(const QString &text, Icon icon, QWidget *owner,
-                                  const QString &caption) {
-    runBox(text, icon, owner, captionOr(caption), QMessageBox::Ok, QMessageBox::Ok);
+QtDialogService::QtDialogService() : m_context(std::make_unique<QObject>()) {}
+
+QtDialogService::~QtDialogService() {
+    m_context.reset(); // no box's signal reaches this object from here on
+    delete m_shownBox.data();
 }
 
-bool QtDialogService::askYesNo(const QString &text, Icon icon, QWidget *owner,
-                               const QString &caption) {
-    return runBox(text, icon, owner, captionOr(caption), QMessageBox::Yes | QMessageBox::No,
-                  QMessageBox::Yes) == QMessageBox::Yes;
+void QtDialogService::showMessage(const QString &text, Icon icon, QWidget *owner,
+                                  const QString &caption) {
+    enqueue({0, text, icon, owner, caption, false, {}});
 }
 
 int QtDialogService::openMessage(const QString &text, std::function<void()> closed, Icon icon,
                                  QWidget *owner, const QString &caption) {
-    auto *box = new QMessageBox(toQtIcon(icon), captionOr(caption), text, QMessageBox::Ok, owner);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    // Modal as the blocking boxes are, but shown without an event loop of its own.
-    box->setWindowModality(Qt::ApplicationModal);
-    const int number = ++m_lastBox;
-    m_openBoxes.insert(number, box);
-    QObject::connect(box, &QDialog::finished, box, [this, number, closed = std::move(closed)] {
-        m_openBoxes.remove(number);
-        if (closed)
-            closed();
-    });
-    box->show();
-    return number;
+    return enqueue({0, text, icon, owner, caption, false, [closed = std::move(closed)](bool) {
+                        if (closed)
+                            closed();
+                    }});
 }
 
 void QtDialogService::closeMessage(int box) {
-    if (const QPointer<QMessageBox> open = m_openBoxes.value(box))
-        open->done(QMessageBox::Ok);
+    if (box == 0)
+        return;
+    if (m_shown.number == box) {
+        if (m_shownBox)
+            m_shownBox->done(QMessageBox::Ok);
+        return;
+    }
+    for (qsizetype i = 0; i < m_waiting.size(); ++i) {
+        if (m_waiting.at(i).number != box)
+            continue;
+        const Box closed = m_waiting.takeAt(i);
+        if (closed.done)
+            closed.done(false);
+        return;
+    }
 }
 
 void QtDialogService::openQuestion(const QString &text, std::function<void(bool)> answered,
                                    Icon icon, QWidget *owner, const QString &caption) {
-    auto *box = new QMessageBox(toQtIcon(icon), captionOr(caption), text,
-                                QMessageBox::Yes | QMessageBox::No, owner);
-    box->setDefaultButton(QMessageBox::Yes);
+    enqueue({0, text, icon, owner, caption, true, std::move(answered)});
+}
+
+int QtDialogService::enqueue(Box box) {
+    box.number = ++m_lastBox;
+    // The caption is the one of the moment the box was asked for.
+    box.caption = captionOr(box.caption);
+    m_waiting.append(std::move(box));
+    const int number = m_lastBox;
+    showNext();
+    return number;
+}
+
+void QtDialogService::showNext() {
+    if (m_shown.number != 0 || m_waiting.isEmpty())
+        return;
+    m_shown = m_waiting.takeFirst();
+    const bool question = m_shown.question;
+    auto *box = new QMessageBox(toQtIcon(m_shown.icon), m_shown.caption, m_shown.text,
+                                question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                                m_shown.owner.data());
+    box->setDefaultButton(question ? QMessageBox::Yes : QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Modal as a box run with its own event loop would be, without that loop.
     box->setWindowModality(Qt::ApplicationModal);
-    QObject::connect(box, &QDialog::finished, box, [box, answered = std::move(answered)] {
-        if (answered)
-            answered(box->clickedButton() == box->button(QMessageBox::Yes));
+    m_shownBox = box;
+    const int number = m_shown.number;
+    QObject::connect(box, &QDialog::finished, m_context.get(), [this, box, number] {
+        if (m_shown.number == number)
+            finishShown(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    // A box taken down with its owner never finishes: it counts as closed.
+    QObject::connect(box, &QObject::destroyed, m_context.get(), [this, number] {
+        if (m_shown.number == number)
+            finishShown(false);
     });
     box->show();
 }
 
+void QtDialogService::finishShown(bool yes) {
+    const Box finished = std::exchange(m_shown, Box{});
+    m_shownBox.clear();
+    // The next box comes up before the answer's effects, which may ask for boxes of their own:
+    // those wait behind the ones asked for earlier.
+    showNext();
+    if (finished.done)
+        finished.done(yes);
+}
+
 void QtDialogService::openFileName(QWidget *owner, const FileDialogOptions &options,
                                    std::function<void(const QString &)> chosen) {
+    openFileDialog(owner, options, false, [chosen = std::move(chosen)](const QStringList &files) {
+        if (chosen)
+            chosen(files.value(0));
+    });
+}
+
+void QtDialogService::openFileNames(QWidget *owner, const FileDialogOptions &options,
+                                    std::function<void(const QStringList &)> chosen) {
+    openFileDialog(owner, options, true, std::move(chosen));
+}
+
+void QtDialogService::openFileDialog(QWidget *owner, const FileDialogOptions &options, bool several,
+                                     std::function<void(const QStringList &)> chosen) {
     auto *dialog = new QFileDialog(owner);
     if (options.forSaving)
         configureFileDialog(*dialog, options, QFileDialog::AcceptSave, QFileDialog::AnyFile,
                             applicationTitle());
     else
-        configureFileDialog(*dialog, options, QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
+        configureFileDialog(*dialog, options, QFileDialog::AcceptOpen,
+                            several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile,
                             applicationTitle());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(
-        dialog, &QDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
-            const QString file =
-                result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
-            if (chosen)
-                chosen(file);
-        });
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, chosen = std::move(chosen)](int result) {
+                         const QStringList files =
+                             result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+                         if (chosen)
+                             chosen(files);
+                     });
     dialog->open();
-}
-
-QString QtDialogService::getOpenFileName(QWidget *owner, const FileDialogOptions &options) {
-    return runFileDialog(owner, options, QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
-                         applicationTitle())
-        .value(0);
-}
-
-QStringList QtDialogService::getOpenFileNames(QWidget *owner, const FileDialogOptions &options) {
-    return runFileDialog(owner, options, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles,
-                         applicationTitle());
-}
-
-QString QtDialogService::getSaveFileName(QWidget *owner, const FileDialogOptions &options) {
-    return runFileDialog(owner, options, QFileDialog::AcceptSave, QFileDialog::AnyFile,
-                         applicationTitle())
-        .value(0);
 }
 
 } // namespace zuv

@@ -1,10 +1,14 @@
 #include "platform/registry.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QtEndian>
 
@@ -13,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcRegistry, "zuv.registry")
 
@@ -20,7 +25,24 @@ namespace zuv {
 
 namespace {
 
+// How long a write waits for another program's lock: off the UI thread, and on it, where a write
+// that is kept waiting is retried on a timer instead.
 constexpr int kBusyTimeoutMs = 10000;
+constexpr int kUiBusyTimeoutMs = 50;
+constexpr int kRetryInterval_ms = 200;
+constexpr int kRetryBound_ms = 10000;
+// When the store closes with writes still kept: the program is ending, nothing waits on it.
+constexpr int kFinalWait_ms = 2000;
+
+bool onUiThread() {
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+bool isBusy(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 // Statement holder: finalised on every path out.
 class Statement {
@@ -67,6 +89,14 @@ QString fold(const QString &name) {
 QStringList splitKeyPath(const QString &keyPath) {
     QStringList parts = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     return parts;
+}
+
+// A key path as it compares: folded, one separator between parts.
+QString comparableKey(const QString &keyPath) {
+    QStringList parts = splitKeyPath(keyPath);
+    for (QString &part : parts)
+        part = fold(part);
+    return parts.join(QLatin1Char('\\'));
 }
 
 bool isText(RegType type) {
@@ -156,10 +186,33 @@ std::optional<quint32> decodeRegDword(const QByteArray &data) {
     return qFromLittleEndian<quint32>(data.constData());
 }
 
+struct RegistryStore::Write {
+    enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
+    Kind kind = Kind::SetValue;
+    Hive hive = Hive::CurrentUser;
+    QString keyPath;
+    RegValue value; // the value set, or the name of the one deleted
+};
+
+struct RegistryStore::Deferred {
+    struct Transaction {
+        QList<Write> writes;
+        QDeadlineTimer deadline;
+    };
+    QList<Transaction> queue; // oldest first
+    bool recording = false;   // the open transaction met the lock and is being kept
+    QList<Write> recorded;
+    int bound_ms = kRetryBound_ms;
+    std::unique_ptr<QTimer> retry;
+};
+
 RegistryStore::RegistryStore(sqlite3 *db, QString fileName)
-    : m_db(db), m_fileName(std::move(fileName)) {}
+    : m_db(db), m_fileName(std::move(fileName)), m_deferred(std::make_unique<Deferred>()) {}
 
 RegistryStore::~RegistryStore() {
+    if (!m_deferred->queue.isEmpty() && !flushDeferred(kFinalWait_ms))
+        qCWarning(lcRegistry) << m_deferred->queue.size()
+                              << "kept writes lost: the database stayed locked";
     sqlite3_close(m_db);
 }
 
@@ -335,19 +388,49 @@ bool RegistryStore::writeLockFree() {
     const bool free = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (free)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    return free;
+    sqlite3_busy_timeout(m_db, onUiThread() ? kUiBusyTimeoutMs : kBusyTimeoutMs);
+    // Free now: what was kept for the lock lands first.
+    return free && flushDeferred(0);
+}
+
+bool RegistryStore::writesWaiting() const {
+    return !m_deferred->queue.isEmpty();
+}
+
+void RegistryStore::setWriteRetryBound_ms(int bound_ms) {
+    m_deferred->bound_ms = bound_ms;
 }
 
 bool RegistryStore::begin() {
-    if (m_batchDepth++ > 0)
+    if (m_batchDepth > 0) {
+        ++m_batchDepth;
         return true;
-    // IMMEDIATE takes the write lock up front, so two copies queue instead of failing mid-way.
-    if (!exec("BEGIN IMMEDIATE")) {
-        m_batchDepth = 0;
-        return false;
     }
-    return true;
+    // Writes land in the order they were made: while older ones wait, a new one waits behind.
+    if (!m_deferred->queue.isEmpty() && !flushDeferred(0)) {
+        m_batchDepth = 1;
+        m_deferred->recording = true;
+        return true;
+    }
+    const bool ui = onUiThread();
+    sqlite3_busy_timeout(m_db, ui ? kUiBusyTimeoutMs : kBusyTimeoutMs);
+    // IMMEDIATE takes the write lock up front, so two copies queue instead of failing mid-way.
+    char *error = nullptr;
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, &error) == SQLITE_OK) {
+        m_batchDepth = 1;
+        return true;
+    }
+    const bool busy = isBusy(sqlite3_errcode(m_db));
+    if (ui && busy && isPersistent()) {
+        qCInfo(lcRegistry) << "database held by another program; the write is retried";
+        sqlite3_free(error);
+        m_batchDepth = 1;
+        m_deferred->recording = true;
+        return true;
+    }
+    qCWarning(lcRegistry) << "BEGIN IMMEDIATE failed:" << error;
+    sqlite3_free(error);
+    return false;
 }
 
 bool RegistryStore::finish(bool commitChanges) {
@@ -355,10 +438,122 @@ bool RegistryStore::finish(bool commitChanges) {
         return false;
     if (--m_batchDepth > 0)
         return true;
+    if (m_deferred->recording) {
+        m_deferred->recording = false;
+        QList<Write> writes = std::exchange(m_deferred->recorded, {});
+        if (!commitChanges)
+            return false;
+        if (writes.isEmpty())
+            return true;
+        m_deferred->queue.append({std::move(writes), QDeadlineTimer(m_deferred->bound_ms)});
+        if (!m_deferred->retry) {
+            m_deferred->retry = std::make_unique<QTimer>();
+            m_deferred->retry->setInterval(kRetryInterval_ms);
+            QObject::connect(m_deferred->retry.get(), &QTimer::timeout,
+                             [this] { flushDeferred(0); });
+        }
+        m_deferred->retry->start();
+        return true;
+    }
     if (commitChanges && exec("COMMIT"))
         return true;
     exec("ROLLBACK");
     return false;
+}
+
+bool RegistryStore::deferring(Write write) {
+    if (!m_deferred->recording)
+        return false;
+    m_deferred->recorded.append(std::move(write));
+    return true;
+}
+
+bool RegistryStore::apply(const Write &write) {
+    switch (write.kind) {
+    case Write::Kind::CreateKey:
+        return createKey(write.hive, write.keyPath);
+    case Write::Kind::SetValue:
+        return setValue(write.hive, write.keyPath, write.value);
+    // What is gone already is as good as deleted.
+    case Write::Kind::DeleteKey:
+        deleteKey(write.hive, write.keyPath);
+        return true;
+    case Write::Kind::DeleteValue:
+        deleteValue(write.hive, write.keyPath, write.value.name);
+        return true;
+    }
+    return false;
+}
+
+bool RegistryStore::flushDeferred(int busy_ms) {
+    QList<Deferred::Transaction> &queue = m_deferred->queue;
+    if (m_batchDepth > 0)
+        return queue.isEmpty();
+    while (!queue.isEmpty()) {
+        sqlite3_busy_timeout(m_db, busy_ms);
+        if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if (isBusy(sqlite3_errcode(m_db)) && !queue.first().deadline.hasExpired())
+                return false;
+            qCWarning(lcRegistry) << "a write kept for the locked database is given up:"
+                                  << sqlite3_errmsg(m_db);
+            queue.removeFirst();
+            continue;
+        }
+        const Deferred::Transaction transaction = queue.takeFirst();
+        m_batchDepth = 1;
+        bool applied = true;
+        for (const Write &write : transaction.writes)
+            applied = apply(write) && applied;
+        m_batchDepth = 0;
+        if (!applied || !exec("COMMIT")) {
+            qCWarning(lcRegistry) << "a write kept for the locked database failed";
+            exec("ROLLBACK");
+        }
+    }
+    sqlite3_busy_timeout(m_db, onUiThread() ? kUiBusyTimeoutMs : kBusyTimeoutMs);
+    if (m_deferred->retry)
+        m_deferred->retry->stop();
+    return true;
+}
+
+std::optional<std::optional<RegValue>>
+RegistryStore::deferredValue(Hive hive, const QString &keyPath, const QString &name) const {
+    if (m_deferred->queue.isEmpty() && m_deferred->recorded.isEmpty())
+        return std::nullopt;
+    const QString key = comparableKey(keyPath);
+    const QString folded = fold(name);
+    const auto look = [&](const QList<Write> &writes) -> std::optional<std::optional<RegValue>> {
+        for (auto write = writes.crbegin(); write != writes.crend(); ++write) {
+            if (write->hive != hive)
+                continue;
+            const QString at = comparableKey(write->keyPath);
+            const bool sameValue = at == key && fold(write->value.name) == folded;
+            switch (write->kind) {
+            case Write::Kind::SetValue:
+                if (sameValue)
+                    return std::optional<RegValue>(write->value);
+                break;
+            case Write::Kind::DeleteValue:
+                if (sameValue)
+                    return std::optional<RegValue>();
+                break;
+            case Write::Kind::DeleteKey:
+                if (key == at || key.startsWith(at + QLatin1Char('\\')))
+                    return std::optional<RegValue>();
+                break;
+            case Write::Kind::CreateKey:
+                break;
+            }
+        }
+        return std::nullopt;
+    };
+    if (auto found = look(m_deferred->recorded))
+        return found;
+    for (auto transaction = m_deferred->queue.crbegin(); transaction != m_deferred->queue.crend();
+         ++transaction)
+        if (auto found = look(transaction->writes))
+            return found;
+    return std::nullopt;
 }
 
 RegistryStore::Batch::Batch(RegistryStore &store) : m_store(store), m_open(store.begin()) {}
@@ -421,6 +616,8 @@ bool RegistryStore::createKey(Hive hive, const QString &keyPath) {
     if (parts.isEmpty())
         return false;
     Batch batch(*this);
+    if (deferring({Write::Kind::CreateKey, hive, keyPath, {}}))
+        return batch.commit();
     return ensureKey(hive, parts).has_value() && batch.commit();
 }
 
@@ -429,6 +626,8 @@ bool RegistryStore::deleteKey(Hive hive, const QString &keyPath) {
     if (parts.isEmpty())
         return false;
     Batch batch(*this);
+    if (deferring({Write::Kind::DeleteKey, hive, keyPath, {}}))
+        return batch.commit();
     const auto id = findKey(hive, parts);
     if (!id)
         return false;
@@ -456,6 +655,8 @@ bool RegistryStore::setValue(Hive hive, const QString &keyPath, const RegValue &
     if (parts.isEmpty())
         return false;
     Batch batch(*this);
+    if (deferring({Write::Kind::SetValue, hive, keyPath, value}))
+        return batch.commit();
     const auto key = ensureKey(hive, parts);
     if (!key)
         return false;
@@ -477,8 +678,12 @@ bool RegistryStore::setValue(Hive hive, const QString &keyPath, const RegValue &
 
 std::optional<RegValue> RegistryStore::value(Hive hive, const QString &keyPath,
                                              const QString &name) const {
+    if (splitKeyPath(keyPath).isEmpty())
+        return std::nullopt;
+    if (auto kept = deferredValue(hive, keyPath, name))
+        return *kept;
     const auto key = findKey(hive, splitKeyPath(keyPath));
-    if (!key || splitKeyPath(keyPath).isEmpty())
+    if (!key)
         return std::nullopt;
     Statement st(m_db, "SELECT name, type, data FROM reg_values WHERE key_id=?1 AND folded=?2");
     st.bind(1, *key);
@@ -489,13 +694,19 @@ std::optional<RegValue> RegistryStore::value(Hive hive, const QString &keyPath,
 }
 
 bool RegistryStore::deleteValue(Hive hive, const QString &keyPath, const QString &name) {
+    if (splitKeyPath(keyPath).isEmpty())
+        return false;
+    Batch batch(*this);
+    if (deferring({Write::Kind::DeleteValue, hive, keyPath, RegValue{name, RegType::None, {}}}))
+        return batch.commit();
     const auto key = findKey(hive, splitKeyPath(keyPath));
-    if (!key || splitKeyPath(keyPath).isEmpty())
+    if (!key)
         return false;
     Statement st(m_db, "DELETE FROM reg_values WHERE key_id=?1 AND folded=?2");
     st.bind(1, *key);
     st.bind(2, fold(name));
-    return st.step() == SQLITE_DONE && sqlite3_changes(m_db) > 0;
+    const bool deleted = st.step() == SQLITE_DONE && sqlite3_changes(m_db) > 0;
+    return deleted && batch.commit();
 }
 
 QStringList RegistryStore::subKeys(Hive hive, const QString &keyPath) const {

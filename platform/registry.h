@@ -37,6 +37,10 @@ QString hiveName(Hive hive);
 // keep the case they were created with. Subkeys list in name order (as the Windows registry
 // enumerates them), values in creation order. Each write is one transaction, so a crash leaves
 // the last good state and a second running copy never loses a write.
+//
+// On the UI thread a write never waits long for another program that holds the database: after
+// a short wait it is kept and retried on a timer, in order, for a bounded time (value() reads
+// the kept writes as if they had landed). On other threads a write waits for the lock instead.
 class RegistryStore {
 public:
     struct OpenResult {
@@ -62,6 +66,10 @@ public:
     // True when a write could start now: no other connection holds the write lock. Never
     // waits.
     bool writeLockFree();
+    // Writes that met the lock and wait for their retry.
+    bool writesWaiting() const;
+    // How long a kept write is retried before it is given up (and logged).
+    void setWriteRetryBound_ms(int bound_ms);
     // Settings were imported into the store: the values the running program holds are older
     // and must not be written over them.
     void setImported() { m_imported = true; }
@@ -104,6 +112,16 @@ private:
     bool exec(const char *sql) const;
     bool begin();
     bool finish(bool commitChanges);
+    struct Deferred;
+    struct Write;
+    // Keeps the write when the transaction it belongs to is being kept; false when it runs now.
+    bool deferring(Write write);
+    // Lands the kept transactions, oldest first, waiting at most busy_ms for each; false while
+    // the lock is still held.
+    bool flushDeferred(int busy_ms);
+    bool apply(const Write &write);
+    std::optional<std::optional<RegValue>> deferredValue(Hive hive, const QString &keyPath,
+                                                         const QString &name) const;
 
     sqlite3 *m_db = nullptr;
     QString m_fileName;
@@ -111,6 +129,7 @@ private:
     bool m_fallback = false;
     bool m_imported = false;
     int m_batchDepth = 0;
+    std::unique_ptr<Deferred> m_deferred;
 };
 
 // The value routines addressed by one path: the part after the last backslash is the value name

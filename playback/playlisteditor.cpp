@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 
 namespace zuv {
@@ -186,9 +187,13 @@ void TForm16::Button9Click() {
     FileDialogOptions options;
     options.title = QStringLiteral("Open Video File");
     options.filter = m_wiring.mediaFilter;
-    const QStringList files = m_wiring.dialogs->getOpenFileNames(this, options);
-    ListBox1->addItems(dialogOrder(files));
-    resetEditing();
+    m_wiring.dialogs->openFileNames(
+        this, options, [this, guard = QPointer<TForm16>(this)](const QStringList &files) {
+            if (!guard)
+                return;
+            ListBox1->addItems(dialogOrder(files));
+            resetEditing();
+        });
 }
 
 void TForm16::Button3Click() {
@@ -209,13 +214,16 @@ void TForm16::Button2Click() {
     options.title = QStringLiteral("Save Playlist");
     options.filter = kAplFilter;
     options.initialFolder = m_wiring.programFolder;
-    const QString chosen = m_wiring.dialogs->getSaveFileName(this, options);
-    if (chosen.isEmpty())
-        return;
-    QString error;
-    if (!apl::write(chosen + QStringLiteral(".apl"), lines(), &error))
-        m_wiring.dialogs->showMessage(textFileRefusedMessage(chosen, error),
-                                      DialogService::Icon::Error, this);
+    options.forSaving = true;
+    m_wiring.dialogs->openFileName(
+        this, options, [this, guard = QPointer<TForm16>(this)](const QString &chosen) {
+            if (!guard || chosen.isEmpty())
+                return;
+            QString error;
+            if (!apl::write(chosen + QStringLiteral(".apl"), lines(), &error))
+                m_wiring.dialogs->showMessage(textFileRefusedMessage(chosen, error),
+                                              DialogService::Icon::Error, this);
+        });
 }
 
 void TForm16::Button6Click() {
@@ -225,15 +233,17 @@ void TForm16::Button6Click() {
     options.title = QStringLiteral("Load Playlist");
     options.filter = kAplFilter;
     options.initialFolder = m_wiring.programFolder;
-    const QString chosen = m_wiring.dialogs->getOpenFileName(this, options);
-    if (chosen.isEmpty())
-        return;
-    QStringList loaded;
-    QString error;
-    const bool ok = apl::read(chosen, &loaded, &error);
-    ListBox1->addItems(loaded);
-    if (!ok)
-        m_wiring.dialogs->showMessage(error, DialogService::Icon::Error, this);
+    m_wiring.dialogs->openFileName(
+        this, options, [this, guard = QPointer<TForm16>(this)](const QString &chosen) {
+            if (!guard || chosen.isEmpty())
+                return;
+            QStringList loaded;
+            QString error;
+            const bool ok = apl::read(chosen, &loaded, &error);
+            ListBox1->addItems(loaded);
+            if (!ok)
+                m_wiring.dialogs->showMessage(error, DialogService::Icon::Error, this);
+        });
 }
 
 } // namespace zuv

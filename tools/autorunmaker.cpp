@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -109,27 +110,31 @@ AutorunChoices TForm7::choices() const {
             matroskaBox->isChecked(), fullScreenBox->isChecked()};
 }
 
-bool TForm7::createAutorunInf() {
+void TForm7::createAutorunInf() {
     if (!m_dialogs || m_currentFile.isEmpty())
-        return false;
+        return;
     FileDialogOptions options;
     options.title = u"Save autorun.inf"_s;
     options.fileName = u"autorun.inf"_s;
     options.filter = u"Inf Files (*.inf)|*.inf"_s;
     options.initialFolder = QFileInfo(m_currentFile).absolutePath();
-    const QString infPath = m_dialogs->getSaveFileName(this, options);
-    if (infPath.isEmpty())
-        return false;
-    if (!writeAutorunInf(infPath, m_currentFile, choices())) {
-        qCWarning(lcAutorun) << "cannot write" << infPath;
-        m_dialogs->showMessage(u"The file "_s + infPath +
-                                   u" could not be written. Check that the folder can be written "
-                                   u"to and that the video's file name has no line break."_s,
-                               DialogService::Icon::Error, this);
-        return false;
-    }
-    hide();
-    return true;
+    options.forSaving = true;
+    m_dialogs->openFileName(
+        this, options,
+        [this, guard = QPointer<TForm7>(this), movie = m_currentFile](const QString &infPath) {
+            if (!guard || infPath.isEmpty())
+                return;
+            if (!writeAutorunInf(infPath, movie, choices())) {
+                qCWarning(lcAutorun) << "cannot write" << infPath;
+                m_dialogs->showMessage(
+                    u"The file "_s + infPath +
+                        u" could not be written. Check that the folder can be written "
+                        u"to and that the video's file name has no line break."_s,
+                    DialogService::Icon::Error, this);
+                return;
+            }
+            hide();
+        });
 }
 
 } // namespace zuv

@@ -37,8 +37,9 @@ public:
 
     // Fills the instructions for the playing file and shows the window (not modal, on top).
     void showFor(const QString &currentFile, DialogService &dialogs);
-    // "Create autorun.inf": asks where, writes and hides; stays open on cancel or failure.
-    bool createAutorunInf();
+    // "Create autorun.inf": asks where and returns; once answered, writes and hides, or stays
+    // open on cancel or failure.
+    void createAutorunInf();
 
     AutorunChoices choices() const;
 

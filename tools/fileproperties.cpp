@@ -1,6 +1,7 @@
 #include "tools/fileproperties.h"
 
 #include "platform/dialogs.h"
+#include "platform/worker.h"
 #include "tools/framerate.h"
 #include "tools/movietitledialog.h"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -180,10 +182,28 @@ void TForm5::showOnTop() {
 }
 
 void TForm5::hideEvent(QHideEvent *event) {
+    // A description still on its way is of no use to a closed window.
+    ++m_describeGeneration;
+    m_describing = false;
     Timer1->stop();
     FpsLabel->hide();
     FpsEdit->hide();
     QDialog::hideEvent(event);
+}
+
+void TForm5::describe(const QString &file, std::function<void(const EnumVid &)> described) {
+    const quint64 request = ++m_describeGeneration;
+    m_describing = true;
+    // The discoverer may wait seconds for a slow disk or share: off the UI thread.
+    runOnWorker(
+        this, [file] { return DescribeMedia(file); },
+        [this, request, described = std::move(described)](const EnumVid &description) {
+            if (request != m_describeGeneration)
+                return;
+            m_describing = false;
+            if (describedOk(description))
+                described(description);
+        });
 }
 
 void TForm5::FormShow() {
@@ -193,14 +213,13 @@ void TForm5::FormShow() {
         return;
     m_describeRequested = false;
     const QString file = m_context.currentFile ? m_context.currentFile() : QString();
-    const EnumVid description = DescribeMedia(file);
-    if (!describedOk(description))
-        return;
-    fillBoxes(description, file, m_context.durationText ? m_context.durationText() : QString());
-    FpsLabel->show();
-    FpsEdit->show();
-    Timer1Timer();
-    Timer1->start();
+    describe(file, [this, file](const EnumVid &description) {
+        fillBoxes(description, file, m_context.durationText ? m_context.durationText() : QString());
+        FpsLabel->show();
+        FpsEdit->show();
+        Timer1Timer();
+        Timer1->start();
+    });
 }
 
 void TForm5::fillBoxes(const EnumVid &d, const QString &fileName, const QString &duration) {
@@ -231,13 +250,14 @@ void TForm5::BrowseClick() {
         "Media Files|*.AVI;*.MPG;*.MPEG;*.ASF;*.WMV;*.MP3;*.WAV;*.WMA;*.OGG;*.OGM;*.DIVX;*.MKV|"
         "All Files|*.*|AVI Files|*.AVI|ASF Files|*.ASF|WMV Files|*.WMV|Audio Files|*.MP3;*.WAV;"
         "*.OGG;");
-    const QString file = m_context.dialogs->getOpenFileName(this, options);
-    if (file.isEmpty())
-        return;
-    const EnumVid description = DescribeMedia(file);
-    if (!describedOk(description))
-        return;
-    fillBoxes(description, file.right(38), description[enumvid::Length]);
+    m_context.dialogs->openFileName(
+        this, options, [this, guard = QPointer<TForm5>(this)](const QString &file) {
+            if (!guard || file.isEmpty())
+                return;
+            describe(file, [this, file](const EnumVid &description) {
+                fillBoxes(description, file.right(38), description[enumvid::Length]);
+            });
+        });
 }
 
 void TForm5::Timer1Timer() {
@@ -262,11 +282,23 @@ void TForm5::Button5Click() {
         m_lookup->query();
 }
 
-void TForm5::AppendMediaSummary(QPlainTextEdit &memo) {
+void TForm5::AppendMediaSummary(QPlainTextEdit *memo) {
     TriggerIMDB();
-    const EnumVid d = DescribeMedia(m_context.currentFile ? m_context.currentFile() : QString());
-    if (!describedOk(d))
-        return;
+    const quint64 request = ++m_summaryGeneration;
+    const QString file = m_context.currentFile ? m_context.currentFile() : QString();
+    runOnWorker(
+        this, [file] { return DescribeMedia(file); },
+        [this, request, memo = QPointer<QPlainTextEdit>(memo)](const EnumVid &description) {
+            if (request == m_summaryGeneration && memo && describedOk(description))
+                appendSummaryLines(description, *memo);
+        });
+}
+
+void TForm5::cancelMediaSummary() {
+    ++m_summaryGeneration;
+}
+
+void TForm5::appendSummaryLines(const EnumVid &d, QPlainTextEdit &memo) {
     using namespace enumvid;
     const QStringList lines = {
         QStringLiteral("Video Compressor: ") + d[Codec],

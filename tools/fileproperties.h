@@ -60,8 +60,13 @@ public:
     void Button5Click();
     // "Browse": describe a file chosen with the window's own open dialog.
     void BrowseClick();
-    // Appends the media summary of CurrentFile to the on-screen information memo.
-    void AppendMediaSummary(QPlainTextEdit &memo);
+    // A description for the boxes is on its way (they fill when it comes, or stay as they were
+    // when the file could not be described).
+    bool describing() const { return m_describing; }
+    // Appends the media summary of CurrentFile to the on-screen information memo once the file
+    // has been described; a newer summary or cancelMediaSummary drops it.
+    void AppendMediaSummary(QPlainTextEdit *memo);
+    void cancelMediaSummary();
     // The frame-rate timer's tick.
     void Timer1Timer();
 
@@ -110,6 +115,10 @@ protected:
 
 private:
     void FormShow();
+    // Describes the file off the UI thread; `described` follows for a description that
+    // succeeded, unless a newer one was asked for or the window was closed meanwhile.
+    void describe(const QString &file, std::function<void(const EnumVid &)> described);
+    void appendSummaryLines(const EnumVid &description, QPlainTextEdit &memo);
     void fillBoxes(const EnumVid &description, const QString &fileName, const QString &duration);
 
     // MovieInfoView
@@ -122,6 +131,9 @@ private:
     Context m_context;
     std::unique_ptr<MovieLookup> m_lookup;
     bool m_describeRequested = false;
+    bool m_describing = false;
+    quint64 m_describeGeneration = 0;
+    quint64 m_summaryGeneration = 0;
 };
 
 } // namespace zuv

@@ -129,6 +129,8 @@ TEST(KeysWindow, OnScreenFileInformation) {
     QTest::keyClick(w.form, Qt::Key_P, Qt::AltModifier);
     EXPECT_TRUE(memo.isVisible());
     EXPECT_EQ(memo.height(), 900);
+    // The summary follows once the file has been described.
+    ASSERT_TRUE(waitFor([&] { return memo.toPlainText().contains(u"Video Compressor: "_s); }));
     const QStringList lines = memo.toPlainText().split(u'\n');
     ASSERT_GT(lines.size(), 2);
     EXPECT_EQ(lines.at(0), w.form->currentFile());

@@ -137,10 +137,10 @@ protected:
         hooks.settings = [this] { return settings; };
         hooks.setStatus = [this](const QString &text) { status = text; };
         hooks.dialogOwner = [] { return nullptr; };
-        hooks.askMediaFile = [this] {
+        hooks.askMediaFile = [this](std::function<void(const QString &)> chosen) {
             FileDialogOptions options;
             options.title = QStringLiteral("Broadcast From File");
-            return dialogs.getOpenFileName(nullptr, options);
+            dialogs.openFileName(nullptr, options, std::move(chosen));
         };
         hooks.showLogoWithoutPreview = [this] { ++logos; };
         hooks.screenCast = [this]() -> std::unique_ptr<ScreenCast> {

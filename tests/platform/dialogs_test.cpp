@@ -1,6 +1,8 @@
 #include "platform/qtdialogservice.h"
 #include "platform/qtsettings.h"
+#include "support/app_fixture.h"
 #include "support/scripteddialogservice.h"
+#include "support/tickprobe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,23 +19,24 @@
 #include <optional>
 
 using namespace zuv;
+using namespace Qt::StringLiterals;
 
 namespace {
 
-// Runs the handler on the modal widget of type T as soon as it is shown; the handler must
-// close it.
-template <typename T> void whenModal(std::function<void(T *)> handler) {
-    auto *poller = new QTimer;
-    poller->setInterval(5);
-    QObject::connect(poller, &QTimer::timeout, [poller, handler] {
-        auto *widget = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!widget || !widget->isVisible())
-            return;
-        poller->stop();
-        poller->deleteLater();
-        handler(widget);
-    });
-    poller->start();
+// The widgets of type T on screen, oldest first.
+template <typename T> QList<T *> shown() {
+    QList<T *> found;
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *typed = qobject_cast<T *>(widget); typed && typed->isVisible())
+            found.append(typed);
+    return found;
+}
+
+QStringList shownBoxTexts() {
+    QStringList texts;
+    for (const QMessageBox *box : shown<QMessageBox>())
+        texts.append(box->text());
+    return texts;
 }
 
 class DialogTest : public ::testing::Test {};
@@ -104,26 +107,92 @@ TEST_F(DialogTest, MessageBoxesShowTextIconCaptionAndButtons) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expectedTitle.toStdString() + (c.question ? " question" : " message"));
         const QString text = QStringLiteral("Line one\nLine two");
-        bool seen = false;
-        whenModal<QMessageBox>([&](QMessageBox *box) {
-            seen = true;
-            EXPECT_EQ(box->text(), text);
-            EXPECT_EQ(box->icon(), c.expectedIcon);
-            EXPECT_EQ(box->windowTitle(), c.expectedTitle);
-            EXPECT_EQ(box->parentWidget(), c.question ? nullptr : &owner);
-            EXPECT_EQ(box->standardButtons(), c.question
-                                                  ? QMessageBox::Yes | QMessageBox::No
-                                                  : QMessageBox::StandardButtons(QMessageBox::Ok));
-            box->button(c.press)->click();
-        });
-        if (c.question) {
-            EXPECT_EQ(dialogs.askYesNo(text, c.icon, nullptr, c.caption),
-                      c.press == QMessageBox::Yes);
-        } else {
+        std::optional<bool> answer;
+        if (c.question)
+            dialogs.openQuestion(
+                text, [&answer](bool yes) { answer = yes; }, c.icon, nullptr, c.caption);
+        else
             dialogs.showMessage(text, c.icon, &owner, c.caption);
-        }
-        EXPECT_TRUE(seen);
+        // Both return at once, with the box open.
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), text);
+        EXPECT_EQ(box->icon(), c.expectedIcon);
+        EXPECT_EQ(box->windowTitle(), c.expectedTitle);
+        EXPECT_EQ(box->parentWidget(), c.question ? nullptr : &owner);
+        EXPECT_EQ(box->standardButtons(), c.question
+                                              ? QMessageBox::Yes | QMessageBox::No
+                                              : QMessageBox::StandardButtons(QMessageBox::Ok));
+        box->button(c.press)->click();
+        EXPECT_TRUE(shown<QMessageBox>().isEmpty());
+        EXPECT_EQ(answer,
+                  c.question ? std::optional<bool>(c.press == QMessageBox::Yes) : std::nullopt);
     }
+}
+
+// Boxes asked for in a row show one at a time in the order asked, each once the one before has
+// gone; boxes that the answer of one asks for wait behind those asked for earlier, and a waiting
+// box closed by the code never shows.
+TEST_F(DialogTest, BoxesShowOneAtATimeInTheOrderAsked) {
+    QWidget owner;
+    QtDialogService dialogs;
+    QStringList events;
+    dialogs.showMessage(QStringLiteral("first"), DialogService::Icon::Error, &owner);
+    dialogs.openQuestion(QStringLiteral("second?"), [&](bool yes) {
+        events << (yes ? QStringLiteral("yes") : QStringLiteral("no"));
+        dialogs.showMessage(QStringLiteral("asked by the answer"));
+    });
+    dialogs.openMessage(QStringLiteral("third"), [&] { events << QStringLiteral("third closed"); });
+    const int dropped = dialogs.openMessage(QStringLiteral("never shown"),
+                                            [&] { events << QStringLiteral("dropped"); });
+    dialogs.showMessage(QStringLiteral("fourth"));
+    EXPECT_EQ(dialogs.waitingBoxes(), 4);
+    dialogs.closeMessage(dropped);
+    EXPECT_EQ(events, QStringList{QStringLiteral("dropped")});
+
+    QStringList order;
+    while (!shown<QMessageBox>().isEmpty()) {
+        ASSERT_EQ(shownBoxTexts().size(), 1) << shownBoxTexts().join(u'|').toStdString();
+        QMessageBox *box = shown<QMessageBox>().first();
+        EXPECT_EQ(QApplication::activeModalWidget(), box);
+        order << box->text();
+        QAbstractButton *press = box->button(QMessageBox::Yes);
+        (press ? press : box->button(QMessageBox::Ok))->click();
+        ASSERT_LT(order.size(), 10);
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("first"), QStringLiteral("second?"),
+                                  QStringLiteral("third"), QStringLiteral("fourth"),
+                                  QStringLiteral("asked by the answer")}));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("dropped"), QStringLiteral("yes"),
+                                   QStringLiteral("third closed")}));
+    EXPECT_EQ(dialogs.waitingBoxes(), 0);
+
+    // A box whose owner goes while it is open counts as closed and lets the next one show.
+    auto *window = new QWidget;
+    std::optional<bool> answer;
+    dialogs.openQuestion(
+        QStringLiteral("owned?"), [&answer](bool yes) { answer = yes; },
+        DialogService::Icon::Question, window);
+    dialogs.showMessage(QStringLiteral("after the owner"));
+    delete window;
+    EXPECT_EQ(answer, std::optional<bool>(false));
+    EXPECT_EQ(shownBoxTexts(), QStringList{QStringLiteral("after the owner")});
+    shown<QMessageBox>().first()->button(QMessageBox::Ok)->click();
+}
+
+// The event loop goes on while a box is open: the call returns at once and timers keep time.
+TEST_F(DialogTest, TheUiThreadKeepsTickingWhileABoxIsOpen) {
+    QtDialogService dialogs;
+    test::TickProbe probe;
+    dialogs.showMessage(QStringLiteral("Unable to open specified file..."),
+                        DialogService::Icon::Error);
+    ASSERT_EQ(shownBoxTexts(), QStringList{QStringLiteral("Unable to open specified file...")});
+    const int before = probe.ticks();
+    EXPECT_FALSE(test::waitFor([] { return false; }, 400));
+    EXPECT_GE(probe.ticks() - before, 5);
+    EXPECT_LT(probe.worstLateness_ms(), 100);
+    EXPECT_EQ(shown<QMessageBox>().size(), 1); // still open
+    shown<QMessageBox>().first()->button(QMessageBox::Ok)->click();
 }
 
 TEST_F(DialogTest, AnOpenQuestionReturnsAtOnceAndAnswersWhenClosed) {
@@ -189,30 +258,35 @@ TEST_F(DialogTest, FileDialogsTakeFolderNameFilterAndDefaultExtension) {
         options.filterIndex = c.filterIndex;
         options.defaultExtension = QStringLiteral(".apl");
 
+        options.forSaving = true;
+
         const bool accept = !c.fileName.isEmpty();
-        whenModal<QFileDialog>([&](QFileDialog *dialog) {
-            EXPECT_EQ(dialog->windowTitle(), options.title);
-            EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-            EXPECT_EQ(dialog->nameFilters(), (QStringList{QStringLiteral("ZUV Playlist (*.apl)"),
-                                                          QStringLiteral("All files (*)")}));
-            EXPECT_EQ(dialog->selectedNameFilter(), c.expectedFilter);
-            EXPECT_EQ(QDir(dialog->directory()).canonicalPath(),
-                      QDir(c.expectedFolder).canonicalPath());
-            EXPECT_EQ(dialog->defaultSuffix(), u"apl");
-            if (accept)
-                static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides it
-            else
-                dialog->reject();
-        });
-        const QString chosen = dialogs.getSaveFileName(nullptr, options);
+        std::optional<QString> chosen;
+        dialogs.openFileName(nullptr, options, [&chosen](const QString &file) { chosen = file; });
+        ASSERT_EQ(shown<QFileDialog>().size(), 1);
+        QFileDialog *dialog = shown<QFileDialog>().first();
+        EXPECT_FALSE(chosen.has_value());
+        EXPECT_EQ(dialog->windowTitle(), options.title);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{QStringLiteral("ZUV Playlist (*.apl)"),
+                                                      QStringLiteral("All files (*)")}));
+        EXPECT_EQ(dialog->selectedNameFilter(), c.expectedFilter);
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(),
+                  QDir(c.expectedFolder).canonicalPath());
+        EXPECT_EQ(dialog->defaultSuffix(), u"apl");
+        if (accept)
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides it
+        else
+            dialog->reject();
+        ASSERT_TRUE(chosen.has_value());
         if (accept) {
             // The default extension completes a name typed without one.
-            EXPECT_EQ(QFileInfo(chosen).fileName(),
+            EXPECT_EQ(QFileInfo(*chosen).fileName(),
                       QFileInfo(c.fileName).fileName() + QStringLiteral(".apl"));
-            EXPECT_EQ(QFileInfo(chosen).dir().canonicalPath(),
+            EXPECT_EQ(QFileInfo(*chosen).dir().canonicalPath(),
                       QDir(c.expectedFolder).canonicalPath());
         } else {
-            EXPECT_TRUE(chosen.isEmpty());
+            EXPECT_TRUE(chosen->isEmpty());
         }
     }
 }
@@ -230,56 +304,74 @@ TEST_F(DialogTest, OpenDialogsReturnExistingFilesOrNothing) {
     options.filter = QStringLiteral("Video|*.avi");
 
     QtDialogService dialogs;
-    whenModal<QFileDialog>([&](QFileDialog *dialog) {
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-        dialog->selectFile(QStringLiteral("\"a.avi\" \"b.avi\""));
-        static_cast<QDialog *>(dialog)->accept();
-    });
-    QStringList chosen = dialogs.getOpenFileNames(nullptr, options);
-    for (QString &path : chosen)
+    std::optional<QStringList> chosen;
+    dialogs.openFileNames(nullptr, options,
+                          [&chosen](const QStringList &files) { chosen = files; });
+    ASSERT_EQ(shown<QFileDialog>().size(), 1);
+    QFileDialog *dialog = shown<QFileDialog>().first();
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    dialog->selectFile(QStringLiteral("\"a.avi\" \"b.avi\""));
+    static_cast<QDialog *>(dialog)->accept();
+    ASSERT_TRUE(chosen.has_value());
+    for (QString &path : *chosen)
         path = QFileInfo(path).fileName();
-    chosen.sort();
-    EXPECT_EQ(chosen, names);
+    chosen->sort();
+    EXPECT_EQ(*chosen, names);
 
-    whenModal<QFileDialog>([](QFileDialog *dialog) {
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
-        // Untitled, it takes the program's title rather than the executable's name.
-        EXPECT_EQ(dialog->windowTitle(), u"ZUV Player");
-        dialog->reject();
-    });
-    EXPECT_TRUE(dialogs.getOpenFileName(nullptr, options).isEmpty());
+    std::optional<QString> one;
+    dialogs.openFileName(nullptr, options, [&one](const QString &file) { one = file; });
+    ASSERT_EQ(shown<QFileDialog>().size(), 1);
+    dialog = shown<QFileDialog>().first();
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    // Untitled, it takes the program's title rather than the executable's name.
+    EXPECT_EQ(dialog->windowTitle(), u"ZUV Player");
+    dialog->reject();
+    EXPECT_EQ(one, std::optional<QString>(QString()));
 }
 
-TEST_F(DialogTest, ScriptedQuestionsAnswerFromTheQueueThenTheDefault) {
+TEST_F(DialogTest, ScriptedQuestionsAnswerFromTheQueueOrWaitForTheTest) {
     ScriptedDialogService dialogs;
     dialogs.queueAnswer(true);
     dialogs.queueAnswer(false);
-    dialogs.setDefaultAnswer(true);
     QWidget owner;
+    QStringList answers;
+    const auto answer = [&answers](const char *question) {
+        return [&answers, question](bool yes) {
+            answers << QString::fromLatin1(question) + (yes ? u" yes"_s : u" no"_s);
+        };
+    };
 
-    EXPECT_TRUE(dialogs.askYesNo(QStringLiteral("one?")));
-    EXPECT_FALSE(dialogs.askYesNo(QStringLiteral("two?"), DialogService::Icon::Warning, &owner));
+    dialogs.openQuestion(QStringLiteral("one?"), answer("one"), DialogService::Icon::Information);
+    dialogs.openQuestion(QStringLiteral("two?"), answer("two"), DialogService::Icon::Warning,
+                         &owner);
     dialogs.showMessage(QStringLiteral("note"), DialogService::Icon::Error, nullptr,
                         QStringLiteral("Caption"));
-    EXPECT_TRUE(dialogs.askYesNo(QStringLiteral("three?")));
+    dialogs.openQuestion(QStringLiteral("three?"), answer("three"));
     EXPECT_EQ(dialogs.pendingAnswers(), 0);
+    EXPECT_TRUE(answers.isEmpty()); // a queued answer comes on the next turn of the loop
+    EXPECT_TRUE(test::waitFor([&] { return answers.size() == 2; }, 1000));
+    EXPECT_EQ(answers, (QStringList{u"one yes"_s, u"two no"_s}));
+    EXPECT_EQ(dialogs.openQuestionTexts(), QStringList{u"three?"_s});
+    EXPECT_TRUE(dialogs.answerQuestion(true));
+    EXPECT_FALSE(dialogs.answerQuestion(true));
+    EXPECT_EQ(answers.last(), u"three yes"_s);
 
     using Kind = ScriptedDialogService::Kind;
-    const QList<ScriptedDialogService::ShownMessage> &shown = dialogs.messages();
-    ASSERT_EQ(shown.size(), 4);
+    const QList<ScriptedDialogService::ShownMessage> &shownMessages = dialogs.messages();
+    ASSERT_EQ(shownMessages.size(), 4);
     EXPECT_EQ(dialogs.messageTexts(),
               (QStringList{QStringLiteral("one?"), QStringLiteral("two?"), QStringLiteral("note"),
                            QStringLiteral("three?")}));
-    EXPECT_EQ(shown[0].kind, Kind::Question);
-    EXPECT_EQ(shown[0].icon, DialogService::Icon::Information);
-    EXPECT_EQ(shown[0].caption, u"ZUV Player");
-    EXPECT_FALSE(shown[0].hadOwner);
-    EXPECT_EQ(shown[1].icon, DialogService::Icon::Warning);
-    EXPECT_TRUE(shown[1].hadOwner);
-    EXPECT_EQ(shown[2].kind, Kind::Message);
-    EXPECT_EQ(shown[2].icon, DialogService::Icon::Error);
-    EXPECT_EQ(shown[2].caption, u"Caption");
+    EXPECT_EQ(shownMessages[0].kind, Kind::Question);
+    EXPECT_EQ(shownMessages[0].icon, DialogService::Icon::Information);
+    EXPECT_EQ(shownMessages[0].caption, u"ZUV Player");
+    EXPECT_FALSE(shownMessages[0].hadOwner);
+    EXPECT_EQ(shownMessages[1].icon, DialogService::Icon::Warning);
+    EXPECT_TRUE(shownMessages[1].hadOwner);
+    EXPECT_EQ(shownMessages[2].kind, Kind::Message);
+    EXPECT_EQ(shownMessages[2].icon, DialogService::Icon::Error);
+    EXPECT_EQ(shownMessages[2].caption, u"Caption");
 }
 
 TEST_F(DialogTest, ScriptedFileDialogsAnswerInOrderAndCancelWhenUnscripted) {
@@ -294,25 +386,31 @@ TEST_F(DialogTest, ScriptedFileDialogsAnswerInOrderAndCancelWhenUnscripted) {
     options.filter = QStringLiteral("Video|*.avi");
     options.filterIndex = 2;
     options.defaultExtension = QStringLiteral("avi");
+    FileDialogOptions saving = options;
+    saving.forSaving = true;
 
-    EXPECT_EQ(dialogs.getOpenFileName(nullptr, options), u"/media/a.avi");
-    EXPECT_EQ(dialogs.getOpenFileNames(nullptr, options),
-              (QStringList{QStringLiteral("/media/b.avi"), QStringLiteral("/c.avi")}));
-    EXPECT_EQ(dialogs.getSaveFileName(nullptr, options), u"/first.apl");
-    EXPECT_TRUE(dialogs.getOpenFileNames(nullptr, options).isEmpty()); // scripted cancel
-    EXPECT_TRUE(dialogs.getSaveFileName(nullptr, options).isEmpty());  // queue empty
+    QStringList answers;
+    const auto one = [&answers](const QString &file) { answers << file; };
+    const auto several = [&answers](const QStringList &files) { answers << files.join(u','); };
+    dialogs.openFileName(nullptr, options, one);
+    dialogs.openFileNames(nullptr, options, several);
+    dialogs.openFileName(nullptr, saving, one);
+    dialogs.openFileNames(nullptr, options, several); // scripted cancel
+    dialogs.openFileName(nullptr, saving, one);       // queue empty
+    EXPECT_EQ(answers, (QStringList{u"/media/a.avi"_s, u"/media/b.avi,/c.avi"_s, u"/first.apl"_s,
+                                    QString(), QString()}));
 
     using Kind = ScriptedDialogService::Kind;
-    const QList<ScriptedDialogService::ShownFileDialog> &shown = dialogs.fileDialogs();
-    ASSERT_EQ(shown.size(), 5);
+    const QList<ScriptedDialogService::ShownFileDialog> &shownDialogs = dialogs.fileDialogs();
+    ASSERT_EQ(shownDialogs.size(), 5);
     const Kind kinds[] = {Kind::OpenFile, Kind::OpenFiles, Kind::SaveFile, Kind::OpenFiles,
                           Kind::SaveFile};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(shown[i].kind, kinds[i]);
-        EXPECT_EQ(shown[i].options.title, options.title);
-        EXPECT_EQ(shown[i].options.filter, options.filter);
-        EXPECT_EQ(shown[i].options.filterIndex, 2);
-        EXPECT_EQ(shown[i].options.defaultExtension, options.defaultExtension);
+        EXPECT_EQ(shownDialogs[i].kind, kinds[i]);
+        EXPECT_EQ(shownDialogs[i].options.title, options.title);
+        EXPECT_EQ(shownDialogs[i].options.filter, options.filter);
+        EXPECT_EQ(shownDialogs[i].options.filterIndex, 2);
+        EXPECT_EQ(shownDialogs[i].options.defaultExtension, options.defaultExtension);
     }
 }
 

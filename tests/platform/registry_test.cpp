@@ -1,11 +1,16 @@
 #include "platform/registry.h"
+#include "support/app_fixture.h"
+#include "support/tickprobe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -126,6 +131,52 @@ TEST(RegistryStore, TwoWritersAtOnceLoseNothing) {
     b.join();
     auto reader = RegistryStore::open(dbPath(dir)).store;
     EXPECT_EQ(reader->values(Hive::CurrentUser, kKey).size(), 2 * kCount);
+}
+
+// On the UI thread a write that meets another program's lock returns at once and lands, in
+// order, once the lock is let go; reads meanwhile see it; past the bound it is given up.
+TEST(RegistryStore, AWriteThatMeetsALockIsRetriedWithoutStoppingTheUiThread) {
+    QTemporaryDir dir;
+    auto store = RegistryStore::open(dbPath(dir)).store;
+    auto other = RegistryStore::open(dbPath(dir)).store; // another program on the same file
+    auto reader = RegistryStore::open(dbPath(dir)).store;
+    ASSERT_TRUE(store && other && reader);
+    const QString first = kKey + QStringLiteral("\\VALUE0");
+    const QString second = kKey + QStringLiteral("\\VALUE1");
+    ASSERT_TRUE(WriteRegText(*store, Hive::CurrentUser, first, QStringLiteral("old")));
+
+    std::optional<RegistryStore::Batch> held;
+    held.emplace(*other);
+    test::TickProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(WriteRegText(*store, Hive::CurrentUser, first, QStringLiteral("kept")));
+    {
+        RegistryStore::Batch batch(*store);
+        EXPECT_TRUE(WriteRegText(*store, Hive::CurrentUser, second, QStringLiteral("a")));
+        EXPECT_TRUE(WriteRegText(*store, Hive::CurrentUser, first, QStringLiteral("newest")));
+        EXPECT_TRUE(batch.commit());
+    }
+    EXPECT_LT(clock.elapsed(), 1000); // a blocking write waits 10 s for the lock
+    EXPECT_TRUE(store->writesWaiting());
+    EXPECT_EQ(ReadRegText(*store, Hive::CurrentUser, first), QStringLiteral("newest"));
+    EXPECT_EQ(ReadRegText(*store, Hive::CurrentUser, second), QStringLiteral("a"));
+    EXPECT_EQ(ReadRegText(*reader, Hive::CurrentUser, first), QStringLiteral("old"));
+
+    QTimer::singleShot(400, [&] { held.reset(); });
+    ASSERT_TRUE(test::waitFor([&] { return !store->writesWaiting(); }, 5000));
+    EXPECT_LT(probe.worstLateness_ms(), 100);
+    EXPECT_EQ(ReadRegText(*reader, Hive::CurrentUser, first), QStringLiteral("newest"));
+    EXPECT_EQ(ReadRegText(*reader, Hive::CurrentUser, second), QStringLiteral("a"));
+
+    // Held past the bound: given up, and the stored value reads again.
+    store->setWriteRetryBound_ms(300);
+    held.emplace(*other);
+    EXPECT_TRUE(WriteRegText(*store, Hive::CurrentUser, first, QStringLiteral("lost")));
+    EXPECT_TRUE(test::waitFor([&] { return !store->writesWaiting(); }, 3000));
+    held.reset();
+    EXPECT_EQ(ReadRegText(*store, Hive::CurrentUser, first), QStringLiteral("newest"));
+    EXPECT_EQ(ReadRegText(*reader, Hive::CurrentUser, first), QStringLiteral("newest"));
 }
 
 TEST(RegistryStore, WriteCutShortByACrashLeavesTheLastGoodState) {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -155,6 +156,22 @@ TEST(FileOpening, ANewerOpenDropsTheOlderOnesSteps) {
         EXPECT_TRUE(app.dialogs.messageTexts().isEmpty());
         form->SpeedButton3Click();
     }
+}
+
+// With "Show Marlowen Logo" the logo takes the place of the video for a file of one stream only;
+// the file is described off the UI thread once it plays.
+TEST(FileOpening, TheLogoShowsForAFileOfOneStream) {
+    AppFixture app;
+    TForm1 *form = app.start();
+    app.showAndSettle();
+    form->ui.action(QStringLiteral("fs"))->setChecked(true);
+    QSignalSpy logo(&form->core(), &PlayerCore::logoRequested);
+    ASSERT_TRUE(playFileAndWait(form, clip(ClipKind::AudioOnly)));
+    EXPECT_TRUE(waitFor([&] { return logo.count() == 1; }));
+
+    ASSERT_TRUE(playFileAndWait(form, clip(ClipKind::VideoWithAudio)));
+    waitFor([] { return false; }, 500);
+    EXPECT_EQ(logo.count(), 1);
 }
 
 TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {

@@ -13,6 +13,7 @@
 #include "support/loopback.h"
 #include "support/mmsh_server.h"
 #include "support/peerserver.h"
+#include "support/tickprobe.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -364,6 +365,22 @@ TEST_F(UrlPlaybackTest, AStreamThatCannotBeOpenedShowsTheConnectMessage) {
         EXPECT_EQ(pipeline(), nullptr);
         EXPECT_FALSE(form->urlPlayback().isConnecting());
     }
+}
+
+// Opening a stream whose server takes the request and never answers keeps the window going
+// until the wait for it gives up.
+TEST_F(UrlPlaybackTest, TheUiThreadKeepsTickingWhileAServerNeverAnswers) {
+    form->urlPlayback().setServerTimeout_ms(1500);
+    server->setBehaviour(Behaviour::Stall);
+    QSignalSpy started(&form->urlPlayback(), &UrlPlayback::started);
+    QSignalSpy failed(&form->urlPlayback(), &UrlPlayback::failed);
+    test::TickProbe probe;
+    form->PlayUrl(server->url(QStringLiteral("mms")));
+    EXPECT_TRUE(form->urlPlayback().isConnecting());
+    EXPECT_FALSE(waitForOutcome(started, failed));
+    EXPECT_GE(probe.ticks(), 30); // 1.5 s of waiting at 20 ms
+    EXPECT_LT(probe.worstLateness_ms(), 100);
+    EXPECT_EQ(app.dialogs.messageTexts(), QStringList{UrlPlayback::kConnectError});
 }
 
 // A stream that goes bad after it started playing is reported, and the url mode is left.

@@ -75,9 +75,17 @@ void ScriptedDialogService::closeMessage(int box) {
 
 void ScriptedDialogService::openFileName(QWidget *owner, const FileDialogOptions &options,
                                          std::function<void(const QString &)> chosen) {
-    const QString file = nextFileAnswer(Kind::OpenFile, owner, options).value(0);
+    const Kind kind = options.forSaving ? Kind::SaveFile : Kind::OpenFile;
+    const QString file = nextFileAnswer(kind, owner, options).value(0);
     if (chosen)
         chosen(file);
+}
+
+void ScriptedDialogService::openFileNames(QWidget *owner, const FileDialogOptions &options,
+                                          std::function<void(const QStringList &)> chosen) {
+    const QStringList files = nextFileAnswer(Kind::OpenFiles, owner, options);
+    if (chosen)
+        chosen(files);
 }
 
 void ScriptedDialogService::clear() {
@@ -99,12 +107,6 @@ void ScriptedDialogService::showMessage(const QString &text, Icon icon, QWidget 
         m_messageHook(text);
 }
 
-bool ScriptedDialogService::askYesNo(const QString &text, Icon icon, QWidget *owner,
-                                     const QString &caption) {
-    record(Kind::Question, text, icon, owner, caption);
-    return m_answers.isEmpty() ? m_defaultAnswer : m_answers.dequeue();
-}
-
 QStringList ScriptedDialogService::nextFileAnswer(Kind kind, QWidget *owner,
                                                   const FileDialogOptions &options) {
     m_fileDialogs.append({kind, options, owner != nullptr});
@@ -113,19 +115,6 @@ QStringList ScriptedDialogService::nextFileAnswer(Kind kind, QWidget *owner,
     QStringList answer = m_fileAnswers.isEmpty() ? QStringList() : m_fileAnswers.dequeue();
     answer.removeAll(QString());
     return answer;
-}
-
-QString ScriptedDialogService::getOpenFileName(QWidget *owner, const FileDialogOptions &options) {
-    return nextFileAnswer(Kind::OpenFile, owner, options).value(0);
-}
-
-QStringList ScriptedDialogService::getOpenFileNames(QWidget *owner,
-                                                    const FileDialogOptions &options) {
-    return nextFileAnswer(Kind::OpenFiles, owner, options);
-}
-
-QString ScriptedDialogService::getSaveFileName(QWidget *owner, const FileDialogOptions &options) {
-    return nextFileAnswer(Kind::SaveFile, owner, options).value(0);
 }
 
 } // namespace zuv

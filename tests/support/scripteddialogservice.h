@@ -29,18 +29,17 @@ public:
         bool hadOwner = false;
     };
 
-    // Answers for askYesNo, taken in order; when the queue is empty the default answer is used.
-    // A question asked with openQuestion takes the next one on the next turn of the event loop.
+    // Answers for questions, taken in order: a question takes the next one on the next turn of
+    // the event loop, as a user would answer; without one it stays open until answerQuestion.
     void queueAnswer(bool yes) { m_answers.enqueue(yes); }
-    void setDefaultAnswer(bool yes) { m_defaultAnswer = yes; }
 
-    // Answers for the file dialogs, taken in order by whichever dialog comes next; an empty
-    // answer or an empty queue cancels. getOpenFileName and getSaveFileName take the first name.
+    // Answers for the file dialogs, taken in order by whichever dialog comes next, at once; an
+    // empty answer or an empty queue cancels. A dialog for one file takes the first name.
     void queueFileAnswer(const QString &fileName) { m_fileAnswers.enqueue({fileName}); }
     void queueFileAnswer(const QStringList &fileNames) { m_fileAnswers.enqueue(fileNames); }
 
-    // Runs while a message box "is open", before it is answered: what the user or a timer does
-    // while the box waits (e.g. a count-down that expires before OK is pressed).
+    // Runs inside showMessage, before it returns: what else reaches the program while the code
+    // that asked for the box still runs (keys let go of meanwhile, say).
     void setMessageHook(std::function<void(const QString &)> hook) {
         m_messageHook = std::move(hook);
     }
@@ -60,10 +59,9 @@ public:
     qsizetype pendingAnswers() const { return m_answers.size() + m_fileAnswers.size(); }
     void clear();
 
+    // Recorded; nobody needs to press OK.
     void showMessage(const QString &text, Icon icon = Icon::None, QWidget *owner = nullptr,
                      const QString &caption = {}) override;
-    bool askYesNo(const QString &text, Icon icon = Icon::Information, QWidget *owner = nullptr,
-                  const QString &caption = {}) override;
 
     int openMessage(const QString &text, std::function<void()> closed = {}, Icon icon = Icon::None,
                     QWidget *owner = nullptr, const QString &caption = {}) override;
@@ -71,13 +69,10 @@ public:
     void openQuestion(const QString &text, std::function<void(bool)> answered,
                       Icon icon = Icon::Question, QWidget *owner = nullptr,
                       const QString &caption = {}) override;
-    // Answers at once from the file answers.
     void openFileName(QWidget *owner, const FileDialogOptions &options,
                       std::function<void(const QString &)> chosen) override;
-
-    QString getOpenFileName(QWidget *owner, const FileDialogOptions &options) override;
-    QStringList getOpenFileNames(QWidget *owner, const FileDialogOptions &options) override;
-    QString getSaveFileName(QWidget *owner, const FileDialogOptions &options) override;
+    void openFileNames(QWidget *owner, const FileDialogOptions &options,
+                       std::function<void(const QStringList &)> chosen) override;
 
 private:
     void record(Kind kind, const QString &text, Icon icon, QWidget *owner, const QString &caption);
@@ -87,7 +82,6 @@ private:
     QList<ShownFileDialog> m_fileDialogs;
     QQueue<bool> m_answers;
     QQueue<QStringList> m_fileAnswers;
-    bool m_defaultAnswer = false;
     std::function<void(const QString &)> m_messageHook;
     struct OpenBox {
         int number = 0;

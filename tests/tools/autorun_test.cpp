@@ -3,6 +3,7 @@
 #include "tools/autorunmaker.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -98,7 +99,8 @@ TEST(Autorun, MakerWindowAsksWhereAndHidesWhenWritten) {
     EXPECT_TRUE(form.instructionMemo->toPlainText().contains(QStringLiteral("film.srt")));
 
     // Cancel: nothing written, the window stays.
-    EXPECT_FALSE(form.createAutorunInf());
+    form.createAutorunInf();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
     EXPECT_TRUE(form.isVisible());
     ASSERT_EQ(dialogs.fileDialogs().size(), 1);
     const FileDialogOptions &asked = dialogs.fileDialogs()[0].options;
@@ -108,7 +110,7 @@ TEST(Autorun, MakerWindowAsksWhereAndHidesWhenWritten) {
 
     // A file that cannot be written is reported and the window stays.
     dialogs.queueFileAnswer(dir.filePath(QStringLiteral("missing/autorun.inf")));
-    EXPECT_FALSE(form.createAutorunInf());
+    form.createAutorunInf();
     EXPECT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(form.isVisible());
 
@@ -116,7 +118,7 @@ TEST(Autorun, MakerWindowAsksWhereAndHidesWhenWritten) {
     form.fullScreenBox->setChecked(true);
     const QString inf = dir.filePath(QStringLiteral("autorun.inf"));
     dialogs.queueFileAnswer(inf);
-    EXPECT_TRUE(form.createAutorunInf());
+    form.createAutorunInf();
     EXPECT_FALSE(form.isVisible());
     const IniFile written(inf);
     EXPECT_EQ(written.readString(QStringLiteral("AutoInstallFilters"), QStringLiteral("matroska")),

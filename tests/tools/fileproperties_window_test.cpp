@@ -4,10 +4,13 @@
 
 #include "app/toolcommands.h"
 #include "support/clips.h"
+#include "support/tickprobe.h"
 #include "tools/fileproperties.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,6 +57,7 @@ TEST_F(FilePropertiesWindowTest, DescribesThePlayingFileAndShowsItsFrameRate) {
     ASSERT_TRUE(form5->isVisible());
     EXPECT_TRUE(form5->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(form5->SearchEdit->text(), u"video-audio"_s);
+    ASSERT_TRUE(test::waitFor([&] { return !form5->describing(); }));
     EXPECT_EQ(form5->FileNameEdit->text(), clip);
     EXPECT_EQ(form5->VideoMajorEdit->text(), u"Video"_s);
     EXPECT_EQ(form5->DurationEdit->text(), u"0:00:10"_s);
@@ -84,6 +88,7 @@ TEST_F(FilePropertiesWindowTest, DescribesThePlayingFileAndShowsItsFrameRate) {
 TEST_F(FilePropertiesWindowTest, BrowseShowsTheTailOfLongPaths) {
     app.dialogs.queueFileAnswer(clip);
     form5->BrowseClick();
+    ASSERT_TRUE(test::waitFor([&] { return !form5->describing(); }));
     ASSERT_EQ(app.dialogs.fileDialogs().size(), 1);
     EXPECT_TRUE(app.dialogs.fileDialogs()[0].options.filter.startsWith(
         u"Media Files|*.AVI;*.MPG;*.MPEG;*.ASF;*.WMV;"_s));
@@ -95,14 +100,56 @@ TEST_F(FilePropertiesWindowTest, BrowseShowsTheTailOfLongPaths) {
     // A file that is not media leaves the boxes as they were.
     app.dialogs.queueFileAnswer(test::makeClip(test::ClipKind::NotMedia));
     form5->BrowseClick();
+    EXPECT_TRUE(form5->describing());
+    ASSERT_TRUE(test::waitFor([&] { return !form5->describing(); }));
     EXPECT_EQ(form5->FileNameEdit->text(), clip.right(38));
+}
+
+// A file whose description takes seconds (the discoverer reads a hole of gigabytes looking for
+// a stream) is described while the window goes on; a newer choice takes the boxes meanwhile.
+TEST_F(FilePropertiesWindowTest, ASlowDescriptionLeavesTheUiThreadFree) {
+    const QString slow = app.root.filePath(u"slow.ts"_s);
+    {
+        QFile file(slow);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray nullPacket(188, '\0');
+        nullPacket[0] = 0x47; // transport stream null packets: enough to be taken for a stream
+        nullPacket[1] = 0x1f;
+        nullPacket[2] = char(0xff);
+        nullPacket[3] = 0x10;
+        for (int i = 0; i < 20; ++i)
+            file.write(nullPacket);
+        ASSERT_TRUE(file.resize(qint64(4) << 30)); // sparse: no disk space taken
+    }
+    test::TickProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    app.dialogs.queueFileAnswer(slow);
+    form5->BrowseClick();
+    EXPECT_TRUE(form5->describing());
+    ASSERT_TRUE(test::waitFor([&] { return clock.elapsed() > 600; }));
+    ASSERT_TRUE(form5->describing()) << "the description was not slow";
+    EXPECT_LT(probe.worstLateness_ms(), 100);
+
+    app.dialogs.queueFileAnswer(clip);
+    form5->BrowseClick();
+    ASSERT_TRUE(test::waitFor([&] { return !form5->describing(); }));
+    EXPECT_EQ(form5->FileNameEdit->text(), clip.right(38));
+    EXPECT_LT(probe.worstLateness_ms(), 100);
 }
 
 TEST_F(FilePropertiesWindowTest, MediaSummaryForTheOnScreenMemo) {
     ASSERT_TRUE(test::playFileAndWait(app.form.get(), clip));
+    // A summary called off (the memo was hidden) never reaches its memo.
+    QPlainTextEdit hidden;
+    form5->AppendMediaSummary(&hidden);
+    form5->cancelMediaSummary();
     QPlainTextEdit memo;
     form5->MovieStatus->setText(u"Data received..."_s);
-    form5->AppendMediaSummary(memo);
+    form5->AppendMediaSummary(&memo);
+    ASSERT_TRUE(test::waitFor([&] { return !memo.toPlainText().isEmpty(); }));
+    test::waitFor([] { return false; }, 300);
+    EXPECT_TRUE(hidden.toPlainText().isEmpty());
     EXPECT_EQ(memo.toPlainText(), u"Video Compressor: Unknown Codec\nFourCC: theo\n"
                                   "Resolution: 160 x 120\nDuration: 00:10\nAudio Format: Unknown\n"
                                   "Sample Rate: 44100\nChannels: 1\n\nStatus: Data received..."_s);
@@ -114,7 +161,8 @@ TEST_F(FilePropertiesWindowTest, MediaSummaryForTheOnScreenMemo) {
     form5->RatingEdit->setText(u"8.8/10"_s);
     form5->PlotMemo->setPlainText(u"Luke."_s);
     form5->CastMemo->setPlainText(u"1\n2\n3\n4\n5\n6\n7"_s);
-    form5->AppendMediaSummary(memo);
+    form5->AppendMediaSummary(&memo);
+    ASSERT_TRUE(test::waitFor([&] { return !memo.toPlainText().isEmpty(); }));
     EXPECT_TRUE(memo.toPlainText().endsWith(
         u"Channels: 1\n\nYear: 1977\nCountry: USA\nGenre: Action\nRating: 8.8/10\n\n"
         "Plot Outline: Luke.\n\n1\n2\n3\n4\n5"_s))
