@@ -178,7 +178,7 @@ void DvdPlayback::PlayDVD(const QString &path) {
     m_tick.stop();
     m_rewind.stop();
     m_title = m_chapter = -1;
-    m_speed = 1.0;
+    m_speed = m_takenSpeed = 1.0;
     m_lastPosition_ns = 0;
     m_hooks.showDvdItems();                   // 1
     m_cleanup.FilterCleanup(SourceMode::Dvd); // 2
@@ -363,7 +363,7 @@ std::optional<DvdNavigatorState> DvdPlayback::currentState() const {
 
 bool DvdPlayback::sendNavigationCommand(int command) {
     return sendToNavigator(
-        gst_navigation_event_new_command(static_cast<GstNavigationCommand>(command)));
+        {gst_navigation_event_new_command(static_cast<GstNavigationCommand>(command))});
 }
 
 // Seeks only make sense in a title: the navigator counts its menus as title 0 and, asked to seek
@@ -412,15 +412,19 @@ bool DvdPlayback::playAtSpeed(double speed) {
     // The navigator plays forwards only (backwards its segments break): rewinding plays at the
     // normal rate and steps back by the speed's worth of time several times a second.
     m_rewind.stop();
-    const double before = m_speed;
     const bool sent =
         seekOnWorker(m_graph, this, speed > 0 ? speed : 1.0, GST_FORMAT_TIME, position_ns,
-                     "a speed change at (ns)", [this, speed, before](bool taken) {
-                         // Taken back unless another speed came since.
-                         if (taken || m_speed != speed)
+                     "a speed change at (ns)", [this, speed](bool taken) {
+                         if (taken) {
+                             m_takenSpeed = speed;
                              return;
-                         m_speed = before;
-                         if (before < 0)
+                         }
+                         // Back to the last speed the navigator took, unless another speed
+                         // was asked since (its answer decides).
+                         if (m_speed != speed)
+                             return;
+                         m_speed = m_takenSpeed;
+                         if (m_speed < 0)
                              m_rewind.start();
                          else
                              m_rewind.stop();
@@ -447,7 +451,7 @@ void DvdPlayback::rewindStep() {
     // At the start of the title the disc plays on normally.
     if (position_ns <= back_ns) {
         m_rewind.stop();
-        m_speed = 1.0;
+        m_speed = m_takenSpeed = 1.0;
         seekTitleTime(0);
         return;
     }
@@ -550,33 +554,46 @@ void DvdPlayback::RestoreBookmark1Click() {
     });
     if (!posted)
         return;
-    m_speed = 1.0;
+    m_speed = m_takenSpeed = 1.0;
     m_lastPosition_ns = position_ns;
 }
 
-// Through the picture's branch only, so the navigator hears each event once.
-bool DvdPlayback::sendToNavigator(GstEvent *event) {
-    GstElement *pipe = pipeline();
-    const GstObjectPtr<GstElement> entry(pipe ? gst_bin_get_by_name(GST_BIN(pipe), kVideoEntry)
-                                              : nullptr);
-    if (!entry) {
-        gst_event_unref(event);
-        return false;
-    }
-    return gst_element_send_event(entry.get(), event);
+// Through the picture's branch only, so the navigator hears each event once. On the graph's
+// worker, in order after the state changes asked before them: an event that meets a state change
+// of the navigator's pipeline on another thread can be lost. The events go one after the other;
+// after one the navigator refuses, the rest are dropped.
+bool DvdPlayback::sendToNavigator(std::vector<GstEvent *> events) {
+    const auto dropAll = [](const std::vector<GstEvent *> &list) {
+        for (GstEvent *event : list)
+            gst_event_unref(event);
+    };
+    const bool posted = pipeline() && m_graph.postToPipeline([events](GstElement *pipe) {
+        const GstObjectPtr<GstElement> entry(gst_bin_get_by_name(GST_BIN(pipe), kVideoEntry));
+        bool sent = entry != nullptr;
+        for (GstEvent *event : events) {
+            if (sent)
+                sent = gst_element_send_event(entry.get(), event);
+            else
+                gst_event_unref(event);
+        }
+        return sent;
+    });
+    if (!posted)
+        dropAll(events);
+    return posted;
 }
 
 void DvdPlayback::DSVideoWindowEx1MouseMove(QPoint videoPosition) {
-    sendToNavigator(gst_navigation_event_new_mouse_move(videoPosition.x(), videoPosition.y(),
-                                                        GST_NAVIGATION_MODIFIER_NONE));
+    sendToNavigator({gst_navigation_event_new_mouse_move(videoPosition.x(), videoPosition.y(),
+                                                         GST_NAVIGATION_MODIFIER_NONE)});
 }
 
 void DvdPlayback::DSVideoWindowEx1MouseDown(QPoint videoPosition) {
     // The navigator activates the button under the pointer when the button comes up.
-    if (sendToNavigator(gst_navigation_event_new_mouse_button_press(
-            1, videoPosition.x(), videoPosition.y(), GST_NAVIGATION_MODIFIER_NONE)))
-        sendToNavigator(gst_navigation_event_new_mouse_button_release(
-            1, videoPosition.x(), videoPosition.y(), GST_NAVIGATION_MODIFIER_NONE));
+    sendToNavigator({gst_navigation_event_new_mouse_button_press(
+                         1, videoPosition.x(), videoPosition.y(), GST_NAVIGATION_MODIFIER_NONE),
+                     gst_navigation_event_new_mouse_button_release(
+                         1, videoPosition.x(), videoPosition.y(), GST_NAVIGATION_MODIFIER_NONE)});
 }
 
 } // namespace zuv
