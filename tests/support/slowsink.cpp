@@ -46,7 +46,7 @@ GstStateChangeReturn changeState(GstElement *element, GstStateChange transition)
     return parentClass->change_state(element, transition);
 }
 
-void setProperty(GObject *object, guint id, const GValue *value, GParamSpec *spec) {
+void setProperty(GObject *object, guint id, const GValue *value, GParamSpec *param) {
     SlowSink *self = asSlowSink(object);
     GST_OBJECT_LOCK(self);
     switch (id) {
@@ -60,13 +60,13 @@ void setProperty(GObject *object, guint id, const GValue *value, GParamSpec *spe
         self->failError = g_value_get_boolean(value);
         break;
     default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
         break;
     }
     GST_OBJECT_UNLOCK(self);
 }
 
-void getProperty(GObject *object, guint id, GValue *value, GParamSpec *spec) {
+void getProperty(GObject *object, guint id, GValue *value, GParamSpec *param) {
     SlowSink *self = asSlowSink(object);
     GST_OBJECT_LOCK(self);
     switch (id) {
@@ -80,7 +80,7 @@ void getProperty(GObject *object, guint id, GValue *value, GParamSpec *spec) {
         g_value_set_boolean(value, self->failError);
         break;
     default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
         break;
     }
     GST_OBJECT_UNLOCK(self);
