@@ -45,11 +45,11 @@ ChannelCommands::ChannelCommands(MainWindowUi &windowUi, QMainWindow &window, Pl
             [this](const QString &name) { showChannelName(name); });
     // While the FM tuning bar shows, the list holds FM stations: those clicks are FM's.
     connect(ui.ListBox2, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!m_mirroring && !m_core.fmRadio().barVisible())
+        if (!m_mirroring && !m_core.fmRadio().running())
             m_core.channels().select(chosenRow(*ui.ListBox2));
     });
     connect(ui.ListBox2, &QListWidget::itemClicked, this, [this] {
-        if (m_core.fmRadio().barVisible())
+        if (m_core.fmRadio().running())
             return;
         m_core.channels().select(ui.ListBox2->currentRow());
         m_core.ListBox2Click();
@@ -60,22 +60,11 @@ ChannelCommands::ChannelCommands(MainWindowUi &windowUi, QMainWindow &window, Pl
 
     PlayerCore::ChannelViewHooks hooks;
     hooks.imageLevels = [this] {
-        ImageLevels levels{m_core.settings().brightness, m_core.settings().contrast,
-                           m_core.settings().hue, m_core.settings().saturation};
-        if (TColorControlForm *colors = m_display.colorForm())
-            levels = {colors->TrackBar1->value(), colors->TrackBar2->value(),
-                      colors->TrackBar3->value(), colors->TrackBar4->value()};
-        return levels;
+        const Settings &s = m_core.settings();
+        return m_display.imageLevels().value_or(
+            ImageLevels{s.brightness, s.contrast, s.hue, s.saturation});
     };
-    hooks.setImageLevels = [this](const ImageLevels &levels) {
-        if (TColorControlForm *colors = m_display.colorForm()) {
-            colors->TrackBar1->setValue(levels.brightness);
-            colors->TrackBar2->setValue(levels.contrast);
-            colors->TrackBar3->setValue(levels.hue);
-            colors->TrackBar4->setValue(levels.saturation);
-        }
-    };
-    hooks.muteBoxChecked = [this] { return this->ui.CheckBox3->isChecked(); };
+    hooks.setImageLevels = [this](const ImageLevels &levels) { m_display.setImageLevels(levels); };
     m_core.setChannelViewHooks(std::move(hooks));
 }
 
@@ -142,30 +131,28 @@ TForm9 *ChannelCommands::channelSetup() {
     hooks.graphActive = [this] { return m_core.graph().isActive(); };
     hooks.captureMode = [this] { return m_core.graph().mode() == GraphMode::Capture; };
     hooks.mainSelection = [this] { return m_core.channels().selectedIndex(); };
+    // The bars take the ranges of the controls they stand for and the values of the state
+    // those controls mirror.
     hooks.mixerSlider = [this](int *minimum, int *maximum, int *value) {
         *minimum = ui.SoundLevel2->minimum();
         *maximum = ui.SoundLevel2->maximum();
-        *value = ui.SoundLevel2->value();
+        *value = m_core.tvVolume();
     };
-    hooks.setMixerVolume = [this](int volume) { ui.SoundLevel2->setValue(volume); };
+    hooks.setMixerVolume = [this](int volume) { m_core.setTvVolume(volume); };
     hooks.imageBars = [this](TForm9::Hooks::Bar bars[4]) {
         TColorControlForm *colors = m_display.colorForm();
-        if (!colors)
+        const std::optional<ImageLevels> levels = m_display.imageLevels();
+        if (!colors || !levels)
             return;
         QSlider *const sliders[] = {colors->TrackBar1, colors->TrackBar2, colors->TrackBar3,
                                     colors->TrackBar4};
+        const int values[] = {levels->brightness, levels->contrast, levels->hue,
+                              levels->saturation};
         for (int i = 0; i < 4; ++i)
             bars[i] = {sliders[i]->minimum(), sliders[i]->maximum(), sliders[i]->tickInterval(),
-                       sliders[i]->value()};
+                       values[i]};
     };
-    hooks.setImageBar = [this](int bar, int value) {
-        TColorControlForm *colors = m_display.colorForm();
-        if (!colors)
-            return;
-        QSlider *const sliders[] = {colors->TrackBar1, colors->TrackBar2, colors->TrackBar3,
-                                    colors->TrackBar4};
-        sliders[bar]->setValue(value);
-    };
+    hooks.setImageBar = [this](int bar, int value) { m_display.setImageLevel(bar, value); };
     hooks.checkColorControls = [this] { m_display.CheckColorControlSupport(); };
     hooks.getFormatTv = [this] { return m_core.GetFormatTv(); };
     hooks.putFormatTv = [this](qint32 standard) { m_core.PutFormatTv(standard); };

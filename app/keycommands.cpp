@@ -137,18 +137,6 @@ bool KeyCommands::eventFilter(QObject *watched, QEvent *event) {
 
 // --- What the keys reach of the window ------------------------------------------------------
 
-int KeyCommands::zoom() const {
-    return ui.TrackBar1->value();
-}
-
-int KeyCommands::zoomMaximum() const {
-    return ui.TrackBar1->maximum();
-}
-
-void KeyCommands::setZoom(int value) {
-    ui.TrackBar1->setValue(value);
-}
-
 int KeyCommands::brightness() const {
     return m_display.overlayRenderer().colorControl().brightness;
 }
@@ -174,14 +162,6 @@ void KeyCommands::resetColors() {
 
 bool KeyCommands::statusBarVisible() const {
     return ui.StatusBar1->isVisible();
-}
-
-bool KeyCommands::autoShutdownBox() const {
-    return ui.CheckBox2->isChecked();
-}
-
-void KeyCommands::setAutoShutdownBox(bool checked) {
-    ui.CheckBox2->setChecked(checked);
 }
 
 bool KeyCommands::fileInformationVisible() const {

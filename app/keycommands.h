@@ -42,15 +42,10 @@ private:
     class ChannelPortRelay;
 
     // KeyboardHost
-    int zoom() const override;
-    int zoomMaximum() const override;
-    void setZoom(int value) override;
     int brightness() const override;
     void setBrightness(int value) override;
     void resetColors() override;
     bool statusBarVisible() const override;
-    bool autoShutdownBox() const override;
-    void setAutoShutdownBox(bool checked) override;
     bool fileInformationVisible() const override;
     void hideFileInformation() override;
     void showFileInformation(const QString &file) override;

@@ -11,9 +11,11 @@
 #include "app/toolcommands.h"
 #include "app/urldialog.h"
 #include "app/videodisplay.h"
+#include "capture/soundmixer.h"
 #include "platform/registry.h"
 #include "playback/dvdplayback.h"
 #include "playback/resumelist.h"
+#include "playback/urlplayback.h"
 #include "schedule/sleeptimer.h"
 
 #include <QAction>
@@ -164,8 +166,8 @@ void TForm1::observeCore() {
         ui.Image1->show();
     });
     connect(&core, &PlayerCore::urlReplayRequested, this, [this] {
-        if (TForm4 *dialog = m_tools->urlDialog())
-            PlayUrl(dialog->Edit1->text());
+        if (m_tools->urlDialog())
+            PlayUrl(m_core->urlPlayback().dialogAddress());
     });
     connect(&core, &PlayerCore::fullScreenRequested, this, &QWidget::showFullScreen);
     connect(&core, &PlayerCore::fileVolumeChanged, ui.SoundLevel, &QSlider::setValue);
@@ -281,19 +283,16 @@ void TForm1::collectWindowSettings(Settings &s) {
     s.windowLeft = x();
     s.windowWidth = width();
     s.windowHeight = height();
-    if (auto *colors = findChild<TColorControlForm *>()) {
-        s.brightness = colors->TrackBar1->value();
-        s.contrast = colors->TrackBar2->value();
-        s.hue = colors->TrackBar3->value();
-        s.saturation = colors->TrackBar4->value();
+    if (const std::optional<ImageLevels> levels = m_display->imageLevels()) {
+        s.brightness = levels->brightness;
+        s.contrast = levels->contrast;
+        s.hue = levels->hue;
+        s.saturation = levels->saturation;
     }
-    if (TForm5 *form5 = m_tools->fileProperties())
-        s.autoMovieLookup = form5->automaticQuery();
-    if (firstRun()) {
-        if (TForm4 *dialog = m_tools->urlDialog())
-            s.lastUrl = dialog->Edit1->text();
-    }
-    if (GetTV() && !ui.CheckBox3->isChecked())
+    // The movie lookup's box writes its setting as it is clicked.
+    if (firstRun() && m_tools->urlDialog())
+        s.lastUrl = m_core->urlPlayback().dialogAddress();
+    if (GetTV() && !m_core->mixer().muteChecked())
         s.tvVolume = m_core->tvVolume();
 }
 

@@ -50,7 +50,6 @@ public:
     // True once the deferred start-up, command line included, has run.
     bool startupFinished() const { return m_life->startupFinished(); }
     bool anotherInstanceRunning() const { return m_life->anotherInstanceRunning(); }
-    bool startWithFile() const { return m_core->startWithFile(); }
     QString startupChannelName() const { return m_core->startupChannelName(); }
     QString lastFile() const { return m_core->lastFile(); }
     QString currentFile() const { return m_core->currentFile(); }
@@ -92,7 +91,6 @@ public:
     Playlist &playlistBox() { return m_core->playlist(); }
     FilePlayback &filePlayback() { return m_core->filePlayback(); }
     int currentPlaylistIndex() const { return m_core->currentPlaylistIndex(); }
-    void setScheduledFile(const QString &path) { m_core->setScheduledFile(path); }
     // The sleep timer, the shutdown warning and the scheduler.
     ScheduleCommands &schedule() { return *m_schedule; }
     SleepTimer &sleepTimer();

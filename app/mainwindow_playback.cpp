@@ -42,11 +42,11 @@ void TForm1::wirePlayback() {
     m_positionBar = std::make_unique<PositionBar>(ui.DSTrackBar1, graph());
     connect(m_positionBar.get(), &PositionBar::ticked, this, [this] { DSTrackBar1Timer(); });
 
-    // "Repeat" and its menu item mirror each other.
-    connect(ui.CheckBox1, &QCheckBox::clicked, ui.action(QStringLiteral("Repeat1")),
-            &QAction::setChecked);
-    connect(ui.action(QStringLiteral("Repeat1")), &QAction::toggled, ui.CheckBox1,
-            &QCheckBox::setChecked);
+    // The "Repeat" box, like its menu item, mirrors the option.
+    PlayerOptions &options = m_core->options();
+    ui.CheckBox1->setChecked(options.repeat());
+    connect(ui.CheckBox1, &QCheckBox::clicked, &options, &PlayerOptions::setRepeat);
+    connect(&options, &PlayerOptions::repeatChanged, ui.CheckBox1, &QCheckBox::setChecked);
 
     connect(ui.PopupMenu2, &QMenu::aboutToShow, this, [this] {
         ui.action(QStringLiteral("Clear1"))->setEnabled(!m_core->playlist().isEmpty());
@@ -66,16 +66,16 @@ void TForm1::openRecentFile(int entry) {
 void TForm1::askResume(std::function<void(FilePlaybackHost::ResumeAnswer)> answered) {
     using Answer = FilePlaybackHost::ResumeAnswer;
     auto *form10 = findChild<TForm10 *>();
-    if (!ui.action(QStringLiteral("AutoResume2"))->isChecked() && form10) {
+    const PlayerOptions &options = m_core->options();
+    if (!options.autoResume() && form10) {
         connect(form10, &TForm10::answered, this, &TForm1::resumeOptionsAnswered,
                 Qt::UniqueConnection);
         // Closing the question unanswered abandons it.
-        form10->ask(ui.action(QStringLiteral("AutoResume1"))->isChecked(),
-                    [form10, answered = std::move(answered)](bool ok) {
-                        if (!ok)
-                            return answered(Answer::Abandoned);
-                        answered(form10->resumeChosen() ? Answer::Resume : Answer::FromStart);
-                    });
+        form10->ask(options.offerAutoResume(), [form10, answered = std::move(answered)](bool ok) {
+            if (!ok)
+                return answered(Answer::Abandoned);
+            answered(form10->resumeChosen() ? Answer::Resume : Answer::FromStart);
+        });
         return;
     }
     const bool resume = form10 ? form10->resumeChosen() : true;
@@ -83,8 +83,8 @@ void TForm1::askResume(std::function<void(FilePlaybackHost::ResumeAnswer)> answe
 }
 
 void TForm1::resumeOptionsAnswered(bool offerAutoResume, bool autoResume) {
-    ui.action(QStringLiteral("AutoResume1"))->setChecked(offerAutoResume);
-    ui.action(QStringLiteral("AutoResume2"))->setChecked(autoResume);
+    m_core->options().setOfferAutoResume(offerAutoResume);
+    m_core->options().setAutoResume(autoResume);
 }
 
 // --- Playlist editor, position and timeline -----------------------------------------------------

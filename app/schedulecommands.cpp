@@ -2,6 +2,7 @@
 
 #include "app/mainwindow_ui.h"
 #include "app/schedulerdialog.h"
+#include "core/commands.h"
 #include "core/playercore.h"
 #include "schedule/scheduler.h"
 #include "schedule/sleeptimer.h"
@@ -20,28 +21,33 @@ ScheduleCommands::ScheduleCommands(MainWindowUi &ui_, QWidget &window, PlayerCor
     : QObject(&window), ui(ui_), m_window(window), m_core(core), m_texts(texts) {
     setObjectName(QStringLiteral("ScheduleCommands"));
     CommandTable &commands = core.commands();
+    PlayerOptions &options = core.options();
     m_sleepTimer = new SleepTimer(
         *ui.Timer4, *ui.Timer1, *core.services().dialogs, *core.services().power, core.log(),
-        [&commands] { return commands.isChecked(QStringLiteral("AutoShutdown1")); },
-        [&commands] { commands.setChecked(QStringLiteral("AutoShutdown1"), true); }, this);
+        [&options] { return options.autoShutdown(); },
+        [&options] { options.setAutoShutdown(true); }, this);
     const char *delays[] = {"In15mins1", "In30mins1", "In1hour1", "In2hours1"};
     for (int i = 0; i < 4; ++i)
         commands.bind(QString::fromLatin1(delays[i]),
                       [this, i] { m_sleepTimer->chooseDelay(SleepTimer::kDelays_ms[i]); });
-    // The box sets "Enabled"; the menu item leaves the box as it is.
-    connect(ui.CheckBox2, &QCheckBox::clicked, this, [&commands](bool checked) {
-        commands.setChecked(QStringLiteral("AutoShutdown1"), checked);
+    // The box mirrors its own state, which sets "Enabled" when it is clicked; the menu item
+    // leaves the box as it is.
+    PanelState &panel = core.panel();
+    ui.CheckBox2->setChecked(panel.autoShutdownBox());
+    connect(&panel, &PanelState::autoShutdownBoxChanged, ui.CheckBox2, &QCheckBox::setChecked);
+    connect(ui.CheckBox2, &QCheckBox::clicked, this, [&core](bool checked) {
+        core.panel().setAutoShutdownBox(checked);
+        core.playerCommands().run(
+            {QStringLiteral("option"), QStringLiteral("auto-shutdown"), checked});
     });
     core.setShutdownWarning(
         [this](std::function<void()> closed) { m_sleepTimer->ShutdownWarning(std::move(closed)); });
 
     Scheduler::Actions actions;
-    actions.runCommand = [&commands](const QString &id) { return commands.run(id); };
-    actions.shutdownWarning = [this] { m_sleepTimer->ShutdownWarning(); };
-    actions.setScheduledFile = [&core](const QString &path) { core.setScheduledFile(path); };
-    actions.setScheduledBroadcastFile = [&core](const QString &path) {
-        core.setScheduledBroadcastFile(path);
+    actions.runCommand = [&core](const QVariantList &command) {
+        return core.playerCommands().run(command, PlayerCommands::Origin::Program).error;
     };
+    actions.shutdownWarning = [this] { m_sleepTimer->ShutdownWarning(); };
     m_scheduler =
         new Scheduler(*ui.Timer6, *core.services().registry, core.log(), std::move(actions), this);
     commands.bind(QStringLiteral("Scheduler1"), [this] { Scheduler1Click(); });

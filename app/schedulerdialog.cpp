@@ -193,6 +193,7 @@ void TForm17::Button4Click() {
     if (m_wiring.scheduler)
         setPickedDateTime(m_wiring.scheduler->now());
     setKind(-1);
+    m_modifying = false;
     Button3->setText(u"Add"_s);
     GroupBox1->setEnabled(false);
 }
@@ -200,6 +201,7 @@ void TForm17::Button4Click() {
 void TForm17::Button1Click() {
     Button4Click();
     GroupBox1->setEnabled(true);
+    m_modifying = false;
     Button3->setText(u"Add"_s);
     ListBox1->clearSelection();
     ListBox1->setCurrentRow(-1);
@@ -223,8 +225,10 @@ void TForm17::ListBox1Click() {
     if (!item || !m_wiring.scheduler)
         return;
     GroupBox1->setEnabled(true);
+    m_modifying = true;
     Button3->setText(u"Modify"_s);
-    const QString task = item->text();
+    // The list shows the scheduler's tasks in their order.
+    const QString task = m_wiring.scheduler->tasks().value(ListBox1->row(item));
     const std::optional<QDateTime> when = m_wiring.scheduler->taskDateTime(task);
     if (!when) {
         // The task was stored under other date or time formats; it can only be removed.
@@ -272,7 +276,7 @@ void TForm17::commit(const QString &file) {
     if (chosen < 0)
         return;
     const QString task = scheduler->taskText(pickedDateTime(), chosen, file);
-    if (Button3->text() == u"Add"_s) {
+    if (!m_modifying) {
         scheduler->addTask(task);
     } else if (const int row = selectedRow(); row >= 0) {
         scheduler->replaceTask(row, task);

@@ -81,6 +81,8 @@ private:
     QButtonGroup *m_kinds = nullptr;
     // A key is moving the list's selection: the task it lands on is taken as if clicked.
     bool m_keySelecting = false;
+    // "Add / Modify" changes the selected task rather than adding one.
+    bool m_modifying = false;
 };
 
 } // namespace zuv

@@ -45,8 +45,8 @@ SecondaryWindows SecondaryWindows::create(QWidget *mainWindow) {
     make(windows.Form9);
     make(windows.Form10);
     // Its check box starts from "Offer Auto Resume", which the main window has read by now.
-    if (const auto *offer = mainWindow->findChild<QAction *>(u"AutoResume1"_s))
-        windows.Form10->FormCreate(offer->isChecked());
+    if (form1)
+        windows.Form10->FormCreate(form1->core().options().offerAutoResume());
     make(windows.Form5);
     make(windows.Form7);
     make(windows.Form11);

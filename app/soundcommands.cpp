@@ -22,11 +22,11 @@ SoundCommands::SoundCommands(MainWindowUi &ui, QMainWindow &window, PlayerCore &
     FmRadio &fm = core.fmRadio();
     fm.setView(this);
     connect(ui.ListBox2, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!m_filling && m_core.fmRadio().barVisible())
+        if (!m_filling && m_core.fmRadio().running())
             m_core.fmRadio().setSelected(chosenRow(*m_ui.ListBox2));
     });
     connect(ui.ListBox2, &QListWidget::itemClicked, this, [this] {
-        if (m_core.fmRadio().barVisible())
+        if (m_core.fmRadio().running())
             m_core.fmRadio().ListBox2Click();
     });
     connect(&fm, &FmRadio::barChanged, this, [this] { showBar(); });
@@ -83,7 +83,7 @@ void SoundCommands::showBar() {
     m_ui.TrackBar2->setRange(fm.barRange().minimum, fm.barRange().maximum);
     m_ui.TrackBar2->setValue(fm.barPosition());
     m_filling = false;
-    if (fm.barVisible()) {
+    if (fm.running()) {
         m_ui.DSTrackBar1->hide();
         m_ui.RxSlider1->hide();
         m_ui.TrackBar2->show();

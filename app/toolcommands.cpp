@@ -9,6 +9,7 @@
 #include "core/playercore.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
+#include "playback/urlplayback.h"
 #include "tools/aboutbox.h"
 #include "tools/fileproperties.h"
 #include "tools/framerate.h"
@@ -18,6 +19,7 @@
 #include "tools/websettings.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -48,9 +50,7 @@ ToolCommands::ToolCommands(MainWindowUi &ui_, QMainWindow &window, PlayerCore &c
         m_window.raise();
         m_window.activateWindow();
     };
-    updateHooks.autoDownload = [this] {
-        return m_core.commands().isChecked(QStringLiteral("autodownload"));
-    };
+    updateHooks.autoDownload = [this] { return m_core.options().autoDownloadUpdates(); };
     updateHooks.showNewVersion = [this](const QString &latest) { showNewVersion(latest); };
     updateHooks.endProgram = [this] { m_window.close(); };
     updateHooks.log = [this](const QString &line) { m_core.log().add(line); };
@@ -98,6 +98,10 @@ TForm4 *ToolCommands::urlDialog() {
                            [this](QWidget *dialog) {
                                applyDialogTexts(dialog, LanguageDialog::OpenUrl, m_languageTexts);
                            }});
+    // The address field is the editor of the address the stream playback keeps.
+    UrlPlayback &streams = m_core.urlPlayback();
+    streams.setDialogAddress(m_urlDialog->Edit1->text());
+    connect(m_urlDialog->Edit1, &QLineEdit::textChanged, &streams, &UrlPlayback::setDialogAddress);
     return m_urlDialog;
 }
 
@@ -117,9 +121,9 @@ void ToolCommands::showNewVersion(const QString &latest) {
     if (!m_newVersion && (m_newVersion = m_window.findChild<TForm11 *>())) {
         m_newVersion->attach({m_core.services().shell,
                               [this] { return updateHost(m_core.services().registry); },
-                              [this] { return ui.action(QStringLiteral("lastart"))->isChecked(); },
+                              [this] { return m_core.options().checkUpdatesAtStart(); },
                               [this](bool on) {
-                                  ui.action(QStringLiteral("lastart"))->setChecked(on);
+                                  m_core.options().setCheckUpdatesAtStart(on);
                                   lastartClick();
                               }});
     }
@@ -128,8 +132,8 @@ void ToolCommands::showNewVersion(const QString &latest) {
 }
 
 void ToolCommands::lastartClick() {
-    ui.action(QStringLiteral("autodownload"))
-        ->setEnabled(ui.action(QStringLiteral("lastart"))->isChecked());
+    m_core.commands().setEnabled(QStringLiteral("autodownload"),
+                                 m_core.options().checkUpdatesAtStart());
 }
 
 TForm5 *ToolCommands::fileProperties() {
@@ -143,7 +147,10 @@ TForm5 *ToolCommands::fileProperties() {
          m_window.findChild<TForm20 *>(), [this] { return m_core.statusPanel(0); },
          [this] { return m_core.currentFile(); }, [this] { return m_core.statusPanel(2); },
          [this] { return CurrentFrameRate(m_core.graph()); }});
+    // The box mirrors the setting, which its clicks write.
     m_fileProperties->setAutomaticQuery(m_core.settings().autoMovieLookup);
+    connect(m_fileProperties->AutoQueryBox, &QCheckBox::toggled, this,
+            [this](bool on) { m_core.settings().autoMovieLookup = on; });
     return m_fileProperties;
 }
 

@@ -3,6 +3,8 @@
 
 #include "app/mainwindow_ui.h"
 #include "app/secondarywindows.h"
+#include "capture/channelunit.h"
+#include "capture/fmradio.h"
 #include "capture/soundmixer.h"
 #include "core/playercore.h"
 #include "platform/dialogs.h"
@@ -112,7 +114,14 @@ void VideoDisplay::wireVideo() {
     dragger->watch(ui.videowindow);
     ui.Memo2->viewport()->installEventFilter(this);
 
-    connect(ui.TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
+    // The zoom slider mirrors the panel's zoom, which the picture follows.
+    PanelState &panel = m_core.panel();
+    ui.TrackBar1->setValue(panel.zoom());
+    connect(ui.TrackBar1, &QSlider::valueChanged, &panel, &PanelState::setZoom);
+    connect(&panel, &PanelState::zoomChanged, this, [this](int zoom) {
+        ui.TrackBar1->setValue(zoom);
+        TrackBar1Change();
+    });
     connect(ui.PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
     connect(ui.Timer7, &QTimer::timeout, this, [this] { Timer7Timer(); });
     connect(ui.CoolTrayIcon1, &QSystemTrayIcon::activated, this,
@@ -131,7 +140,7 @@ void VideoDisplay::wireVideo() {
     // The channel list offers the video pop-up menu; in FM the stations' menu.
     ui.ListBox2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui.ListBox2, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QMenu *menu = ui.TrackBar2->isVisible() ? ui.PopupMenu3 : ui.PopupMenu1;
+        QMenu *menu = m_core.fmRadio().running() ? ui.PopupMenu3 : ui.PopupMenu1;
         menu->popup(ui.ListBox2->viewport()->mapToGlobal(at));
     });
     for (QAction *item :
@@ -211,7 +220,7 @@ void VideoDisplay::Crop1Click() {
     m_overlayRenderer->setAspectRatio(AspectRatioMode::Crop);
 }
 void VideoDisplay::TrackBar1Change() {
-    m_overlayRenderer->setDigitalZoom(ui.TrackBar1->value());
+    m_overlayRenderer->setDigitalZoom(m_core.panel().zoom());
 }
 
 // --- Full screen and desktop ----------------------------------------------------------------
@@ -236,7 +245,7 @@ void VideoDisplay::SpeedButton4Click() {
         setEscapeHotKey(false);
         renderer.setWindowSize(home->size() * home->devicePixelRatio());
         m_core.graph().setVideoWindow(home->winId());
-        if (ui.action(QStringLiteral("StayOnTop1"))->isChecked())
+        if (m_core.options().stayOnTop())
             StayOnTop1Click();
         m_window.show();
         recallform();
@@ -384,6 +393,36 @@ TColorControlForm *VideoDisplay::colorForm() {
     return colors;
 }
 
+std::optional<ImageLevels> VideoDisplay::imageLevels() {
+    if (!colorForm())
+        return std::nullopt;
+    const ColorControl control = m_overlayRenderer->colorControl();
+    return ImageLevels{control.brightness, control.contrast, control.hue, control.saturation};
+}
+
+void VideoDisplay::setImageLevels(const ImageLevels &levels) {
+    TColorControlForm *colors = colorForm();
+    if (!colors)
+        return;
+    ColorControl control = m_overlayRenderer->colorControl();
+    control.brightness = levels.brightness;
+    control.contrast = levels.contrast;
+    control.hue = levels.hue;
+    control.saturation = levels.saturation;
+    m_overlayRenderer->setColorControl(control);
+    colors->GetValues();
+}
+
+void VideoDisplay::setImageLevel(int level, int value) {
+    std::optional<ImageLevels> levels = imageLevels();
+    if (!levels || level < 0 || level > 3)
+        return;
+    int *const values[] = {&levels->brightness, &levels->contrast, &levels->hue,
+                           &levels->saturation};
+    *values[level] = value;
+    setImageLevels(*levels);
+}
+
 void VideoDisplay::Timer7Timer() {
     ui.Timer7->stop();
     ui.Memo2->hide();
@@ -438,11 +477,11 @@ void VideoDisplay::pointerOverDisc(const QWidget &surface, const QEvent &event) 
 
 void VideoDisplay::FormResize() {
     if (m_layout)
-        m_layout->FormResize(ui.action(QStringLiteral("CompactMode1"))->isChecked());
+        m_layout->FormResize(m_core.options().compactMode());
 }
 
 void VideoDisplay::CompactMode1Click() {
-    if (ui.action(QStringLiteral("CompactMode1"))->isChecked())
+    if (m_core.options().compactMode())
         m_layout->compactOn(m_core.GetTV());
     else
         m_layout->compactOff(m_core.GetTV());
@@ -520,8 +559,8 @@ void VideoDisplay::restore1Click() {
         m_core.graph().stop();
         m_core.source().setPlayState(PlayState::Stopped);
     }
-    const WindowLayout::SmallBounds small = m_layout->smallWindowOff(
-        ui.action(QStringLiteral("CompactMode1"))->isChecked(), m_core.GetTV());
+    const WindowLayout::SmallBounds small =
+        m_layout->smallWindowOff(m_core.options().compactMode(), m_core.GetTV());
     m_core.settings().smallWidth = small.width;
     m_core.settings().smallHeightPlus26 = small.storedHeight;
     m_core.settings().smallTop = small.top;
@@ -610,7 +649,7 @@ void VideoDisplay::Canale(bool tv) {
     CommandTable &commands = m_core.commands();
     commands.setVisible(QStringLiteral("DVDControls1"), false);
     const bool vmr9 = m_core.renderer() == VideoRendererKind::Vmr9;
-    m_layout->Canale(tv, {commands.isChecked(QStringLiteral("CompactMode1")), SmallWindowActive,
+    m_layout->Canale(tv, {m_core.options().compactMode(), SmallWindowActive,
                           vmr9 ? ui.videowindow : ui.DSVideoWindowEx1});
     if (tv && SmallWindowActive)
         HideTitle();
@@ -630,7 +669,7 @@ void VideoDisplay::Canale(bool tv) {
 }
 
 void VideoDisplay::TVComponents(bool tv) {
-    if (ui.action(QStringLiteral("CompactMode1"))->isChecked())
+    if (m_core.options().compactMode())
         return;
     ui.SoundLevel->setVisible(!tv);
     ui.CheckBox1->setVisible(!tv);
@@ -641,8 +680,7 @@ void VideoDisplay::TVComponents(bool tv) {
 
 void VideoDisplay::StayOnTop1Click() {
     const bool wasVisible = m_window.isVisible();
-    m_window.setWindowFlag(Qt::WindowStaysOnTopHint,
-                           ui.action(QStringLiteral("StayOnTop1"))->isChecked());
+    m_window.setWindowFlag(Qt::WindowStaysOnTopHint, m_core.options().stayOnTop());
     if (wasVisible)
         m_window.show(); // changing the flags hides the window
 }

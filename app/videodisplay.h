@@ -5,6 +5,7 @@
 #include <QRect>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QEvent;
@@ -20,6 +21,7 @@ class TColorControlForm;
 class VideoRenderer;
 class VideoScreen;
 class WindowLayout;
+struct ImageLevels;
 struct MainWindowUi;
 
 // The main window's pictures and shapes: the two video windows and their renderers, aspect
@@ -56,6 +58,12 @@ public:
     void SpeedButton5Click();
     void CheckColorControlSupport();
     TColorControlForm *colorForm();
+    // The overlay picture's brightness, contrast, hue and saturation, which the image settings
+    // pop-up mirrors; nothing without the pop-up, whose levels they are.
+    std::optional<ImageLevels> imageLevels();
+    void setImageLevels(const ImageLevels &levels);
+    // One of them by its place in that order.
+    void setImageLevel(int level, int value);
     void Timer7Timer();
     void StayOnTop1Click();
 

@@ -122,7 +122,7 @@ FmRadio::FmRadio(RegistryStore &store, Hooks hooks, QObject *parent)
 
 void FmRadio::setView(FmStationView *view) {
     m_view = view;
-    if (m_view && m_barVisible)
+    if (m_view && m_running)
         showList();
 }
 
@@ -161,20 +161,24 @@ bool FmRadio::StatiiREG() {
 }
 
 void FmRadio::showBar(FmBarRange range) {
-    m_barVisible = true;
+    const bool started = !m_running;
+    m_running = true;
     m_range = range;
     const int inside =
         std::clamp(m_position, range.minimum, std::max(range.minimum, range.maximum));
     emit barChanged();
+    if (started)
+        emit runningChanged(true);
     if (inside != m_position)
         moveBar(inside);
 }
 
 void FmRadio::hideBar() {
-    if (!m_barVisible)
+    if (!m_running)
         return;
-    m_barVisible = false;
+    m_running = false;
     emit barChanged();
+    emit runningChanged(false);
 }
 
 void FmRadio::moveBar(int steps) {

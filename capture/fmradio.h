@@ -67,7 +67,8 @@ public:
     int lastStation() const { return m_lastStation; }
     void setLastStation(int index) { m_lastStation = index; }
 
-    bool barVisible() const { return m_barVisible; }
+    // FM mode runs: the tuning bar shows and the channel list holds the stations.
+    bool running() const { return m_running; }
     FmBarRange barRange() const { return m_range; }
     int barPosition() const { return m_position; }
     QString currentText() const { return m_currentText; }
@@ -76,8 +77,9 @@ public:
     void ReadStatiiReg();
     // Saves the list as the stored stations.
     bool StatiiREG();
-    // Shows the bar with the tuner's range; a position outside it moves in (and tunes).
+    // FM starts: the bar shows with the tuner's range; a position outside it moves in (and tunes).
     void showBar(FmBarRange range);
+    // FM ends: the bar goes and the list belongs to the TV channels again.
     void hideBar();
     // The bar moved (by the user or by a station): tunes its frequency once per new position.
     void moveBar(int steps);
@@ -98,6 +100,7 @@ public:
 
 signals:
     void barChanged();
+    void runningChanged(bool running);
     // The "FM Stations" menu is rebuilt (only when the stations are read).
     void stationMenuChanged(const QStringList &lines);
 
@@ -110,7 +113,7 @@ private:
     QStringList m_stations;
     int m_selected = -1;
     int m_lastStation = 0;
-    bool m_barVisible = false;
+    bool m_running = false;
     FmBarRange m_range{0, 10};
     int m_position = 0;
     QString m_currentText;

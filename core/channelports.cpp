@@ -7,7 +7,7 @@
 namespace zuv {
 
 bool CoreChannelList::fm() const {
-    return m_core.fmRadio().barVisible();
+    return m_core.fmRadio().running();
 }
 
 int CoreChannelList::channelCount() const {

@@ -90,7 +90,7 @@ const QList<Signature> &signatures() {
             modes << sourceModeText(m);
         return QList<Signature>{
             entry("loadfile", nullptr,
-                  {text("PATH|URL"), choice(split("replace append"), "replace")}),
+                  {text("PATH|URL"), choice(split("replace append append-play"), "replace")}),
             entry("seek", nullptr,
                   {typed("SECONDS", ArgType::Number),
                    choice(split("relative absolute"), "relative"),
@@ -108,6 +108,8 @@ const QList<Signature> &signatures() {
             entry("broadcast", "tv", {}),
             entry("broadcast", "file", {text("PATH")}),
             entry("broadcast", "desktop", {}),
+            entry("zoom", "set", {typed("N", ArgType::Number)}),
+            entry("zoom", "add", {typed("N", ArgType::Number)}),
             entry("option", nullptr,
                   {typed("NAME", ArgType::OptionName), typed("on|off|toggle", ArgType::Switch)}),
             entry("menu", nullptr, {text("ID")}),
@@ -204,13 +206,6 @@ std::optional<QString> toSwitch(const QVariant &value) {
     return std::nullopt;
 }
 
-const PlayerCommands::OptionName *findOption(const QString &name) {
-    for (const PlayerCommands::OptionName &option : PlayerCommands::optionNames())
-        if (name == QLatin1String(option.name) || name == QLatin1String(option.command))
-            return &option;
-    return nullptr;
-}
-
 // The argument typed, or nullopt with *problem.
 std::optional<QVariant> typedArgument(const Arg &arg, const QVariant &value, QString *problem) {
     switch (arg.type) {
@@ -246,12 +241,13 @@ std::optional<QVariant> typedArgument(const Arg &arg, const QVariant &value, QSt
         *problem = QStringLiteral("expected on, off or toggle; not ") + shown(value);
         return std::nullopt;
     case ArgType::OptionName:
-        if (isText(value) && findOption(value.toString()))
-            return QVariant(QString::fromLatin1(findOption(value.toString())->name));
+        if (const PlayerOptions::Info *option =
+                isText(value) ? PlayerOptions::find(value.toString()) : nullptr)
+            return QVariant(QString::fromLatin1(option->name));
         *problem = QStringLiteral("no option ") + shown(value) + QStringLiteral(" (options: ");
-        for (const PlayerCommands::OptionName &option : PlayerCommands::optionNames())
+        for (const PlayerOptions::Info &option : PlayerOptions::all())
             *problem += QString::fromLatin1(option.name) +
-                        (&option == &PlayerCommands::optionNames().last() ? u')' : u' ');
+                        (&option == &PlayerOptions::all().last() ? u')' : u' ');
         return std::nullopt;
     }
     return std::nullopt;
@@ -335,29 +331,6 @@ QStringList commandUsages() {
     return lines;
 }
 
-const QList<PlayerCommands::OptionName> &PlayerCommands::optionNames() {
-    static const QList<OptionName> names{
-        {"repeat", "Repeat1"},
-        {"offer-auto-resume", "AutoResume1"},
-        {"auto-resume", "AutoResume2"},
-        {"enhanced-audio", "SilentChannelChange1"},
-        {"auto-shutdown", "AutoShutdown1"},
-        {"osd-channel-names", "OSDChannelNames1"},
-        {"apply-deinterlace", "ApplyDeinterlace1"},
-        {"show-logo", "fs"},
-        {"fade-in", "FadeInAtStart1"},
-        {"remember-mode", "RetineModul1"},
-        {"remember-window-position", "RememberWindowPosition1"},
-        {"auto-full-screen", "AutoFullScreenStart1"},
-        {"compact-mode", "CompactMode1"},
-        {"stay-on-top", "StayOnTop1"},
-        {"debugging-mode", "DebuggingMode1"},
-        {"check-updates-at-start", "lastart"},
-        {"auto-download-updates", "autodownload"},
-    };
-    return names;
-}
-
 PlayerCommands::PlayerCommands(PlayerCore &core, QObject *parent)
     : QObject(parent), m_core(core), m_properties(std::make_unique<PlayerProperties>(core, *this)) {
 }
@@ -378,7 +351,7 @@ PlayerCommands::Result PlayerCommands::runParsed(const ParsedCommand &command, O
     const auto arg = [&a](qsizetype i) { return a.value(i).toString(); };
     Result result;
     if (name == QLatin1String("loadfile"))
-        result = loadFile(arg(0), arg(1));
+        result = loadFile(arg(0), arg(1), origin);
     else if (name == QLatin1String("seek"))
         result = seek(a.value(0).toDouble(), arg(1), arg(2));
     else if (name == QLatin1String("volume"))
@@ -394,9 +367,11 @@ PlayerCommands::Result PlayerCommands::runParsed(const ParsedCommand &command, O
     else if (name == QLatin1String("channel"))
         result = channel(command.verb, a.value(0));
     else if (name == QLatin1String("mode"))
-        result = mode(arg(0));
+        result = mode(arg(0), origin);
     else if (name == QLatin1String("broadcast"))
-        result = broadcast(command.verb, a);
+        result = broadcast(command.verb, a, origin);
+    else if (name == QLatin1String("zoom"))
+        result = zoom(command.verb, a.value(0).toDouble());
     else if (name == QLatin1String("option"))
         result = option(arg(0), arg(1));
     else if (name == QLatin1String("menu"))
@@ -420,18 +395,24 @@ QString PlayerCommands::localFileProblem(const QString &path) {
     return {};
 }
 
-PlayerCommands::Result PlayerCommands::loadFile(const QString &target, const QString &how) {
+PlayerCommands::Result PlayerCommands::loadFile(const QString &target, const QString &how,
+                                                Origin origin) {
     QString path = target;
     if (target.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
         path = QUrl(target).toLocalFile();
     } else if (isStreamAddress(target)) {
-        if (how == QLatin1String("append"))
+        if (how != QLatin1String("replace"))
             return {QStringLiteral("a stream address cannot join the playlist"), {}};
         m_core.PlayUrl(target.trimmed());
         return {};
     }
-    if (const QString problem = localFileProblem(path); !problem.isEmpty())
-        return {problem, {}};
+    if (origin != Origin::Program)
+        if (const QString problem = localFileProblem(path); !problem.isEmpty())
+            return {problem, {}};
+    if (how == QLatin1String("append-play")) {
+        m_core.appendAndPlay(path);
+        return {};
+    }
     Playlist &playlist = m_core.playlist();
     if (how == QLatin1String("append") && !playlist.isEmpty()) {
         playlist.append(path);
@@ -504,16 +485,19 @@ PlayerCommands::Result PlayerCommands::mute(const QString &how) {
     return {{}, HotKeyMuted};
 }
 
-PlayerCommands::Result PlayerCommands::trigger(const QString &id) {
+PlayerCommands::Result PlayerCommands::trigger(const QString &id, Origin origin) {
     CommandTable &table = m_core.commands();
     const CommandTable::Entry *entry = table.entry(id);
     if (!entry)
         return {QStringLiteral("no menu entry %1").arg(id), {}};
-    if (!entry->enabled)
+    if (!entry->enabled && origin != Origin::Program)
         return {QStringLiteral("%1 is disabled now").arg(id), {}};
     if (!entry->handler)
         return {QStringLiteral("%1 does nothing here").arg(id), {}};
-    table.trigger(id);
+    if (origin == Origin::Program)
+        table.run(id);
+    else
+        table.trigger(id);
     return {};
 }
 
@@ -573,15 +557,15 @@ PlayerCommands::Result PlayerCommands::channel(const QString &verb, const QVaria
     return {};
 }
 
-PlayerCommands::Result PlayerCommands::mode(const QString &name) {
+PlayerCommands::Result PlayerCommands::mode(const QString &name, Origin origin) {
     const SourceMode target = sourceModeFromText(name);
-    if (target == m_core.source().mode())
+    if (target == m_core.source().mode() && origin != Origin::Program)
         return {};
     switch (target) {
     case SourceMode::Tv:
-        return trigger(QStringLiteral("Capture1"));
+        return trigger(QStringLiteral("Capture1"), origin);
     case SourceMode::Fm:
-        return trigger(QStringLiteral("Radio1"));
+        return trigger(QStringLiteral("Radio1"), origin);
     case SourceMode::Normal: {
         // Back to the playlist's entry, as a double click on it goes back.
         Playlist &playlist = m_core.playlist();
@@ -610,50 +594,60 @@ PlayerCommands::Result PlayerCommands::mode(const QString &name) {
     }
 }
 
-PlayerCommands::Result PlayerCommands::broadcast(const QString &verb,
-                                                 const QVariantList &arguments) {
+PlayerCommands::Result PlayerCommands::broadcast(const QString &verb, const QVariantList &arguments,
+                                                 Origin origin) {
     const SourceMode mode = m_core.source().mode();
+    const bool again = origin == Origin::Program;
     if (verb == QLatin1String("tv")) {
-        if (mode == SourceMode::BcastPrev || mode == SourceMode::BcastNoPrev)
+        if ((mode == SourceMode::BcastPrev || mode == SourceMode::BcastNoPrev) && !again)
             return {};
-        return trigger(QStringLiteral("Broadcast1"));
+        return trigger(QStringLiteral("Broadcast1"), origin);
     }
     if (verb == QLatin1String("desktop")) {
-        if (mode == SourceMode::FromDesktop)
+        if (mode == SourceMode::FromDesktop && !again)
             return {};
-        return trigger(QStringLiteral("FromDesktop1"));
+        return trigger(QStringLiteral("FromDesktop1"), origin);
     }
     const QString path = arguments.value(0).toString();
-    if (const QString problem = localFileProblem(path); !problem.isEmpty())
-        return {problem, {}};
+    if (origin != Origin::Program)
+        if (const QString problem = localFileProblem(path); !problem.isEmpty())
+            return {problem, {}};
     // The file broadcast takes a file handed to it instead of asking for one.
     Broadcaster &broadcaster = m_core.broadcaster();
     broadcaster.setScheduledBroadcastFile(path);
-    const Result started = trigger(QStringLiteral("VideoOnDemand"));
+    const Result started = trigger(QStringLiteral("VideoOnDemand"), origin);
     if (!started.ok())
         broadcaster.setScheduledBroadcastFile(QString());
     return started;
 }
 
+PlayerCommands::Result PlayerCommands::zoom(const QString &how, double percent) {
+    PanelState &panel = m_core.panel();
+    const int step = int(std::lround(std::clamp(percent, -1000.0, 1000.0)));
+    panel.setZoom(how == QLatin1String("set") ? step : panel.zoom() + step);
+    return {{}, panel.zoom()};
+}
+
 PlayerCommands::Result PlayerCommands::option(const QString &name, const QString &how) {
-    const OptionName *option = findOption(name);
+    const PlayerOptions::Info *option = PlayerOptions::find(name);
     if (!option)
         return {QStringLiteral("no option %1").arg(name), {}};
-    const QString id = QString::fromLatin1(option->command);
-    CommandTable &table = m_core.commands();
-    const bool current = table.isChecked(id);
+    PlayerOptions &options = m_core.options();
+    const bool current = options.value(option->id);
     const bool wanted = how == QLatin1String("toggle") ? !current : how == QLatin1String("on");
     if (wanted == current)
         return {{}, current};
+    const QString id = QString::fromLatin1(option->command);
+    CommandTable &table = m_core.commands();
     const CommandTable::Entry *entry = table.entry(id);
     if (!entry || !entry->enabled)
         return {QStringLiteral("%1 cannot be changed now").arg(name), {}};
-    // As its menu item is chosen: the entry that acts on its check mark runs.
+    // An entry that acts on its option runs as its menu item is chosen; the others only hold it.
     if (entry->handler)
         table.trigger(id);
     else
-        table.setChecked(id, wanted);
-    return {{}, table.isChecked(id)};
+        options.setValue(option->id, wanted);
+    return {{}, options.value(option->id)};
 }
 
 PlayerCommands::Result PlayerCommands::menu(const QString &id, Origin origin) {
@@ -661,7 +655,7 @@ PlayerCommands::Result PlayerCommands::menu(const QString &id, Origin origin) {
         for (const char *entry : kShellEntries)
             if (id == QLatin1String(entry))
                 return {QStringLiteral("%1 is not offered through the control socket").arg(id), {}};
-    return trigger(id);
+    return trigger(id, origin);
 }
 
 } // namespace zuv

@@ -38,8 +38,11 @@ class PlayerCommands : public QObject {
     Q_OBJECT
 public:
     // The control socket is a stranger's route: it is kept from entries that hand something to
-    // the desktop's shell or start another program.
-    enum class Origin { Local, Socket };
+    // the desktop's shell or start another program. Program is the program's own steps (the
+    // command line, autorun.inf, the scheduler's tasks), which call a command as if without a
+    // sender: its entry runs whatever mode is current and whether or not it is enabled, and a
+    // file it names goes to the unit that opens it, which reports what it cannot open.
+    enum class Origin { Local, Socket, Program };
 
     struct Result {
         QString error; // empty on success
@@ -59,28 +62,22 @@ public:
     // The mute of Ctrl+\ on the graph's own volume: the volume before it, given back at unmute.
     bool muted() const { return HotKeyMuted; }
 
-    // The options that are check marks of the command table: the option name and its entry.
-    struct OptionName {
-        const char *name;
-        const char *command;
-    };
-    static const QList<OptionName> &optionNames();
-
 signals:
     void mutedChanged(bool muted);
 
 private:
-    Result loadFile(const QString &target, const QString &how);
+    Result loadFile(const QString &target, const QString &how, Origin origin);
     Result seek(double seconds, const QString &how, const QString &then);
     Result volume(const QString &how, double percent, const QString &line);
     Result mute(const QString &how);
     Result transport(const char *id);
     Result channel(const QString &verb, const QVariant &argument);
-    Result mode(const QString &name);
-    Result broadcast(const QString &verb, const QVariantList &arguments);
+    Result mode(const QString &name, Origin origin);
+    Result broadcast(const QString &verb, const QVariantList &arguments, Origin origin);
+    Result zoom(const QString &how, double percent);
     Result option(const QString &name, const QString &how);
     Result menu(const QString &id, Origin origin);
-    Result trigger(const QString &id);
+    Result trigger(const QString &id, Origin origin = Origin::Local);
     // A path a command is to open: absolute, existing and a regular file.
     static QString localFileProblem(const QString &path);
 

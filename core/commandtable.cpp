@@ -281,6 +281,26 @@ void CommandTable::setChecked(const QString &id, bool checked) {
     Entry *e = find(id);
     if (!e || e->checked == checked)
         return;
+    if (e->checkedOwner) {
+        // The owner may end up elsewhere: it answers through mirrorChecked.
+        const std::function<void(bool)> owner = e->checkedOwner;
+        owner(checked);
+        return;
+    }
+    mirrorChecked(id, checked);
+}
+
+void CommandTable::delegateChecked(const QString &id, std::function<void(bool)> owner) {
+    if (Entry *e = find(id))
+        e->checkedOwner = std::move(owner);
+    else
+        qCWarning(lcCommands) << "no command" << id << "to delegate";
+}
+
+void CommandTable::mirrorChecked(const QString &id, bool checked) {
+    Entry *e = find(id);
+    if (!e || e->checked == checked)
+        return;
     e->checked = checked;
     emit checkedChanged(id, checked);
 }

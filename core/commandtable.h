@@ -29,6 +29,8 @@ public:
         // Shown only while one of these modes is current; empty: not bound to a mode.
         QList<SourceMode> modes;
         std::function<void()> handler;
+        // Set for a check mark that mirrors a value held elsewhere: asked to change that value.
+        std::function<void(bool)> checkedOwner;
         bool checked = false;
         bool enabled = true;
         bool visible = true;
@@ -51,7 +53,12 @@ public:
     bool run(const QString &id);
 
     bool isChecked(const QString &id) const;
+    // A check mark with an owner asks the owner to change its value and shows the change once
+    // the owner reports it through mirrorChecked.
     void setChecked(const QString &id, bool checked);
+    // The check mark mirrors a value `owner` holds; see setChecked.
+    void delegateChecked(const QString &id, std::function<void(bool)> owner);
+    void mirrorChecked(const QString &id, bool checked);
     bool isEnabled(const QString &id) const;
     void setEnabled(const QString &id, bool enabled);
     bool isVisible(const QString &id) const;

@@ -225,15 +225,16 @@ QSize resolutionOf(const QString &entry) {
 void gatherControlPanel(PlayerCore &core, ControlPanelState &s) {
     const CommandTable &c = core.commands();
     const auto checked = [&c](const char *id) { return c.isChecked(QString::fromLatin1(id)); };
+    const PlayerOptions &options = core.options();
     const Settings &settings = core.settings();
 
     s.videoRenderer = core.statusPanel(3) == kOverlayPanel ? 0 : 1;
-    s.autoFullScreenStart = checked("AutoFullScreenStart1");
-    s.rememberMode = checked("RetineModul1");
-    s.compactMode = checked("CompactMode1");
-    s.rememberWindowPosition = checked("RememberWindowPosition1");
-    s.showLogo = checked("fs");
-    s.fadeIn = checked("FadeInAtStart1");
+    s.autoFullScreenStart = options.autoFullScreen();
+    s.rememberMode = options.rememberMode();
+    s.compactMode = options.compactMode();
+    s.rememberWindowPosition = options.rememberWindowPosition();
+    s.showLogo = options.showLogo();
+    s.fadeIn = options.fadeIn();
 
     s.aspectRatio = 1;
     if (checked("Stretched1"))
@@ -246,11 +247,11 @@ void gatherControlPanel(PlayerCore &core, ControlPanelState &s) {
         s.timeSettings = 0;
     else if (checked("Remaining1"))
         s.timeSettings = 1;
-    s.offerAutoResume = checked("AutoResume1");
-    s.autoResume = checked("AutoResume2");
+    s.offerAutoResume = options.offerAutoResume();
+    s.autoResume = options.autoResume();
     s.audioRenderers = namesOf(core.audioRenderers());
     s.audioRenderer = chosenEntry(settings.audioRendererChosen, s.audioRenderers.size());
-    s.applyDeinterlace = checked("ApplyDeinterlace1");
+    s.applyDeinterlace = options.applyDeinterlace();
 
     s.captureCards = namesOf(core.videoCaptureDevices());
     s.captureCard = chosenEntry(settings.videoCaptureItem, s.captureCards.size());
@@ -259,8 +260,8 @@ void gatherControlPanel(PlayerCore &core, ControlPanelState &s) {
     s.compatibilityMode = settings.webcamMode;
     s.audioCards = namesOf(core.audioCaptureDevices());
     s.audioCard = chosenEntry(settings.audioCaptureItem, s.audioCards.size());
-    s.enhancedAudioMode = checked("SilentChannelChange1");
-    s.osdChannelNames = checked("OSDChannelNames1");
+    s.enhancedAudioMode = options.enhancedAudio();
+    s.osdChannelNames = options.osdChannelNames();
 
     s.inputResolution = entryWithWidth(broadcastResolutionEntries(), settings.broadcastInputWidth,
                                        s.inputResolution);
@@ -290,22 +291,22 @@ void applyAvailability(ControlPanelState &s) {
 
 bool applyControlPanel(PlayerCore &core, ControlPanelHost &host, const ControlPanelState &s) {
     CommandTable &c = core.commands();
+    PlayerOptions &options = core.options();
     Settings &settings = core.settings();
-    const auto mark = [&c](const char *id, bool on) { c.setChecked(QString::fromLatin1(id), on); };
 
     // The renderer runs again even unchanged: a live graph is released and taken back.
     c.run(QString::fromLatin1(s.videoRenderer == 0 ? "Overlay1" : "VMR1"));
-    mark("AutoFullScreenStart1", s.autoFullScreenStart);
-    mark("RetineModul1", s.rememberMode);
-    mark("CompactMode1", s.compactMode); // the layout follows at the next start
-    mark("RememberWindowPosition1", s.rememberWindowPosition);
-    mark("fs", s.showLogo);
-    mark("FadeInAtStart1", s.fadeIn);
+    options.setAutoFullScreen(s.autoFullScreenStart);
+    options.setRememberMode(s.rememberMode);
+    options.setCompactMode(s.compactMode); // the layout follows at the next start
+    options.setRememberWindowPosition(s.rememberWindowPosition);
+    options.setShowLogo(s.showLogo);
+    options.setFadeIn(s.fadeIn);
     checkOneOf(c, {"Stretched1", "LetterBox1", "Crop1"}, s.aspectRatio);
     checkOneOf(c, {"Elapsed1", "Remaining1"}, s.timeSettings);
-    mark("AutoResume1", s.offerAutoResume);
-    mark("AutoResume2", s.autoResume);
-    mark("ApplyDeinterlace1", s.applyDeinterlace);
+    options.setOfferAutoResume(s.offerAutoResume);
+    options.setAutoResume(s.autoResume);
+    options.setApplyDeinterlace(s.applyDeinterlace);
 
     if (s.audioRenderer < 0 || s.audioRenderer >= core.audioRenderers().size())
         return false;
@@ -333,8 +334,8 @@ bool applyControlPanel(PlayerCore &core, ControlPanelHost &host, const ControlPa
         return false;
     host.checkAudioDeviceItem(s.audioCard);
     core.OnSelectDevice2(s.audioCard);
-    mark("SilentChannelChange1", s.enhancedAudioMode);
-    mark("OSDChannelNames1", s.osdChannelNames);
+    options.setEnhancedAudio(s.enhancedAudioMode);
+    options.setOsdChannelNames(s.osdChannelNames);
 
     const QSize output = resolutionOf(broadcastResolutionEntries().value(s.outputResolution));
     if (output.isValid()) {

@@ -267,7 +267,7 @@ void ControlSocket::handleLine(Client *client, const QByteArray &line) {
     if (name == QLatin1String("get_property")) {
         if (words.size() != 2 || !PlayerProperties::contains(words.at(1).toString()))
             return reply(QStringLiteral("usage: get_property NAME, NAME one of ") +
-                             PlayerProperties::names().join(QStringLiteral(", ")),
+                             PlayerProperties::namesText(),
                          {});
         return reply({}, properties.value(words.at(1).toString()));
     }
@@ -286,7 +286,7 @@ void ControlSocket::handleLine(Client *client, const QByteArray &line) {
         if (words.size() != 3 || !observer || !PlayerProperties::contains(property))
             return reply(QStringLiteral("usage: observe_property ID NAME, ID a whole number, NAME "
                                         "one of ") +
-                             PlayerProperties::names().join(QStringLiteral(", ")),
+                             PlayerProperties::namesText(),
                          {});
         if (!client->observed.contains(*observer))
             properties.watch();

@@ -96,12 +96,9 @@ void KeyboardControl::FormKeyDown(const KeyPress &press) {
             adjustVolume(false);
             return;
         case Qt::Key_Asterisk:
-            if (m_host.zoom() < m_host.zoomMaximum())
-                m_host.setZoom(std::min(m_host.zoom() + kZoomStep, m_host.zoomMaximum()));
-            return;
         case Qt::Key_Slash:
-            if (m_host.zoom() > 0)
-                m_host.setZoom(std::max(m_host.zoom() - kZoomStep, 0));
+            m_core.playerCommands().run({QStringLiteral("zoom"), QStringLiteral("add"),
+                                         key == Qt::Key_Asterisk ? kZoomStep : -kZoomStep});
             return;
         default:
             break;
@@ -174,9 +171,12 @@ void KeyboardControl::FormKeyDown(const KeyPress &press) {
         runCommand("Radio1");
         break;
     case Qt::Key_K: {
-        const bool checked = !m_host.autoShutdownBox();
-        m_host.setAutoShutdownBox(checked);
-        m_core.commands().setChecked(QStringLiteral("AutoShutdown1"), checked);
+        // The box and "Enabled" together, from the box's state.
+        PanelState &panel = m_core.panel();
+        const bool checked = !panel.autoShutdownBox();
+        panel.setAutoShutdownBox(checked);
+        m_core.playerCommands().run(
+            {QStringLiteral("option"), QStringLiteral("auto-shutdown"), checked});
         break;
     }
     case Qt::Key_Q:

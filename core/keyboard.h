@@ -33,23 +33,16 @@ public:
     virtual QList<ChannelNumberRecord> channelTable() const = 0;
 };
 
-// What the keys reach of the window: sliders, the picture, boxes and on-screen texts.
+// What the keys reach of the window: the picture, the status bar and on-screen texts.
 class KeyboardHost {
 public:
     virtual ~KeyboardHost() = default;
-    // The digital zoom slider.
-    virtual int zoom() const = 0;
-    virtual int zoomMaximum() const = 0;
-    virtual void setZoom(int value) = 0;
     // The overlay window's brightness; setting it also notes it as the user's brightness and
     // refreshes the image settings pop-up.
     virtual int brightness() const = 0;
     virtual void setBrightness(int value) = 0;
     virtual void resetColors() = 0;
     virtual bool statusBarVisible() const = 0;
-    // The "Auto SD" box.
-    virtual bool autoShutdownBox() const = 0;
-    virtual void setAutoShutdownBox(bool checked) = 0;
     // The on-screen file information.
     virtual bool fileInformationVisible() const = 0;
     virtual void hideFileInformation() = 0;

@@ -70,7 +70,7 @@ void Lifecycle::createRest(std::function<void(bool created)> created) {
     // C4: the screen saver is held off by the application for as long as it runs.
     settings = Settings(); // C5: defaults
     FirstRun = true;
-    commands.setChecked(id("CompactMode1"), false);
+    m_core.options().setCompactMode(false);
     commands.setChecked(id("Remaining1"), true);
     m_view.hideOnScreenPanel();
     m_view.stopShutdownTimers();
@@ -116,7 +116,7 @@ void Lifecycle::settingsRead(const SettingsReadResult &read,
     if (!settings.smallWindowActive && !settings.rememberWindowPosition)
         m_view.centreOnScreen();
     m_view.fillLanguageMenu(); // C10
-    commands.setChecked(id("StayOnTop1"), settings.stayOnTop);
+    m_core.options().setStayOnTop(settings.stayOnTop);
     commands.run(id("StayOnTop1"));
     m_view.selectLanguage(settings.language);
     const auto rest = [this, created = std::move(created)] {
@@ -164,13 +164,14 @@ void Lifecycle::FormShow() {
         commands.run(id("VMR1"));
     if (!s.rendererOverlay && !s.rendererVmr9)
         commands.run(id("Overlay1"));
-    if (commands.isChecked(id("CompactMode1"))) // W2.2
+    const PlayerOptions &options = m_core.options();
+    if (options.compactMode()) // W2.2
         commands.run(id("CompactMode1"));
     if (s.smallWindowActive)
         commands.run(id("SpeedButton15"));
     if (s.rememberWindowPosition && m_windowGeometryKnown) // W2.3
         m_view.setWindowGeometry(remembered);
-    if (commands.isChecked(id("FadeInAtStart1"))) // W2.4
+    if (options.fadeIn()) // W2.4
         m_view.setOpacity(0.0);
     m_view.reselectCaptureDevices(); // W2.5
 }
@@ -186,8 +187,9 @@ bool Lifecycle::painted() {
 
 void Lifecycle::FirstPaint() {
     CommandTable &commands = m_core.commands();
+    const PlayerOptions &options = m_core.options();
     Settings &settings = m_core.settings();
-    if (commands.isChecked(id("FadeInAtStart1"))) { // P1
+    if (options.fadeIn()) { // P1
         for (int alpha = 5; alpha <= 255; alpha += 5)
             m_view.setOpacity(alpha / 255.0);
     }
@@ -199,7 +201,7 @@ void Lifecycle::FirstPaint() {
         settings.borderHidden = false;
         commands.run(id("HideBorder1"));
     }
-    if (commands.isChecked(id("RetineModul1"))) { // P4
+    if (options.rememberMode()) { // P4
         switch (LastSourceMode) {
         case SourceMode::Tv:
         case SourceMode::Fm:
@@ -212,7 +214,7 @@ void Lifecycle::FirstPaint() {
             break;
         }
     }
-    if (commands.isChecked(id("lastart"))) // P5
+    if (options.checkUpdatesAtStart()) // P5
         m_view.checkForUpdatesAtStartup();
     // P6: as a click on the item, in this order, so that Stretched wins.
     const std::pair<bool, const char *> aspects[] = {{settings.aspectLetterBox, "LetterBox1"},
@@ -279,8 +281,7 @@ void Lifecycle::FormClose() {
 }
 
 void Lifecycle::finishSaving() {
-    if (m_core.graph().mode() == GraphMode::Capture &&
-        m_core.commands().isChecked(id("SilentChannelChange1"))) {
+    if (m_core.graph().mode() == GraphMode::Capture && m_core.options().enhancedAudio()) {
         m_core.MuteForSwitch(true); // S5: the line falls quiet before the rest
         QTimer::singleShot(kMuteSettle_ms, this, [this] { finishClose(); });
         return;

@@ -107,11 +107,11 @@ int CoreMediaControl::trackNumber() const {
 }
 
 bool CoreMediaControl::repeat() const {
-    return m_core.commands().isChecked(QStringLiteral("Repeat1"));
+    return m_core.options().repeat();
 }
 
 void CoreMediaControl::setRepeat(bool on) {
-    m_core.commands().setChecked(QStringLiteral("Repeat1"), on);
+    m_core.playerCommands().run({QStringLiteral("option"), QStringLiteral("repeat"), on});
 }
 
 MediaKeys::MediaKeys(PlayerCore &core, CoreMediaControl::WindowHooks window, QDBusConnection bus)
@@ -124,11 +124,8 @@ MediaKeys::MediaKeys(PlayerCore &core, CoreMediaControl::WindowHooks window, QDB
     });
     QObject::connect(&core, &PlayerCore::fileVolumeChanged, service,
                      [service] { service->notifyVolumeChanged(); });
-    QObject::connect(&core.commands(), &CommandTable::checkedChanged, service,
-                     [service](const QString &id) {
-                         if (id == QLatin1String("Repeat1"))
-                             service->notifyLoopChanged();
-                     });
+    QObject::connect(&core.options(), &PlayerOptions::repeatChanged, service,
+                     [service] { service->notifyLoopChanged(); });
 }
 
 MediaKeys::~MediaKeys() = default;

@@ -35,7 +35,7 @@ QStringList PlayerChat::tvChannelNames() const {
 }
 
 bool PlayerChat::fmRadioRunning() const {
-    return m_core.fmRadio().barVisible();
+    return m_core.fmRadio().running();
 }
 
 int PlayerChat::selectedChannel() const {

@@ -119,7 +119,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     broadcast.setStatus = [this](const QString &text) { setStatusPanel(0, text); };
     broadcast.leaveTvLayout = [this] { emit layoutRequested(false); };
     broadcast.showLogoWithoutPreview = [this] {
-        if (m_commands.isChecked(QStringLiteral("fs")))
+        if (m_options.showLogo())
             emit logoRequested();
     };
     broadcast.dialogOwner = [this]() -> QWidget * { return m_dialogOwner; };
@@ -166,6 +166,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     m_statusPanels[3] = QStringLiteral("Overlay");
     createSoundUnits();
     connectTvBroadcast();
+    m_options.mirrorInto(m_commands);
     bindCommands();
     m_playerCommands = std::make_unique<PlayerCommands>(*this);
 }
@@ -190,12 +191,6 @@ ChatServer &PlayerCore::chatServer() {
 
 QString PlayerCore::startChatServer(int port) {
     return m_chat->start(port);
-}
-
-void PlayerCore::setScheduledBroadcastFile(const QString &path) {
-    ScheduledBroadcastFile = path;
-    if (m_broadcaster)
-        m_broadcaster->setScheduledBroadcastFile(path);
 }
 
 void PlayerCore::bindCommands() {
@@ -289,11 +284,6 @@ QString PlayerCore::currentFile() const {
     return m_filePlayback->CurrentFile();
 }
 
-void PlayerCore::setStartWithFile(const QString &path) {
-    StartWithFile = true;
-    StartFile = path;
-}
-
 // --- Opening files ----------------------------------------------------------------------------
 
 void PlayerCore::afterSilence(bool silence, const std::function<void()> &next) {
@@ -318,50 +308,38 @@ void PlayerCore::applyFirstFile(const QString &path, bool custom) {
         m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
 }
 
+void PlayerCore::appendAndPlay(const QString &path) {
+    emit layoutRequested(false);
+    m_playlist.append(path);
+    const int index = m_playlist.lastIndex();
+    m_playlist.select(index);
+    PlayFile(path);
+    CurrentIndex = index;
+}
+
 void PlayerCore::Open1Click(bool custom) {
-    if (StartWithFile) {
-        emit layoutRequested(false);
-        const QString path = StartFile;
-        m_playlist.append(path);
-        m_playlist.select(0);
-        PlayFile(path);
-        CurrentIndex = 0;
-    } else if (!ScheduledFile.isEmpty()) {
-        const QString path = ScheduledFile;
-        m_playlist.append(path);
-        m_playlist.select(0);
-        PlayFile(path);
-        CurrentIndex = 0;
-        ScheduledFile.clear();
-    } else {
-        FileDialogOptions options;
-        options.title = QStringLiteral("Open Video File");
-        options.filter = mediaFileFilter();
-        m_services.dialogs->openFileNames(
-            m_dialogOwner, options,
-            [this, custom, guard = QPointer<PlayerCore>(this)](const QStringList &files) {
-                if (!guard)
-                    return;
-                if (files.isEmpty()) {
-                    if (CurrentIndex < m_playlist.lastIndex())
-                        m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
-                    return;
-                }
-                m_playlist.clear();
-                for (const QString &file : dialogOrder(files))
-                    m_playlist.append(file);
-                const QString first = m_playlist.path(0);
-                afterSilence(GetTV() &&
-                                 m_commands.isChecked(QStringLiteral("SilentChannelChange1")),
-                             [this, first, custom] {
-                                 emit layoutRequested(false);
-                                 applyFirstFile(first, custom);
-                             });
+    FileDialogOptions options;
+    options.title = QStringLiteral("Open Video File");
+    options.filter = mediaFileFilter();
+    m_services.dialogs->openFileNames(
+        m_dialogOwner, options,
+        [this, custom, guard = QPointer<PlayerCore>(this)](const QStringList &files) {
+            if (!guard)
+                return;
+            if (files.isEmpty()) {
+                if (CurrentIndex < m_playlist.lastIndex())
+                    m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
+                return;
+            }
+            m_playlist.clear();
+            for (const QString &file : dialogOrder(files))
+                m_playlist.append(file);
+            const QString first = m_playlist.path(0);
+            afterSilence(GetTV() && m_options.enhancedAudio(), [this, first, custom] {
+                emit layoutRequested(false);
+                applyFirstFile(first, custom);
             });
-        return;
-    }
-    if (CurrentIndex < m_playlist.lastIndex())
-        m_commands.setEnabled(QStringLiteral("SpeedButton7"), true);
+        });
 }
 
 void PlayerCore::Expert1Click() {
@@ -392,15 +370,13 @@ void PlayerCore::OnSelectFilm(const QString &path) {
         m_services.dialogs->showMessage(path + QStringLiteral(" could not be located."));
         return;
     }
-    afterSilence(m_graph->mode() == GraphMode::Capture &&
-                     m_commands.isChecked(QStringLiteral("SilentChannelChange1")),
-                 [this, path] {
-                     emit layoutRequested(false);
-                     m_playlist.append(path);
-                     m_playlist.select(0);
-                     PlayFile(path);
-                     CurrentIndex = 0;
-                 });
+    afterSilence(m_graph->mode() == GraphMode::Capture && m_options.enhancedAudio(), [this, path] {
+        emit layoutRequested(false);
+        m_playlist.append(path);
+        m_playlist.select(0);
+        PlayFile(path);
+        CurrentIndex = 0;
+    });
 }
 
 void PlayerCore::openMediaPath(const QString &path) {
@@ -482,7 +458,7 @@ void PlayerCore::ListBox1DblClick() {
     if (selected < 0 || selected > m_playlist.lastIndex())
         return;
     const bool capture = m_graph->mode() == GraphMode::Capture;
-    const bool silent = m_commands.isChecked(QStringLiteral("SilentChannelChange1"));
+    const bool silent = m_options.enhancedAudio();
     const QString path = m_playlist.path(selected);
     if (selected == CurrentIndex && capture) {
         // Back to the file that was left for a card mode, a stream or custom playback.
@@ -563,7 +539,7 @@ void PlayerCore::FilterGraph1GraphComplete() {
                 PlayFile(path);
             CurrentIndex = m_playlist.selectedIndex();
         }
-    } else if (m_shutdownWarning && m_commands.isChecked(QStringLiteral("AutoShutdown1"))) {
+    } else if (m_shutdownWarning && m_options.autoShutdown()) {
         // The file is rewound once the warning has gone (OK in time, or a refused power-off).
         m_shutdownWarning([this] {
             // Timers run under the warning: a scheduled task may have left the file meanwhile.
@@ -591,7 +567,7 @@ void PlayerCore::rewindLastEntry() {
     if (rewound) {
         m_graph->run();
         m_source.setPlayState(PlayState::Playing);
-        if (!m_commands.isChecked(QStringLiteral("Repeat1"))) {
+        if (!m_options.repeat()) {
             m_graph->pause();
             m_source.setPlayState(PlayState::Paused);
         }
@@ -694,7 +670,6 @@ void PlayerCore::reenterMode(SourceMode mode) {
 
 void PlayerCore::showFileControls() {
     m_commands.setVisible(QStringLiteral("DVDControls1"), false);
-    StartWithFile = false;
     emit fileControlsRequested();
 }
 
@@ -712,7 +687,7 @@ void PlayerCore::afterFileStarted(const QString &path) {
 }
 
 void PlayerCore::showLogoForSingleStream() {
-    if (!m_commands.isChecked(QStringLiteral("fs")))
+    if (!m_options.showLogo())
         return;
     const QString file = currentFile();
     const quint64 open = m_filePlayback->openGeneration();
@@ -723,14 +698,13 @@ void PlayerCore::showLogoForSingleStream() {
         [this, file, open](bool single) {
             const SourceMode mode = m_source.mode();
             if (single && open == m_filePlayback->openGeneration() && file == currentFile() &&
-                (mode == SourceMode::Normal || mode == SourceMode::Custom) &&
-                m_commands.isChecked(QStringLiteral("fs")))
+                (mode == SourceMode::Normal || mode == SourceMode::Custom) && m_options.showLogo())
                 emit logoRequested();
         });
 }
 
 bool PlayerCore::offerAutoResume() const {
-    return m_commands.isChecked(QStringLiteral("AutoResume1"));
+    return m_options.offerAutoResume();
 }
 
 bool PlayerCore::positionSaved() const {
@@ -892,7 +866,7 @@ void PlayerCore::clearStatusPanel(int panel) {
 }
 
 bool PlayerCore::applyDeinterlaceChecked() const {
-    return m_commands.isChecked(QStringLiteral("ApplyDeinterlace1"));
+    return m_options.applyDeinterlace();
 }
 
 // --- Card and broadcast modes -------------------------------------------------------------------
@@ -913,48 +887,65 @@ void PlayerCore::bindChosenAudioCaptureDevice() {
 
 namespace {
 
-struct OptionItem {
-    const char *command;
+// The stored options; Stay On Top is applied by its own start-up step.
+struct StoredOption {
+    PlayerOptions::Id option;
     bool Settings::*value;
-    bool appliedAtStart; // the others are applied by their own start-up steps
+    bool appliedAtStart;
 };
 
-const OptionItem kOptionItems[] = {
+const StoredOption kStoredOptions[] = {
+    {PlayerOptions::OfferAutoResume, &Settings::offerAutoResume, true},
+    {PlayerOptions::AutoResume, &Settings::autoResume, true},
+    {PlayerOptions::RememberMode, &Settings::rememberMode, true},
+    {PlayerOptions::CompactMode, &Settings::compactMode, true},
+    {PlayerOptions::EnhancedAudio, &Settings::silentChannelChange, true},
+    {PlayerOptions::CheckUpdatesAtStart, &Settings::checkUpdatesAtStartup, true},
+    {PlayerOptions::AutoDownloadUpdates, &Settings::autoDownloadUpdates, true},
+    {PlayerOptions::ShowLogo, &Settings::showLogo, true},
+    {PlayerOptions::StayOnTop, &Settings::stayOnTop, false},
+    {PlayerOptions::RememberWindowPosition, &Settings::rememberWindowPosition, true},
+    {PlayerOptions::AutoFullScreen, &Settings::autoFullScreenStart, true},
+    {PlayerOptions::OsdChannelNames, &Settings::osdChannelNames, true},
+    {PlayerOptions::FadeIn, &Settings::fadeIn, true},
+    {PlayerOptions::ApplyDeinterlace, &Settings::applyDeinterlace, true},
+};
+
+// The menus' radio choices of time display, renderer and aspect ratio, held by their check
+// marks; the renderer and the aspect ratio are applied by their own start-up steps.
+struct StoredChoice {
+    const char *command;
+    bool Settings::*value;
+    bool appliedAtStart;
+};
+
+const StoredChoice kStoredChoices[] = {
     {"Remaining1", &Settings::timeRemaining, true},
     {"Elapsed1", &Settings::timeElapsed, true},
-    {"AutoResume1", &Settings::offerAutoResume, true},
-    {"AutoResume2", &Settings::autoResume, true},
     {"Overlay1", &Settings::rendererOverlay, false},
     {"VMR1", &Settings::rendererVmr9, false},
-    {"RetineModul1", &Settings::rememberMode, true},
-    {"CompactMode1", &Settings::compactMode, true},
-    {"SilentChannelChange1", &Settings::silentChannelChange, true},
-    {"lastart", &Settings::checkUpdatesAtStartup, true},
-    {"autodownload", &Settings::autoDownloadUpdates, true},
-    {"fs", &Settings::showLogo, true},
-    {"StayOnTop1", &Settings::stayOnTop, false},
-    {"RememberWindowPosition1", &Settings::rememberWindowPosition, true},
-    {"AutoFullScreenStart1", &Settings::autoFullScreenStart, true},
-    {"OSDChannelNames1", &Settings::osdChannelNames, true},
-    {"FadeInAtStart1", &Settings::fadeIn, true},
     {"Stretched1", &Settings::aspectStretched, false},
     {"LetterBox1", &Settings::aspectLetterBox, false},
     {"Crop1", &Settings::aspectCrop, false},
-    {"ApplyDeinterlace1", &Settings::applyDeinterlace, true},
 };
 
 } // namespace
 
 void PlayerCore::applySettingsToCommands() {
-    for (const OptionItem &item : kOptionItems)
+    for (const StoredChoice &item : kStoredChoices)
         if (item.appliedAtStart)
             m_commands.setChecked(QString::fromLatin1(item.command), m_settings.*item.value);
+    for (const StoredOption &item : kStoredOptions)
+        if (item.appliedAtStart)
+            m_options.setValue(item.option, m_settings.*item.value);
     loadSoundSettings();
 }
 
 void PlayerCore::collectSettingsFromCommands() {
-    for (const OptionItem &item : kOptionItems)
+    for (const StoredChoice &item : kStoredChoices)
         m_settings.*item.value = m_commands.isChecked(QString::fromLatin1(item.command));
+    for (const StoredOption &item : kStoredOptions)
+        m_settings.*item.value = m_options.value(item.option);
     m_settings.sourceMode = sourceModeText(m_source.mode());
     m_settings.lastTvChannel = m_lastTvChannel;
     m_settings.frequencyCorrection = m_channels->frequencyFix();
@@ -979,21 +970,19 @@ void PlayerCore::StartStuff(std::function<void()> finished) {
         break;
     case StartCommand::Kind::Tv:
     case StartCommand::Kind::Broadcast:
+        // Every TV start of the run tunes the channel named here.
         StartupChannelName = command.channelName;
-        if (command.kind == StartCommand::Kind::Tv)
-            Capture1Click();
-        else
-            Broadcast1Click();
+        runStartCommand(command.kind == StartCommand::Kind::Tv
+                            ? QVariantList{QStringLiteral("mode"), QStringLiteral("tv")}
+                            : QVariantList{QStringLiteral("broadcast"), QStringLiteral("tv")});
         break;
     case StartCommand::Kind::File:
         // A network address plays as the Open From URL dialog plays it; file playback would
         // take it for a file.
-        if (isStreamAddress(command.fileName)) {
-            PlayUrl(command.fileName);
-            break;
-        }
-        setStartWithFile(m_arguments.value(0));
-        Open1Click();
+        runStartCommand(isStreamAddress(command.fileName)
+                            ? QVariantList{QStringLiteral("loadfile"), command.fileName}
+                            : QVariantList{QStringLiteral("loadfile"), m_arguments.value(0),
+                                           QStringLiteral("append-play")});
         break;
     case StartCommand::Kind::None: {
         const AutorunOptions autorun =
@@ -1006,12 +995,12 @@ void PlayerCore::StartStuff(std::function<void()> finished) {
         if (autorun.startFullScreen)
             emit fullScreenRequested();
         const auto openAutorunFile = [this, done] {
-            if (isStreamAddress(AutorunFile)) {
-                PlayUrl(AutorunFile.trimmed());
-            } else if (!AutorunFile.isEmpty()) {
-                setStartWithFile(m_services.paths.programFile(AutorunFile));
-                Open1Click();
-            }
+            if (isStreamAddress(AutorunFile))
+                runStartCommand({QStringLiteral("loadfile"), AutorunFile.trimmed()});
+            else if (!AutorunFile.isEmpty())
+                runStartCommand({QStringLiteral("loadfile"),
+                                 m_services.paths.programFile(AutorunFile),
+                                 QStringLiteral("append-play")});
             done();
         };
         if (autorun.installFilters) {
@@ -1026,6 +1015,13 @@ void PlayerCore::StartStuff(std::function<void()> finished) {
     }
     }
     done();
+}
+
+void PlayerCore::runStartCommand(const QVariantList &words) {
+    const PlayerCommands::Result result =
+        m_playerCommands->run(words, PlayerCommands::Origin::Program);
+    if (!result.ok())
+        m_log.add(QStringLiteral("start-up: ") + result.error);
 }
 
 QString PlayerCore::trayHintPrefix() const {
@@ -1057,7 +1053,7 @@ void PlayerCore::endSession() {
     m_log.add(QStringLiteral("session terminated, over and out!"));
     m_log.add(DebugLog::rule());
     m_log.add(QStringLiteral(" "));
-    if (m_commands.isChecked(QStringLiteral("DebuggingMode1")))
+    if (m_options.debuggingMode())
         m_log.appendTo(m_services.paths.programFile(QStringLiteral("dev.txt")));
 }
 

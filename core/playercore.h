@@ -7,6 +7,8 @@
 #include "core/channelstepguard.h"
 #include "core/commandtable.h"
 #include "core/devicescan.h"
+#include "core/options.h"
+#include "core/panelstate.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/transport.h"
@@ -63,6 +65,11 @@ public:
     SourceState &source() { return m_source; }
     FilterGraph &graph() { return *m_graph; }
     CommandTable &commands() { return m_commands; }
+    // The options the menus' check marks mirror.
+    PlayerOptions &options() { return m_options; }
+    const PlayerOptions &options() const { return m_options; }
+    // The digital zoom and the "Auto SD" box, which the button panel mirrors.
+    PanelState &panel() { return m_panel; }
     // The typed commands that every front end runs, and the properties scripts read.
     PlayerCommands &playerCommands() { return *m_playerCommands; }
     ModeCleanup &cleanup() { return *m_cleanup; }
@@ -118,15 +125,7 @@ public:
     QString currentFile() const;
     QString lastFile() const { return LastFile; }
     void setLastFile(const QString &path) { LastFile = path; }
-    bool startWithFile() const { return StartWithFile; }
-    void setStartWithFile(const QString &path);
-    void setScheduledFile(const QString &path) { ScheduledFile = path; }
-    // The file a scheduled "Start File Broadcasting" task hands to the file broadcast, which
-    // takes it when it starts without a user.
-    QString scheduledBroadcastFile() const { return ScheduledBroadcastFile; }
-    // Also hands the file to the broadcaster, whose "From File" takes it instead of asking.
-    void setScheduledBroadcastFile(const QString &path);
-    // Browse (custom: the hand-built graph) or, at start, the file of the command line.
+    // Browse; custom: the hand-built graph.
     void Open1Click(bool custom = false);
     void Expert1Click();
     void PlayFile(const QString &path, FilePlayback::Completion done = {});
@@ -135,6 +134,10 @@ public:
     void OnSelectFilm(const QString &path);
     // One file as the whole playlist, played at once (MPRIS OpenUri).
     void openMediaPath(const QString &path);
+    // One file appended to the playlist and played at once in the file layout, as the command
+    // line, autorun.inf and a scheduled task open theirs; file playback reports a name it cannot
+    // open.
+    void appendAndPlay(const QString &path);
     void Add1Click();
     void Clear1Click();
     void acceptEditedPlaylist(const QStringList &lines);
@@ -228,11 +231,11 @@ public:
     // The broadcast options as the broadcasts read them.
     BroadcastSettings broadcastSettings() const;
     void MuteForSwitch(bool silence);
-    // What the channels take from the window: the image settings bars and the Mute box.
+    // What the channels take from the window: the picture's levels, which the image settings
+    // pop-up shows.
     struct ChannelViewHooks {
         std::function<ImageLevels()> imageLevels;
         std::function<void(const ImageLevels &)> setImageLevels;
-        std::function<bool()> muteBoxChecked;
     };
     void setChannelViewHooks(ChannelViewHooks hooks) { m_channelView = std::move(hooks); }
     // A channel chosen in the menu or the list: a file graph gives way to TV first.
@@ -253,8 +256,9 @@ public:
     using ShutdownWarning = std::function<void(std::function<void()> closed)>;
     void setShutdownWarning(ShutdownWarning warning) { m_shutdownWarning = std::move(warning); }
 
-    // The options that are check marks of commands: into the table after the settings were read,
-    // back into the settings (with the source mode, volume and channel) before they are written.
+    // The stored options and the picture and time choices of the menus: into the options and the
+    // table after the settings were read, back into the settings (with the source mode, volume
+    // and channel) before they are written.
     void applySettingsToCommands();
     void collectSettingsFromCommands();
 
@@ -348,6 +352,8 @@ private:
     // The running card's interfaces, or a temporary set in `temporary`; null when neither.
     CaptureDeviceInterfaces *cardInterfaces(std::optional<CaptureDeviceInterfaces> &temporary);
     void applyFirstFile(const QString &path, bool custom);
+    // A command of the command line or autorun.inf, as the program's own step.
+    void runStartCommand(const QVariantList &words);
     void afterSilence(bool silence, const std::function<void()> &next);
     void stepTrack(int step);
     void setPlaybackRate(double rate);
@@ -425,6 +431,8 @@ private:
     Settings m_settings;
     SourceState m_source;
     CommandTable m_commands;
+    PlayerOptions m_options;
+    PanelState m_panel;
     Playlist m_playlist;
     std::unique_ptr<FilterGraph> m_graph;
     ModeFilters m_filters;
@@ -453,10 +461,6 @@ private:
     int m_audioRendererIndex = -1;
     int CurrentIndex = 0;
     QString LastFile;
-    QString ScheduledFile;
-    QString ScheduledBroadcastFile;
-    bool StartWithFile = false;
-    QString StartFile;
     bool m_subtitleRetryRunning = false;
     QString m_requestedUrl;
     QString StartupChannelName;

@@ -3,6 +3,7 @@
 
 #include "capture/captureformat.h"
 #include "capture/simulatedcard.h"
+#include "capture/soundmixer.h"
 #include "core/modecleanup.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
@@ -509,15 +510,15 @@ ChannelTuner *PlayerCore::findTuner() {
 }
 
 bool PlayerCore::enhancedAudioMode() const {
-    return m_commands.isChecked(QStringLiteral("SilentChannelChange1"));
+    return m_options.enhancedAudio();
 }
 
 bool PlayerCore::osdChannelNames() const {
-    return m_commands.isChecked(QStringLiteral("OSDChannelNames1"));
+    return m_options.osdChannelNames();
 }
 
 bool PlayerCore::muteBoxChecked() const {
-    return m_channelView.muteBoxChecked && m_channelView.muteBoxChecked();
+    return m_mixer->muteChecked();
 }
 
 ImageLevels PlayerCore::imageLevels() const {

@@ -26,9 +26,7 @@ void PlayerCore::createSoundUnits() {
     SoundMixer::Hooks mixerHooks;
     mixerHooks.tvVolume = [this] { return m_tvVolume; };
     mixerHooks.setTvVolume = [this](int volume) { setTvVolume(volume); };
-    mixerHooks.enhancedAudioMode = [this] {
-        return m_commands.isChecked(QStringLiteral("SilentChannelChange1"));
-    };
+    mixerHooks.enhancedAudioMode = [this] { return m_options.enhancedAudio(); };
     mixerHooks.log = [this](const QString &line) { m_log.add(line); };
     mixerHooks.message = [this](const QString &text) {
         m_services.dialogs->showMessage(text, DialogService::Icon::None, m_dialogOwner);
@@ -97,8 +95,8 @@ void PlayerCore::collectSoundSettings() {
     m_settings.bassTrebleTv2 = s.tvLevel2;
     m_settings.enableBassTreble = s.enableBassTreble;
     m_settings.tvAudioInputName = s.tvAudioInputName;
-    const bool stationShown = m_fm->barVisible() && m_fm->selected() >= 0;
-    m_settings.fmSliderChannelIndex = m_fm->barVisible() ? m_fm->selected() : -1;
+    const bool stationShown = m_fm->running() && m_fm->selected() >= 0;
+    m_settings.fmSliderChannelIndex = m_fm->running() ? m_fm->selected() : -1;
     m_settings.lastFmStation =
         m_source.mode() == SourceMode::Fm && stationShown ? m_fm->selected() : m_fm->lastStation();
 }
@@ -148,7 +146,7 @@ void PlayerCore::Radio1Click() {
     if (!FilterCleanup(SourceMode::Fm))
         return fmModeFailed(QStringLiteral("filter cleanup"));
     m_source.setMode(SourceMode::Fm);
-    if (m_commands.isChecked(QStringLiteral("fs")))
+    if (m_options.showLogo())
         emit logoRequested();
     m_log.add(QStringLiteral("initialization complete..."));
 
@@ -170,7 +168,7 @@ void PlayerCore::Radio1Click() {
     }
 
     m_fm->ReadStatiiReg();
-    if (m_commands.isChecked(QStringLiteral("SilentChannelChange1")))
+    if (m_options.enhancedAudio())
         MuteForSwitch(false);
     m_log.add(QStringLiteral("loaded additional data"));
 

@@ -230,7 +230,7 @@ void PlayerCore::tvBroadcastOpened(const OpenResult &result) {
     m_source.setPlayState(PlayState::Playing);
     setTvVolume(m_settings.tvVolume);
     m_log.add(QStringLiteral("broadcasting ok"));
-    if (!m_tvBroadcastPreview && m_commands.isChecked(QStringLiteral("fs")))
+    if (!m_tvBroadcastPreview && m_options.showLogo())
         emit logoRequested();
     tvBroadcastChannelRestore();
     m_broadcaster->broadcastStarted(QStringLiteral("Broadcasting mode on ZUV Player"));

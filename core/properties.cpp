@@ -24,6 +24,8 @@ const QString kVolume = QStringLiteral("volume");
 const QString kMute = QStringLiteral("mute");
 const QString kChannel = QStringLiteral("channel");
 const QString kViewers = QStringLiteral("broadcast-viewers");
+const QString kZoom = QStringLiteral("zoom");
+const QString kOptionPrefix = QStringLiteral("option/");
 
 // The sources with a place and a length; live pictures have neither.
 bool timedSource(SourceMode mode) {
@@ -64,12 +66,31 @@ PlayerProperties::PlayerProperties(PlayerCore &core, PlayerCommands &commands, Q
     connect(&core.channels(), &ChannelUnit::listChanged, this, follow);
     connect(&core.broadcaster().server(), &MmshServer::clientCountChanged, this, follow);
     connect(&commands, &PlayerCommands::mutedChanged, this, follow);
+    connect(&core.options(), &PlayerOptions::changed, this, follow);
+    connect(&core.panel(), &PanelState::zoomChanged, this, follow);
 }
 
 const QStringList &PlayerProperties::names() {
-    static const QStringList list{kSourceMode, kPlayState, kPosition, kDuration,
-                                  kVolume,     kMute,      kChannel,  kViewers};
+    static const QStringList list = [] {
+        QStringList names{kSourceMode, kPlayState, kPosition, kDuration, kVolume,
+                          kMute,       kChannel,   kViewers,  kZoom};
+        for (const PlayerOptions::Info &option : PlayerOptions::all())
+            names << kOptionPrefix + QString::fromLatin1(option.name);
+        return names;
+    }();
     return list;
+}
+
+QString PlayerProperties::namesText() {
+    QStringList plain;
+    for (const QString &name : names())
+        if (!name.startsWith(kOptionPrefix))
+            plain << name;
+    QStringList options;
+    for (const PlayerOptions::Info &option : PlayerOptions::all())
+        options << QString::fromLatin1(option.name);
+    return plain.join(QStringLiteral(", ")) + QStringLiteral(", ") + kOptionPrefix +
+           QStringLiteral("NAME (NAME: ") + options.join(QStringLiteral(", ")) + u')';
 }
 
 QVariant PlayerProperties::value(const QString &name) const {
@@ -107,6 +128,11 @@ QVariant PlayerProperties::compute(const QString &name) const {
     }
     if (name == kViewers)
         return m_core.broadcaster().server().ConnectedClientCount();
+    if (name == kZoom)
+        return m_core.panel().zoom();
+    if (name.startsWith(kOptionPrefix))
+        if (const PlayerOptions::Info *option = PlayerOptions::find(name.mid(kOptionPrefix.size())))
+            return m_core.options().value(option->id);
     return {};
 }
 
@@ -133,6 +159,10 @@ void PlayerProperties::refresh() {
             emit channelChanged(now.toString());
         else if (name == kViewers)
             emit broadcastViewersChanged(now.toInt());
+        else if (name == kZoom)
+            emit zoomChanged(now.toInt());
+        else
+            emit optionChanged(name.mid(kOptionPrefix.size()), now.toBool());
         emit changed(name, now);
     }
 }
@@ -148,6 +178,8 @@ QString PlayerProperties::setValue(const QString &name, const QVariant &value,
         words = {QStringLiteral("seek"), value, QStringLiteral("absolute")};
     } else if (name == kChannel) {
         words = {QStringLiteral("channel"), QStringLiteral("set"), value};
+    } else if (name == kZoom) {
+        words = {QStringLiteral("zoom"), QStringLiteral("set"), value};
     } else if (name == kSourceMode) {
         words = {QStringLiteral("mode"), value};
     } else if (name == kPlayState) {
@@ -160,6 +192,8 @@ QString PlayerProperties::setValue(const QString &name, const QVariant &value,
             words = {QStringLiteral("stop")};
         else
             return QStringLiteral("play-state is playing, paused or stopped");
+    } else if (name.startsWith(kOptionPrefix) && contains(name)) {
+        words = {QStringLiteral("option"), name.mid(kOptionPrefix.size()), value};
     } else if (contains(name)) {
         return name + QStringLiteral(" cannot be set");
     } else {

@@ -22,6 +22,8 @@ class PlayerCore;
 //   mute               the Ctrl+\ mute
 //   channel            the TV channel selected (the FM station in FM); empty in other modes
 //   broadcast-viewers  the viewers connected to the broadcast stream
+//   zoom               the digital zoom, 0..99 percent of each side cut away
+//   option/NAME        each option of the option command as true or false ("option/repeat")
 // Values that follow a signal change with it; position, duration and the viewers are also
 // sampled twice a second while anything watches.
 class PlayerProperties : public QObject {
@@ -32,6 +34,9 @@ public:
     PlayerProperties(PlayerCore &core, PlayerCommands &commands, QObject *parent = nullptr);
 
     static const QStringList &names();
+    // The names for a usage text, the options as one pattern: "..., zoom, option/NAME (NAME:
+    // repeat, ...)".
+    static QString namesText();
     static bool contains(const QString &name) { return names().contains(name); }
     // A null QVariant for an unknown name.
     QVariant value(const QString &name) const;
@@ -56,6 +61,8 @@ signals:
     void muteChanged(bool muted);
     void channelChanged(const QString &name);
     void broadcastViewersChanged(int viewers);
+    void zoomChanged(int zoom);
+    void optionChanged(const QString &name, bool on);
     // Any of the above, by its name.
     void changed(const QString &name, const QVariant &value);
 

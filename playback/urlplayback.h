@@ -77,7 +77,18 @@ public:
         m_steady_ms = steady_ms;
     }
 
+    // The address the Open From URL dialog holds: Play in url mode plays it again, and a first
+    // run stores it at exit.
+    QString dialogAddress() const { return m_dialogAddress; }
+    void setDialogAddress(const QString &address) {
+        if (address == m_dialogAddress)
+            return;
+        m_dialogAddress = address;
+        emit dialogAddressChanged(address);
+    }
+
 signals:
+    void dialogAddressChanged(const QString &address);
     // The stream plays (again, after a reconnection).
     void started(const QString &url);
     // The stream could not be played or stopped with an error; the message was shown.
@@ -109,6 +120,7 @@ private:
     ModeSwitch &m_cleanup;
     DialogService &m_dialogs;
     Hooks m_hooks;
+    QString m_dialogAddress;
 
     int m_openTimeout_ms = 30000;
     unsigned m_serverTimeout_ms = 10000;

@@ -45,11 +45,25 @@ QString Scheduler::kindCaption(int kind) {
     return kind >= 0 && kind < kKindCount ? QString::fromLatin1(captions[kind]) : QString();
 }
 
-QString Scheduler::kindCommand(int kind) {
-    // Sources > Exit, Browse, TV Mode, FM Mode, Broadcast > From TV, From Desktop, From File.
-    static const char *const commands[kKindCount] = {
-        "Exit1", "", "Open1", "Capture1", "Radio1", "Broadcast1", "FromDesktop1", "VideoOnDemand"};
-    return kind >= 0 && kind < kKindCount ? QString::fromLatin1(commands[kind]) : QString();
+QVariantList Scheduler::kindCommand(int kind, const QString &file) {
+    switch (kind) {
+    case CloseProgram: // Sources > Exit
+        return {u"menu"_s, u"Exit1"_s};
+    case PlayFile: // the open command, given the file
+        return {u"loadfile"_s, file, u"append-play"_s};
+    case TvMode:
+        return {u"mode"_s, u"tv"_s};
+    case FmMode:
+        return {u"mode"_s, u"fm"_s};
+    case TvBroadcast:
+        return {u"broadcast"_s, u"tv"_s};
+    case DesktopBroadcast:
+        return {u"broadcast"_s, u"desktop"_s};
+    case FileBroadcast:
+        return {u"broadcast"_s, u"file"_s, file};
+    default:
+        return {};
+    }
 }
 
 Scheduler::Scheduler(QTimer &checkTimer, RegistryStore &registry, DebugLog &log, Actions actions,
@@ -202,14 +216,9 @@ void Scheduler::SchedulerTrigger(int index) {
             m_actions.shutdownWarning();
         break;
     case PlayFile:
-        if (m_actions.setScheduledFile)
-            m_actions.setScheduledFile(rest.mid(4));
-        run(kindCommand(kind), kind);
-        break;
     case FileBroadcast:
-        if (m_actions.setScheduledBroadcastFile)
-            m_actions.setScheduledBroadcastFile(rest.mid(4));
-        run(kindCommand(kind), kind);
+        // The kind digit and " | " go; the rest is the file.
+        run(kindCommand(kind, rest.mid(4)), kind);
         break;
     default:
         if (kind < 0 || kind >= kKindCount) {
@@ -221,10 +230,12 @@ void Scheduler::SchedulerTrigger(int index) {
     }
 }
 
-void Scheduler::run(const QString &command, int kind) {
-    // A command whose mode is not built yet has no handler: the task is spent, and says so.
-    if (!m_actions.runCommand || !m_actions.runCommand(command))
-        m_log.add(u"scheduler: no handler for %1 (task %2)"_s.arg(command).arg(kind));
+void Scheduler::run(const QVariantList &command, int kind) {
+    // A command that cannot run now spends the task all the same, and says so.
+    const QString refusal =
+        m_actions.runCommand ? m_actions.runCommand(command) : u"nothing runs commands"_s;
+    if (!refusal.isEmpty())
+        m_log.add(u"scheduler: task %1 not run: %2"_s.arg(kind).arg(refusal));
 }
 
 } // namespace zuv

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 #include <optional>
@@ -35,15 +36,14 @@ public:
     static constexpr int kKindCount = 8;
     static QString kindCaption(int kind);
     static bool kindHasFile(int kind) { return kind == PlayFile || kind == FileBroadcast; }
-    // The command a kind runs; empty for the shutdown warning, which is not a command.
-    static QString kindCommand(int kind);
+    // The typed command a kind runs, the file kinds with the task's file; empty for the shutdown
+    // warning, which is not a command.
+    static QVariantList kindCommand(int kind, const QString &file = {});
 
     struct Actions {
-        // Runs a command of the command table by its name; false when it has no handler.
-        std::function<bool(const QString &command)> runCommand;
+        // Runs a typed command as the program's own step; empty on success, else why not.
+        std::function<QString(const QVariantList &command)> runCommand;
         std::function<void()> shutdownWarning;
-        std::function<void(const QString &)> setScheduledFile;
-        std::function<void(const QString &)> setScheduledBroadcastFile;
     };
 
     // checkTimer is the window's 100 ms check timer.
@@ -88,7 +88,7 @@ signals:
     void taskRemoved(int index);
 
 private:
-    void run(const QString &command, int kind);
+    void run(const QVariantList &command, int kind);
 
     QTimer &m_checkTimer;
     RegistryStore &m_registry;

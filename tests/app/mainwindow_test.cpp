@@ -309,7 +309,9 @@ TEST(StartStuff, CommandLineAndAutorun) {
         EXPECT_TRUE(waitFor([&app] { return !app.dialogs.messageTexts().isEmpty(); }));
         EXPECT_EQ(app.dialogs.messageTexts(),
                   QStringList{QStringLiteral("Unable to open specified file...")});
-        EXPECT_FALSE(app.form->startWithFile());
+        // The name is spent: the next Open asks for a file.
+        EXPECT_TRUE(app.form->commands().trigger(QStringLiteral("Open1")));
+        EXPECT_EQ(app.dialogs.fileDialogs().size(), 1);
     }
     {
         AppFixture app; // no argument, no autorun file: nothing is opened

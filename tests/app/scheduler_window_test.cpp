@@ -4,6 +4,7 @@
 #include "app/schedulecommands.h"
 #include "app/schedulerdialog.h"
 #include "app/secondarywindows.h"
+#include "core/commands.h"
 #include "model/debuglog.h"
 #include "model/program.h"
 #include "platform/registry.h"
@@ -207,4 +208,33 @@ TEST(SchedulerWindow, AutoSdSetsEnabledButNotTheOtherWay) {
     EXPECT_TRUE(form->commands().isChecked(u"AutoShutdown1"_s));
     EXPECT_TRUE(form->ui.Timer4->isActive());
     EXPECT_FALSE(form->ui.CheckBox2->isChecked());
+}
+
+// A task runs its command as the program's own step: a file joins the playlist and plays as its
+// selected entry, and TV mode is entered without a capture device to report that none is chosen,
+// as the menu item would were it enabled.
+TEST(SchedulerWindow, TasksRunAsTheProgramsOwnSteps) {
+    AppFixture app;
+    TForm1 *form = app.start();
+    ASSERT_TRUE(form);
+    app.showAndSettle();
+    const QString first = clip(ClipKind::VideoWithAudio);
+    const QString second = clip(ClipKind::AudioOnly);
+    ASSERT_TRUE(form->core().playerCommands().run({u"loadfile"_s, first}).ok());
+    ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }, 15000));
+    ASSERT_EQ(form->playlist().size(), 1);
+    Scheduler &scheduler = form->schedule().scheduler();
+    scheduler.addTask(scheduler.taskText(kNow, Scheduler::PlayFile, second));
+    scheduler.SchedulerTrigger(0);
+    ASSERT_TRUE(waitFor([&] { return form->currentFile() == second && playing(form); }, 15000));
+    EXPECT_EQ(form->playlist().size(), 2);
+    EXPECT_EQ(form->playlistBox().selectedIndex(), 1);
+    EXPECT_EQ(form->core().currentPlaylistIndex(), 1);
+
+    ASSERT_FALSE(form->commands().isEnabled(u"Capture1"_s)); // no capture device here
+    app.dialogs.clear();
+    scheduler.addTask(scheduler.taskText(kNow, Scheduler::TvMode));
+    scheduler.SchedulerTrigger(0);
+    EXPECT_EQ(app.dialogs.messageTexts(),
+              QStringList{u"Please select the video capture device from the Settings menu."_s});
 }

@@ -204,7 +204,7 @@ TEST(FmMode, PlaysTheLastStationOfTheSimulatedCard) {
     EXPECT_EQ(layouts.count(), 1);
     EXPECT_EQ(fm.core.source().mode(), SourceMode::Fm);
     const FmRadio &radio = fm.core.fmRadio();
-    EXPECT_TRUE(radio.barVisible());
+    EXPECT_TRUE(radio.running());
     EXPECT_EQ(radio.barRange(), (FmBarRange{8750, 10800}));
     EXPECT_EQ(radio.barPosition(), 10450);
     EXPECT_EQ(radio.selected(), 1);
@@ -228,7 +228,7 @@ TEST(FmMode, PlaysTheLastStationOfTheSimulatedCard) {
     EXPECT_EQ(card.tuner->frequency_hz(), 89'100'000);
     EXPECT_EQ(fm.core.statusPanel(0), QStringLiteral("FM: 89.10"));
     fm.core.FilterCleanup(SourceMode::None);
-    EXPECT_FALSE(fm.core.fmRadio().barVisible());
+    EXPECT_FALSE(fm.core.fmRadio().running());
 }
 
 TEST(FmMode, FaultsOfTheStart) {
@@ -247,7 +247,7 @@ TEST(FmMode, FaultsOfTheStart) {
         EXPECT_FALSE(fm.newLogLines().contains(QStringLiteral("end of fm procedure")));
         ASSERT_GE(layouts.count(), 1);
         EXPECT_FALSE(layouts.last().at(0).toBool());
-        EXPECT_FALSE(fm.core.fmRadio().barVisible());
+        EXPECT_FALSE(fm.core.fmRadio().running());
     }
     {
         SCOPED_TRACE("a stored station that is not a number");
@@ -265,7 +265,7 @@ TEST(FmMode, FaultsOfTheStart) {
         EXPECT_FALSE(fm.newLogLines().contains(QStringLiteral("end of fm procedure")));
         ASSERT_GE(layouts.count(), 1);
         EXPECT_FALSE(layouts.last().at(0).toBool());
-        EXPECT_FALSE(fm.core.fmRadio().barVisible());
+        EXPECT_FALSE(fm.core.fmRadio().running());
         // The line is not chosen again, so the next start reaches the list to mend it.
         app.dialogs.clear();
         fm.core.Radio1Click();

@@ -1,6 +1,7 @@
 // Scripts drive a core without a window through the control socket only.
 #include "support/app_fixture.h"
 #include "support/clips.h"
+#include "support/controlscript.h"
 #include "support/loopback.h"
 
 #include "broadcast/broadcaster.h"
@@ -10,6 +11,7 @@
 #include "core/commands.h"
 #include "core/controlsocket.h"
 #include "core/playercore.h"
+#include "core/properties.h"
 #include "core/settings.h"
 
 #include <QDir>
@@ -37,114 +39,7 @@ using namespace zuv::test;
 
 namespace {
 
-QJsonArray words(std::initializer_list<QJsonValue> values) {
-    return QJsonArray(values);
-}
-
-// A script on the socket: requests with ids, their answers, and the events in between.
-class Script {
-public:
-    explicit Script(const QString &path) { m_socket.connectToServer(path); }
-
-    bool connected() {
-        return waitFor([this] { return m_socket.state() == QLocalSocket::ConnectedState; });
-    }
-    bool disconnected(int timeout_ms = 5000) {
-        return waitFor(
-            [this] {
-                read();
-                return m_socket.state() == QLocalSocket::UnconnectedState;
-            },
-            timeout_ms);
-    }
-    void writeRaw(const QByteArray &bytes) { m_socket.write(bytes); }
-
-    // The answer to the command; an empty object when none came.
-    QJsonObject request(const QJsonArray &command, int timeout_ms = 10000) {
-        const int id = ++m_lastId;
-        writeRaw(QJsonDocument(QJsonObject{{QStringLiteral("command"), command},
-                                           {QStringLiteral("request_id"), id}})
-                     .toJson(QJsonDocument::Compact) +
-                 '\n');
-        QJsonObject answer;
-        waitFor(
-            [&] {
-                read();
-                for (qsizetype i = 0; i < m_answers.size(); ++i) {
-                    if (m_answers.at(i).value(QLatin1String("request_id")).toInt() == id) {
-                        answer = m_answers.takeAt(i);
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeout_ms);
-        return answer;
-    }
-    // The error text of the answer ("success" when it worked).
-    QString run(const QJsonArray &command) {
-        return request(command).value(QLatin1String("error")).toString();
-    }
-    QJsonValue get(const char *property) {
-        return request(words({QStringLiteral("get_property"), QString::fromLatin1(property)}))
-            .value(QLatin1String("data"));
-    }
-    // Polls the property until it satisfies `wanted`.
-    bool waitForProperty(const char *property,
-                         const std::function<bool(const QJsonValue &)> &wanted,
-                         int timeout_ms = 20000) {
-        return waitFor(
-            [&] {
-                if (wanted(get(property)))
-                    return true;
-                QTest::qWait(100);
-                return false;
-            },
-            timeout_ms);
-    }
-    // The next answer without a request id (what answers a line that was not a request).
-    QJsonObject nextUnnumbered(int timeout_ms = 5000) {
-        QJsonObject answer;
-        waitFor(
-            [&] {
-                read();
-                for (qsizetype i = 0; i < m_answers.size(); ++i)
-                    if (!m_answers.at(i).contains(QLatin1String("request_id"))) {
-                        answer = m_answers.takeAt(i);
-                        return true;
-                    }
-                return false;
-            },
-            timeout_ms);
-        return answer;
-    }
-    // The data of the property-change events of observer `id`, in order.
-    QList<QJsonValue> eventData(int id) {
-        read();
-        QList<QJsonValue> data;
-        for (const QJsonObject &event : std::as_const(m_events))
-            if (event.value(QLatin1String("id")).toInt() == id)
-                data << event.value(QLatin1String("data"));
-        return data;
-    }
-    QLocalSocket &socket() { return m_socket; }
-
-private:
-    void read() {
-        while (m_socket.canReadLine()) {
-            const QJsonObject line = QJsonDocument::fromJson(m_socket.readLine()).object();
-            if (line.contains(QLatin1String("event")))
-                m_events << line;
-            else
-                m_answers << line;
-        }
-    }
-
-    QLocalSocket m_socket;
-    int m_lastId = 0;
-    QList<QJsonObject> m_answers;
-    QList<QJsonObject> m_events;
-};
+using Script = ControlScript;
 
 const QString kSuccess = QStringLiteral("success");
 
@@ -343,9 +238,14 @@ TEST(ControlSocket, BadInputIsAnsweredAndServingGoesOn) {
              Request{words({QStringLiteral("menu"), QStringLiteral("Donate1")}),
                      QStringLiteral("Donate1 is not offered through the control socket")},
              Request{words({QStringLiteral("get_property"), QStringLiteral("colour")}),
-                     QStringLiteral("usage: get_property NAME, NAME one of source-mode, "
-                                    "play-state, position, duration, volume, mute, channel, "
-                                    "broadcast-viewers")},
+                     QStringLiteral(
+                         "usage: get_property NAME, NAME one of source-mode, play-state, "
+                         "position, duration, volume, mute, channel, broadcast-viewers, zoom, "
+                         "option/NAME (NAME: repeat, offer-auto-resume, auto-resume, "
+                         "enhanced-audio, auto-shutdown, osd-channel-names, apply-deinterlace, "
+                         "show-logo, fade-in, remember-mode, remember-window-position, "
+                         "auto-full-screen, compact-mode, stay-on-top, debugging-mode, "
+                         "check-updates-at-start, auto-download-updates)")},
              Request{words({QStringLiteral("set_property"), QStringLiteral("duration"), 5}),
                      QStringLiteral("duration cannot be set")},
              Request{words({QStringLiteral("set_property"), QStringLiteral("play-state"),
@@ -354,8 +254,8 @@ TEST(ControlSocket, BadInputIsAnsweredAndServingGoesOn) {
              Request{words({QStringLiteral("observe_property"), QStringLiteral("x"),
                             QStringLiteral("volume")}),
                      QStringLiteral("usage: observe_property ID NAME, ID a whole number, NAME "
-                                    "one of source-mode, play-state, position, duration, volume, "
-                                    "mute, channel, broadcast-viewers")},
+                                    "one of ") +
+                         PlayerProperties::namesText()},
              Request{words({QStringLiteral("unobserve_property"), 9}),
                      QStringLiteral("usage: unobserve_property ID, ID one being observed")},
          }) {

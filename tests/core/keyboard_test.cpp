@@ -20,15 +20,10 @@ const QStringList kSimulated{QStringLiteral("--simulated-devices")};
 
 class FakeHost : public KeyboardHost {
 public:
-    int zoom() const override { return m_zoom; }
-    int zoomMaximum() const override { return 99; }
-    void setZoom(int value) override { m_zoom = std::clamp(value, 0, 99); }
     int brightness() const override { return m_brightness; }
     void setBrightness(int value) override { m_brightness = value; }
     void resetColors() override { ++resets; }
     bool statusBarVisible() const override { return statusBar; }
-    bool autoShutdownBox() const override { return autoSd; }
-    void setAutoShutdownBox(bool checked) override { autoSd = checked; }
     bool fileInformationVisible() const override { return information; }
     void hideFileInformation() override { information = false; }
     void showFileInformation(const QString &file) override {
@@ -41,11 +36,9 @@ public:
     }
     void hideOnScreenPanel() override { panelVisible = false; }
 
-    int m_zoom = 0;
     int m_brightness = 5000;
     int resets = 0;
     bool statusBar = true;
-    bool autoSd = false;
     bool information = false;
     QString informationFile;
     QString panel;
@@ -206,12 +199,13 @@ TEST(Keyboard, SlidersBrightnessAndAutoShutdown) {
     keys.press(Qt::Key_Minus, {}, true);
     EXPECT_EQ(keys.core.fileVolume(), 0);
 
-    host.m_zoom = 97;
+    PanelState &panel = keys.core.panel();
+    panel.setZoom(97);
     keys.press(Qt::Key_Asterisk, {}, true);
-    EXPECT_EQ(host.m_zoom, 99);
-    host.m_zoom = 3;
+    EXPECT_EQ(panel.zoom(), 99);
+    panel.setZoom(3);
     keys.press(Qt::Key_Slash, {}, true);
-    EXPECT_EQ(host.m_zoom, 0);
+    EXPECT_EQ(panel.zoom(), 0);
 
     struct Step {
         int key;
@@ -233,10 +227,10 @@ TEST(Keyboard, SlidersBrightnessAndAutoShutdown) {
 
     const QString enabled = QStringLiteral("AutoShutdown1");
     keys.press(Qt::Key_K);
-    EXPECT_TRUE(host.autoSd);
+    EXPECT_TRUE(panel.autoShutdownBox());
     EXPECT_TRUE(keys.core.commands().isChecked(enabled));
     keys.press(Qt::Key_K, Qt::ControlModifier);
-    EXPECT_FALSE(host.autoSd);
+    EXPECT_FALSE(panel.autoShutdownBox());
     EXPECT_FALSE(keys.core.commands().isChecked(enabled));
 }
 

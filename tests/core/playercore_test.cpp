@@ -309,3 +309,56 @@ TEST(CommandTable, CaptionsFollowTheLanguage) {
     EXPECT_EQ(table.caption(QStringLiteral("ShowOSD1")), QStringLiteral("Time Settings"));
     EXPECT_EQ(table.caption(QStringLiteral("CaptureOptions1")), QStringLiteral("Video Options"));
 }
+
+// Each stored option reaches its own check mark from the settings and goes back to its own
+// setting; a check mark set in the table is the option's value, which the handler of a
+// triggered entry already sees.
+TEST(PlayerOptions, StoredOptionsReachTheirCheckMarksAndComeBack) {
+    struct Case {
+        const char *command;
+        bool Settings::*value;
+    };
+    const Case cases[] = {
+        {"AutoResume1", &Settings::offerAutoResume},
+        {"AutoResume2", &Settings::autoResume},
+        {"RetineModul1", &Settings::rememberMode},
+        {"CompactMode1", &Settings::compactMode},
+        {"SilentChannelChange1", &Settings::silentChannelChange},
+        {"lastart", &Settings::checkUpdatesAtStartup},
+        {"autodownload", &Settings::autoDownloadUpdates},
+        {"fs", &Settings::showLogo},
+        {"RememberWindowPosition1", &Settings::rememberWindowPosition},
+        {"AutoFullScreenStart1", &Settings::autoFullScreenStart},
+        {"OSDChannelNames1", &Settings::osdChannelNames},
+        {"FadeInAtStart1", &Settings::fadeIn},
+        {"ApplyDeinterlace1", &Settings::applyDeinterlace},
+    };
+    AppFixture app;
+    PlayerCore core(app.services, {});
+    CommandTable &table = core.commands();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        const QString id = QString::fromLatin1(c.command);
+        for (const Case &other : cases)
+            core.settings().*other.value = false;
+        core.settings().*c.value = true;
+        core.applySettingsToCommands();
+        for (const Case &other : cases)
+            EXPECT_EQ(table.isChecked(QString::fromLatin1(other.command)), &other == &c)
+                << other.command;
+        EXPECT_TRUE(core.options().value(PlayerOptions::find(id)->id));
+
+        table.setChecked(id, false);
+        EXPECT_FALSE(core.options().value(PlayerOptions::find(id)->id));
+        core.settings().*c.value = true;
+        core.collectSettingsFromCommands();
+        EXPECT_FALSE(core.settings().*c.value);
+    }
+
+    bool seen = false;
+    table.bind(QStringLiteral("Repeat1"), [&] { seen = core.options().repeat(); });
+    EXPECT_TRUE(table.trigger(QStringLiteral("Repeat1")));
+    EXPECT_TRUE(seen);
+    core.options().setRepeat(false);
+    EXPECT_FALSE(table.isChecked(QStringLiteral("Repeat1")));
+}

@@ -1,7 +1,6 @@
 #include "support/recordingpower.h"
 #include "support/scripteddialogservice.h"
 
-#include "core/commandtable.h"
 #include "model/debuglog.h"
 #include "model/program.h"
 #include "platform/registry.h"
@@ -22,23 +21,23 @@ const QString kKey = settingsSubKeyPath(u"Schedule"_s);
 const QLocale kUs(QLocale::English, QLocale::UnitedStates);
 const QString kWarning = u"System is shutting down in 30 seconds. Press OK to abort!"_s;
 
-// A scheduler on a real registry and the real command table, with a clock the test sets; the
-// shutdown warning is the real one on a recording power service.
+// A scheduler on a real registry, with a clock the test sets, recording the typed commands it
+// runs (their words joined by blanks); the shutdown warning is the real one on a recording power
+// service.
 struct Fixture {
     Fixture() {
         check.setInterval(100);
         sleep.setSingleShot(true);
         shutdown.setSingleShot(true);
-        for (const QString &id : {u"Exit1"_s, u"Open1"_s, u"Capture1"_s, u"Radio1"_s,
-                                  u"Broadcast1"_s, u"FromDesktop1"_s, u"VideoOnDemand"_s})
-            commands.bind(id, [this, id] { ran.append(id); });
         Scheduler::Actions actions;
-        actions.runCommand = [this](const QString &id) { return commands.run(id); };
-        actions.shutdownWarning = [this] { sleepTimer.ShutdownWarning(); };
-        actions.setScheduledFile = [this](const QString &path) { scheduledFile = path; };
-        actions.setScheduledBroadcastFile = [this](const QString &path) {
-            scheduledBroadcastFile = path;
+        actions.runCommand = [this](const QVariantList &command) {
+            QStringList words;
+            for (const QVariant &word : command)
+                words << word.toString();
+            ran.append(words.join(u' '));
+            return refusal;
         };
+        actions.shutdownWarning = [this] { sleepTimer.ShutdownWarning(); };
         scheduler = std::make_unique<Scheduler>(check, *registry, log, std::move(actions));
         scheduler->setClock([this] { return clock; });
         scheduler->setLocale(kUs);
@@ -65,10 +64,8 @@ struct Fixture {
     ScriptedDialogService dialogs;
     RecordingPowerService power;
     SleepTimer sleepTimer{sleep, shutdown, dialogs, power, log, [] { return false; }, [] {}};
-    CommandTable commands;
     QStringList ran;
-    QString scheduledFile;
-    QString scheduledBroadcastFile;
+    QString refusal; // what the commands answer
     QDateTime clock{QDate(2026, 12, 15), QTime(15, 2, 5)};
     std::unique_ptr<Scheduler> scheduler;
 };
@@ -168,18 +165,18 @@ TEST(Scheduler, TheCheckFiresEachTaskInItsSecond) {
     f.scheduler->startCheck();
 
     f.scheduler->Timer6Timer();
-    EXPECT_EQ(f.ran, QStringList{u"Radio1"_s});
+    EXPECT_EQ(f.ran, QStringList{u"mode fm"_s});
     EXPECT_EQ(f.storedTasks().size(), 5); // entries + four tasks
     f.clock = now.addMSecs(100);
     f.scheduler->Timer6Timer();
-    EXPECT_EQ(f.ran, (QStringList{u"Radio1"_s, u"Exit1"_s}));
+    EXPECT_EQ(f.ran, (QStringList{u"mode fm"_s, u"menu Exit1"_s}));
 
     f.clock = now.addSecs(1);
     f.scheduler->Timer6Timer(); // the broadcast; the desktop one would need another check
     f.clock = now.addSecs(2);
     f.scheduler->Timer6Timer();
     f.clock = now.addSecs(-1); // the clock going back does not revive a task left behind
-    EXPECT_EQ(f.ran, (QStringList{u"Radio1"_s, u"Exit1"_s, u"Broadcast1"_s}));
+    EXPECT_EQ(f.ran, (QStringList{u"mode fm"_s, u"menu Exit1"_s, u"broadcast tv"_s}));
     EXPECT_EQ(f.scheduler->tasks().size(), 2);
     EXPECT_TRUE(f.scheduler->checking());
 
@@ -196,12 +193,11 @@ TEST(Scheduler, MidnightTaskFires) {
     f.scheduler->addTask(f.task(QDateTime(QDate(2027, 1, 1), QTime(0, 0)), Scheduler::TvMode));
     EXPECT_EQ(f.scheduler->tasks(), QStringList{u"1/1/27 | 3"_s});
     f.scheduler->Timer6Timer();
-    EXPECT_EQ(f.ran, QStringList{u"Capture1"_s});
+    EXPECT_EQ(f.ran, QStringList{u"mode tv"_s});
 }
 
-// Each kind reaches its command through the command table; the file kinds hand their file over
-// first; the shutdown opens the warning with its count-down; a command without a handler is
-// logged.
+// Each kind runs its typed command, the file kinds with their file; the shutdown opens the
+// warning with its count-down; a refused command spends its task and is logged.
 TEST(Scheduler, EachKindReachesItsCommand) {
     struct Case {
         int kind;
@@ -209,14 +205,14 @@ TEST(Scheduler, EachKindReachesItsCommand) {
         QStringList commands;
     };
     const QList<Case> cases = {
-        {Scheduler::CloseProgram, {}, {u"Exit1"_s}},
+        {Scheduler::CloseProgram, {}, {u"menu Exit1"_s}},
         {Scheduler::ShutdownComputer, {}, {}},
-        {Scheduler::PlayFile, u"/media/a | b.mkv"_s, {u"Open1"_s}},
-        {Scheduler::TvMode, {}, {u"Capture1"_s}},
-        {Scheduler::FmMode, {}, {u"Radio1"_s}},
-        {Scheduler::TvBroadcast, {}, {u"Broadcast1"_s}},
-        {Scheduler::DesktopBroadcast, {}, {u"FromDesktop1"_s}},
-        {Scheduler::FileBroadcast, u"/media/c.avi"_s, {u"VideoOnDemand"_s}},
+        {Scheduler::PlayFile, u"/media/a | b.mkv"_s, {u"loadfile /media/a | b.mkv append-play"_s}},
+        {Scheduler::TvMode, {}, {u"mode tv"_s}},
+        {Scheduler::FmMode, {}, {u"mode fm"_s}},
+        {Scheduler::TvBroadcast, {}, {u"broadcast tv"_s}},
+        {Scheduler::DesktopBroadcast, {}, {u"broadcast desktop"_s}},
+        {Scheduler::FileBroadcast, u"/media/c.avi"_s, {u"broadcast file /media/c.avi"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -224,9 +220,6 @@ TEST(Scheduler, EachKindReachesItsCommand) {
         f.scheduler->addTask(f.task(f.clock, c.kind, c.file));
         f.scheduler->SchedulerTrigger(0);
         EXPECT_EQ(f.ran, c.commands);
-        EXPECT_EQ(f.scheduledFile, c.kind == Scheduler::PlayFile ? c.file : QString());
-        EXPECT_EQ(f.scheduledBroadcastFile,
-                  c.kind == Scheduler::FileBroadcast ? c.file : QString());
         const bool shutdown = c.kind == Scheduler::ShutdownComputer;
         EXPECT_EQ(f.dialogs.openMessageTexts(), shutdown ? QStringList{kWarning} : QStringList{});
         EXPECT_EQ(f.shutdown.isActive(), shutdown);
@@ -234,11 +227,11 @@ TEST(Scheduler, EachKindReachesItsCommand) {
         EXPECT_EQ(f.storedTasks(), QStringList{u"entries=-1"_s});
     }
 
-    Fixture unbound;
-    unbound.commands.bind(u"VideoOnDemand"_s, {});
-    unbound.scheduler->addTask(unbound.task(unbound.clock, Scheduler::FileBroadcast, u"/f"_s));
-    unbound.scheduler->SchedulerTrigger(0);
-    EXPECT_TRUE(unbound.scheduler->tasks().isEmpty());
-    EXPECT_TRUE(
-        unbound.log.lines().contains(u"scheduler: no handler for VideoOnDemand (task 7)"_s));
+    Fixture refused;
+    refused.refusal = u"VideoOnDemand does nothing here"_s;
+    refused.scheduler->addTask(refused.task(refused.clock, Scheduler::FileBroadcast, u"/f"_s));
+    refused.scheduler->SchedulerTrigger(0);
+    EXPECT_TRUE(refused.scheduler->tasks().isEmpty());
+    EXPECT_TRUE(refused.log.lines().contains(
+        u"scheduler: task 7 not run: VideoOnDemand does nothing here"_s));
 }
