@@ -3,6 +3,7 @@
 #include "broadcast/asfstream.h"
 #include "broadcast/videoencoder.h"
 #include "platform/gstpipelines.h"
+#include "platform/gststateworker.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -315,7 +316,7 @@ void onDecodedPad(GstElement *, GstPad *pad, gpointer data) {
     GstPad *fakePad = gst_element_get_static_pad(fake, "sink");
     gst_pad_link(pad, fakePad);
     gst_object_unref(fakePad);
-    gst_element_sync_state_with_parent(fake);
+    syncElementStateWithParent(fake);
 }
 
 // Frame threads hand every picture between threads; at a broadcast's pace that costs more than

@@ -454,8 +454,7 @@ void StreamRelay::open() {
     log(QStringLiteral("relay: sending to %1 (attempt %2)").arg(m_target.shown).arg(m_attempts));
 
     m_worker->post([feed = m_feed, output] {
-        if (gst_element_set_state(output->pipeline.get(), GST_STATE_PLAYING) ==
-            GST_STATE_CHANGE_FAILURE)
+        if (setElementState(output->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return; // its bus has the error
         feed->open(output->generation, output->pipeline.get());
     });
@@ -474,7 +473,7 @@ void StreamRelay::closeOutput() {
     m_feed->close(output->generation);
     // The output is freed on the worker once it is stopped; a server stuck in the network only
     // holds that thread.
-    m_worker->post([output] { gst_element_set_state(output->pipeline.get(), GST_STATE_NULL); });
+    m_worker->post([output] { setElementState(output->pipeline.get(), GST_STATE_NULL); });
 }
 
 void StreamRelay::failed(quint64 generation, const QString &why) {

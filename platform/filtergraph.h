@@ -48,13 +48,18 @@ struct AdoptOptions {
     bool awaitPreroll = false;
 };
 
+// Work on the pipeline that must keep its place among the graph's state changes and seeks (a
+// frame step after a pause, a disc navigator's own seeks); it returns whether it succeeded.
+using PipelineWork = std::function<bool(GstElement *pipeline)>;
+
 // Called once on the UI thread with the outcome of an open, unless a newer open, clearGraph,
 // deactivation, the graph's destruction or the context's destruction came first.
 using OpenDone = std::function<void(const OpenResult &result)>;
 
 // The main window's one media graph (FilterGraph1). All calls, signals and continuations are on
-// the UI thread, and none waits for the media: opens report through a continuation, and
-// pipelines are let go in the background.
+// the UI thread, and none waits for the media: opens report through a continuation, state
+// changes and seeks run on the graph's own thread in the order asked, and pipelines are let go
+// in the background.
 //
 // Units: positions in 100-ns units; volume linear in amplitude, 0 (silent) to MaxVolume (full,
 // the source's own level), so 5000 halves the amplitude.
@@ -106,7 +111,8 @@ public:
 
     // Each returns false when the graph refuses the change. An empty active graph "runs" with
     // nothing to play; an inactive one returns false. While the graph opens, the state asked for
-    // is taken up once it has opened.
+    // is taken up once it has opened. The change itself happens later, off the UI thread; when
+    // the media refuses it there, stateRefused and graphError follow.
     virtual bool run() = 0;
     virtual bool pause() = 0;
     // Stops at the current position (a later run resumes there); the graph stays open.
@@ -122,9 +128,17 @@ public:
     virtual qint64 duration_100ns() const = 0;
     // The stop set by setPositions, else the duration.
     virtual qint64 stopPosition_100ns() const = 0;
-    // Absolute current position; the stop position only changes when one is given.
+    // Absolute current position; the stop position only changes when one is given. False when
+    // the graph is empty or opening, or the stream says it cannot seek.
     virtual bool setPositions(qint64 current_100ns, std::optional<qint64> stop_100ns) = 0;
     bool seek(qint64 position_100ns) { return setPositions(position_100ns, std::nullopt); }
+
+    // Hands `work` to the thread that changes the pipeline's state, behind everything asked
+    // before it; the pipeline is borrowed for the call. False, and nothing runs, when the graph
+    // is empty or opening. `done` follows on the UI thread with what `work` returned, unless the
+    // pipeline was replaced or the context destroyed first.
+    virtual bool postToPipeline(PipelineWork work, QObject *context = nullptr,
+                                std::function<void(bool succeeded)> done = {}) = 0;
 
     virtual double rate() const = 0;
     // Rates above 0; each new rendering starts at 1.0.
@@ -150,6 +164,9 @@ signals:
     // A failure while the graph runs (not those reported to an open's continuation); source is
     // the name of the element that posted it.
     void graphError(const QString &text, const QString &source);
+    // A run, pause or stop that had been accepted failed in the media (a device that does not
+    // start); graphError gives the reason.
+    void stateRefused(zuv::GraphState asked);
 
 private:
     QList<QPointer<FilterPlaceholder>> m_attached;

@@ -25,6 +25,12 @@ struct BusEvent {
         DurationChanged,
         // An element asked for a plugin that is not installed ("missing-plugin").
         MissingPlugin,
+        // The graph's worker reports a request it ran that failed: a state change asked after
+        // the open (text: what was asked, "run", "pause"...), or a seek.
+        StateRefused,
+        SeekRefused,
+        // Work the graph handed to its worker is done.
+        WorkDone,
     };
 
     Kind kind = Kind::Error;
@@ -39,6 +45,8 @@ struct BusEvent {
     int code = 0;
     bool immediate = false; // Opened: the state change completed at once, no ASYNC_DONE
     bool live = false;      // Opened at once: the pipeline is live (no preroll)
+    quint64 request = 0;    // StateRefused, SeekRefused, WorkDone: the graph's number for it
+    bool succeeded = false; // WorkDone: what the work returned
 };
 
 // Watches one pipeline's bus at a time from a sync handler: answers the video sink's request

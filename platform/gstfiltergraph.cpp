@@ -4,6 +4,7 @@
 
 #include "platform/filterplaceholder.h"
 #include "platform/gstpipelines.h"
+#include "platform/gstsinkchooser.h"
 #include "platform/localpath.h"
 #include "platform/missingplugins.h"
 #include "platform/platformlog.h"
@@ -54,51 +55,6 @@ GstObjectPtr<GstElement> syncedFakeSink(const char *name) {
     return sink;
 }
 
-bool isFakeSink(GstElement *element) {
-    GstElementFactory *factory = gst_element_get_factory(element);
-    return factory && g_strcmp0(GST_OBJECT_NAME(factory), "fakesink") == 0;
-}
-
-// autoaudiosink falls back to a fakesink of its own (with a warning on every start) when no
-// output works; our own fallback says so once, here.
-bool binHoldsFakeSink(GstElement *element) {
-    if (!GST_IS_BIN(element))
-        return isFakeSink(element);
-    bool found = false;
-    GstIterator *iterator = gst_bin_iterate_recurse(GST_BIN(element));
-    GValue item = G_VALUE_INIT;
-    bool done = false;
-    while (!done) {
-        switch (gst_iterator_next(iterator, &item)) {
-        case GST_ITERATOR_OK:
-            found = found || isFakeSink(GST_ELEMENT(g_value_get_object(&item)));
-            g_value_reset(&item);
-            break;
-        case GST_ITERATOR_RESYNC:
-            found = false;
-            gst_iterator_resync(iterator);
-            break;
-        default:
-            done = true;
-            break;
-        }
-    }
-    g_value_unset(&item);
-    gst_iterator_free(iterator);
-    return found;
-}
-
-// Opens the device behind a sink and lets it go again: the only reliable test of whether
-// the sink can work here (xvimagesink without XVideo, no sound server...).
-bool sinkCanOpen(GstElement *sink, bool rejectFakeFallback) {
-    const GstStateChangeReturn result = gst_element_set_state(sink, GST_STATE_READY);
-    const bool usable =
-        result != GST_STATE_CHANGE_FAILURE && !(rejectFakeFallback && binHoldsFakeSink(sink));
-    if (gst_element_set_state(sink, GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE)
-        qCWarning(lcPlatform) << "graph: probed sink did not return to NULL";
-    return usable;
-}
-
 GstObjectPtr<GstElement> forcedSink(const char *variable) {
     const QString description = qEnvironmentVariable(variable).trimmed();
     if (description.isEmpty())
@@ -124,6 +80,17 @@ std::shared_ptr<GstElement> sharedRef(GstElement *element) {
                                        [](GstElement *held) { gst_object_unref(held); });
 }
 
+// Asked of the pipeline at once (a query takes no stream lock): a stream that says it cannot
+// seek is refused before the seek is handed to the worker, so callers still learn it at once.
+bool refusesSeeks(GstElement *pipeline) {
+    GstMiniObjectPtr<GstQuery> query(gst_query_new_seeking(GST_FORMAT_TIME));
+    if (!query || !gst_element_query(pipeline, query.get()))
+        return false; // no answer: the seek itself tells
+    gboolean seekable = TRUE;
+    gst_query_parse_seeking(query.get(), nullptr, &seekable, nullptr, nullptr);
+    return !seekable;
+}
+
 GstObjectPtr<GstVideoOverlay> overlayOf(GstElement *pipeline) {
     if (!pipeline || !GST_IS_BIN(pipeline))
         return {};
@@ -137,6 +104,8 @@ GstFilterGraph::GstFilterGraph(QObject *parent) : FilterGraph(parent) {
     setObjectName(QStringLiteral("FilterGraph1"));
     m_openDeadline.setSingleShot(true);
     connect(&m_openDeadline, &QTimer::timeout, this, &GstFilterGraph::onOpenDeadline);
+    m_refusalWait.setSingleShot(true);
+    connect(&m_refusalWait, &QTimer::timeout, this, &GstFilterGraph::onRefusalWait);
     connect(&m_bridge, &GstBusBridge::received, this, &GstFilterGraph::onBusEvent);
 }
 
@@ -237,13 +206,13 @@ void GstFilterGraph::reopenPipeline(std::function<void(GstElement *)> whileReady
     m_openDeadline.start(m_openTimeout_ms);
     m_worker.post([pipeline = sharedRef(m_pipeline.get()), link = m_bridge.link(),
                    whileReady = std::move(whileReady)]() mutable {
-        if (gst_element_set_state(pipeline.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+        if (setElementState(pipeline.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
             link.reportStateChange(GST_STATE_CHANGE_FAILURE);
             return;
         }
         if (whileReady)
             whileReady(pipeline.get());
-        link.reportStateChange(gst_element_set_state(pipeline.get(), GST_STATE_PAUSED));
+        link.reportStateChange(setElementState(pipeline.get(), GST_STATE_PAUSED));
     });
 }
 
@@ -273,7 +242,7 @@ void GstFilterGraph::startOpen(GstObjectPtr<GstElement> pipeline, QObject *conte
     m_openDeadline.start(timeout_ms);
     // Behind the previous pipeline's way to NULL on the same worker: a device it held is free.
     m_worker.post([pipeline = sharedRef(m_pipeline.get()), link = m_bridge.link()]() mutable {
-        link.reportStateChange(gst_element_set_state(pipeline.get(), GST_STATE_PAUSED));
+        link.reportStateChange(setElementState(pipeline.get(), GST_STATE_PAUSED));
     });
 }
 
@@ -345,8 +314,11 @@ void GstFilterGraph::finishOpen(OpenResult result) {
 void GstFilterGraph::teardown() {
     m_open.reset();
     m_openDeadline.stop();
+    m_refusalWait.stop();
+    m_work.clear();
     m_state = GraphState::Stopped;
     m_rate = 1.0;
+    m_rateBefore.reset();
     m_seekTarget_100ns.reset();
     m_stop_100ns.reset();
     m_lastPosition_100ns = 0;
@@ -358,7 +330,7 @@ void GstFilterGraph::teardown() {
     std::shared_ptr<GstElement> pipeline(m_pipeline.release(),
                                          [](GstElement *held) { gst_object_unref(held); });
     m_worker.post([pipeline] {
-        if (gst_element_set_state(pipeline.get(), GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE)
+        if (setElementState(pipeline.get(), GST_STATE_NULL) == GST_STATE_CHANGE_FAILURE)
             qCWarning(lcPlatform) << "graph: pipeline did not stop cleanly";
     });
 }
@@ -366,18 +338,52 @@ void GstFilterGraph::teardown() {
 bool GstFilterGraph::changeState(GstState target, GraphState logical, const char *what) {
     if (!m_active)
         return false;
+    m_state = logical;
     // The state lock is the worker's until the open reports; the change waits for it.
     if (m_open) {
         m_open->wanted = std::pair{target, logical};
-        m_state = logical;
         return true;
     }
-    if (m_pipeline && gst_element_set_state(m_pipeline.get(), target) == GST_STATE_CHANGE_FAILURE) {
-        qCWarning(lcPlatform) << "graph:" << what << "failed";
-        return false;
-    }
-    m_state = logical;
+    if (!m_pipeline)
+        return true;
+    const quint64 request = ++m_requests;
+    m_worker.post([pipeline = sharedRef(m_pipeline.get()), link = m_bridge.link(), target, what,
+                   request]() mutable {
+        if (setElementState(pipeline.get(), target) != GST_STATE_CHANGE_FAILURE)
+            return;
+        BusEvent event;
+        event.kind = BusEvent::Kind::StateRefused;
+        event.text = QString::fromLatin1(what);
+        event.request = request;
+        link.post(std::move(event));
+    });
     return true;
+}
+
+bool GstFilterGraph::postToPipeline(PipelineWork work, QObject *context,
+                                    std::function<void(bool)> done) {
+    if (!m_pipeline || m_open || !work)
+        return false;
+    const quint64 request = ++m_requests;
+    if (done)
+        m_work[request] = PendingWork{context, context != nullptr, std::move(done)};
+    m_worker.post([pipeline = sharedRef(m_pipeline.get()), link = m_bridge.link(),
+                   work = std::move(work), request]() mutable {
+        BusEvent event;
+        event.kind = BusEvent::Kind::WorkDone;
+        event.succeeded = work(pipeline.get());
+        event.request = request;
+        link.post(std::move(event));
+    });
+    return true;
+}
+
+void GstFilterGraph::onRefusalWait() {
+    const QString text = m_refusedRequest == QLatin1String("run")
+                             ? QStringLiteral("The media could not be played.")
+                             : QStringLiteral("The media could not be paused.");
+    emit graphError(text,
+                    m_pipeline ? QString::fromUtf8(GST_OBJECT_NAME(m_pipeline.get())) : QString());
 }
 
 bool GstFilterGraph::run() {
@@ -446,20 +452,39 @@ qint64 GstFilterGraph::stopPosition_100ns() const {
 
 bool GstFilterGraph::seekPipeline(double rate, qint64 current_100ns,
                                   std::optional<qint64> stop_100ns) {
-    // A seek while opening would wait for the worker's state change.
+    // Before the open reports, the pipeline has no position to seek from.
     if (!m_pipeline || m_open)
         return false;
-    const quint64 serial = m_bridge.bumpSerial();
-    const bool sent = gst_element_seek(
-        m_pipeline.get(), rate, GST_FORMAT_TIME,
-        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-        current_100ns * kNsPer100ns, stop_100ns ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-        stop_100ns ? *stop_100ns * kNsPer100ns : static_cast<gint64>(GST_CLOCK_TIME_NONE));
-    if (!sent) {
-        qCWarning(lcPlatform) << "graph: seek to" << current_100ns << "at rate" << rate
-                              << "refused";
+    if (refusesSeeks(m_pipeline.get())) {
+        qCInfo(lcPlatform) << "graph: the stream cannot seek; seek to" << current_100ns
+                           << "refused";
         return false;
     }
+    const quint64 serial = m_bridge.bumpSerial();
+    *m_latestSeek = serial;
+    // A flushing seek waits for the streaming threads to stop, which a source stuck in a device
+    // or the network can make long.
+    m_worker.post([pipeline = sharedRef(m_pipeline.get()), link = m_bridge.link(), rate,
+                   current_100ns, stop_100ns, serial, latest = m_latestSeek]() mutable {
+        // Keys held down ask faster than a seek completes: a newer seek takes the place (and
+        // the rate) of one still waiting, unless that one also set a stop.
+        if (!stop_100ns && latest->load() != serial)
+            return;
+        assertNotUiThread("a seek");
+        const bool sent = gst_element_seek(
+            pipeline.get(), rate, GST_FORMAT_TIME,
+            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+            GST_SEEK_TYPE_SET, current_100ns * kNsPer100ns,
+            stop_100ns ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+            stop_100ns ? *stop_100ns * kNsPer100ns : static_cast<gint64>(GST_CLOCK_TIME_NONE));
+        if (sent)
+            return;
+        BusEvent event;
+        event.kind = BusEvent::Kind::SeekRefused;
+        event.text = QStringLiteral("seek to %1 at rate %2").arg(current_100ns).arg(rate);
+        event.request = serial;
+        link.post(std::move(event));
+    });
     m_seekTarget_100ns = current_100ns;
     m_seekSerial = serial;
     m_seekClock.start();
@@ -484,6 +509,7 @@ bool GstFilterGraph::setRate(double rate) {
         return false;
     if (!seekPipeline(rate, currentPosition_100ns(), std::nullopt))
         return false;
+    m_rateBefore = std::pair{m_seekSerial, m_rate};
     m_rate = rate;
     return true;
 }
@@ -535,7 +561,40 @@ void GstFilterGraph::onBusEvent(const BusEvent &event) {
             result.details = event.details;
             finishOpen(result);
         } else {
+            // This is the reason of a state change that fails after it.
+            m_errorAtRequest = m_requests;
+            m_refusalWait.stop();
             emit graphError(event.text, event.source);
+        }
+        break;
+    case BusEvent::Kind::StateRefused:
+        qCWarning(lcPlatform).noquote() << "graph:" << event.text << "failed";
+        // An open under way (a reopen) takes the pipeline to a state of its own.
+        if (m_open)
+            break;
+        if (m_errorAtRequest < event.request) {
+            m_refusedRequest = event.text;
+            m_refusalWait.start(kFailureTextWait_ms);
+        }
+        emit stateRefused(event.text == QLatin1String("run")     ? GraphState::Running
+                          : event.text == QLatin1String("pause") ? GraphState::Paused
+                                                                 : GraphState::Stopped);
+        break;
+    case BusEvent::Kind::WorkDone:
+        if (const auto found = m_work.find(event.request); found != m_work.end()) {
+            const PendingWork work = std::move(found->second);
+            m_work.erase(found);
+            if (!work.hasContext || work.context)
+                work.done(event.succeeded);
+        }
+        break;
+    case BusEvent::Kind::SeekRefused:
+        qCWarning(lcPlatform).noquote() << "graph:" << event.text << "refused";
+        if (event.request == m_seekSerial)
+            m_seekTarget_100ns.reset();
+        if (m_rateBefore && m_rateBefore->first == event.request) {
+            m_rate = m_rateBefore->second;
+            m_rateBefore.reset();
         }
         break;
     case BusEvent::Kind::Warning:
@@ -583,27 +642,43 @@ GstObjectPtr<GstElement> GstFilterGraph::createVideoOutput() const {
         candidates = {"xvimagesink", "ximagesink"};
     else if (platform.startsWith(QLatin1String("wayland")))
         candidates = {"waylandsink", "glimagesink"};
-    for (const char *factory : candidates) {
-        auto sink = makeElement(factory);
-        if (sink && sinkCanOpen(sink.get(), false))
-            return sink;
-        qCInfo(lcPlatform) << "graph: video sink" << factory << "cannot draw here; trying the next";
-    }
     // No display to draw on (offscreen tests, a console): frames still pass at the clock's pace
     // so that positions advance as on screen.
-    return syncedFakeSink("zuvvideosink");
+    auto fallback = syncedFakeSink("zuvvideosink");
+    if (candidates.isEmpty())
+        return fallback;
+    SinkChoice choice;
+    for (const char *factory : candidates) {
+        if (auto sink = makeElement(factory))
+            choice.candidates.push_back(std::move(sink));
+    }
+    choice.fallback = std::move(fallback);
+    choice.rejected = [](GstElement *sink) {
+        GstElementFactory *factory = gst_element_get_factory(sink);
+        qCInfo(lcPlatform) << "graph: video sink" << (factory ? GST_OBJECT_NAME(factory) : "")
+                           << "cannot draw here; trying the next";
+    };
+    return makeSinkChooser(std::move(choice));
 }
 
 GstObjectPtr<GstElement> GstFilterGraph::createAudioSink() const {
     if (auto forced = forcedSink("ZUVPLAYER_AUDIO_SINK"))
         return forced;
-    auto sink = makeElement("autoaudiosink");
-    if (sink && sinkCanOpen(sink.get(), true))
-        return sink;
-    static std::atomic_flag told;
-    if (!told.test_and_set())
-        qCInfo(lcPlatform) << "graph: no sound output; audio is played to a silent clock sink";
-    return syncedFakeSink("zuvaudiosink");
+    SinkChoice choice;
+    if (auto sink = makeElement("autoaudiosink"))
+        choice.candidates.push_back(std::move(sink));
+    // autoaudiosink falls back to a fakesink of its own (with a warning on every start) when no
+    // output works; this fallback says so once.
+    choice.rejectFakeFallback = true;
+    choice.fallback = syncedFakeSink("zuvaudiosink");
+    choice.fellBack = [] {
+        static std::atomic_flag told;
+        if (!told.test_and_set())
+            qCInfo(lcPlatform) << "graph: no sound output; audio is played to a silent clock sink";
+    };
+    if (choice.candidates.empty())
+        return std::move(choice.fallback);
+    return makeSinkChooser(std::move(choice));
 }
 
 GstObjectPtr<GstElement> GstFilterGraph::createFilterElement(const FilterPlaceholder &filter,

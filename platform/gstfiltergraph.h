@@ -11,6 +11,9 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
+#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -18,13 +21,19 @@ namespace zuv {
 
 // The filter graph on GStreamer: a playbin for automatic rendering, or a pipeline built by hand
 // for capture graphs. Bus messages reach the UI thread through the bus bridge; messages of a
-// pipeline that was since replaced are dropped. Opening state changes and teardowns run on the
-// graph's state worker, in order, so a pipeline reaches NULL before the next one opens.
+// pipeline that was since replaced are dropped. Every state change (open, run, pause, stop,
+// reopen, teardown) and every seek runs on the graph's state worker, in the order asked, so a
+// pipeline reaches NULL before the next one opens and a seek asked after a pause lands after
+// it. Calls return at once with what the graph can tell by then (the state asked, a refusal
+// of an inactive graph or of a stream that says it cannot seek); a state change that fails on
+// the worker is reported through graphError, and a seek that fails there only stops masking
+// the position (and takes back its rate).
 //
 // Sinks: ZUVPLAYER_VIDEO_SINK and ZUVPLAYER_AUDIO_SINK force a gst-launch description.
 // Otherwise video goes to xvimagesink (ximagesink when XVideo is missing) on X11, waylandsink
 // on Wayland, and a clock-synchronised fakesink without a display; audio to autoaudiosink, or a
-// clock-synchronised fakesink when no sound output can be opened. An attached, bound
+// clock-synchronised fakesink when no sound output can be opened. Which of them opens is found
+// in the pipeline's first state change, on the worker (see makeSinkChooser). An attached, bound
 // AudioRenderer placeholder replaces the audio sink; attached, bound VideoTransform
 // placeholders run, in attach order, between the video decoder and the video sink.
 class GstFilterGraph final : public FilterGraph {
@@ -65,6 +74,9 @@ public:
     qint64 stopPosition_100ns() const override;
     bool setPositions(qint64 current_100ns, std::optional<qint64> stop_100ns) override;
 
+    bool postToPipeline(PipelineWork work, QObject *context = nullptr,
+                        std::function<void(bool succeeded)> done = {}) override;
+
     double rate() const override { return m_rate; }
     bool setRate(double rate) override;
 
@@ -96,6 +108,7 @@ private:
     void failSoon(QObject *context, OpenDone done, const QString &text);
     void finishOpen(OpenResult result);
     void onOpenDeadline();
+    void onRefusalWait();
     void teardown();
     void applyVolume();
     bool changeState(GstState target, GraphState logical, const char *what);
@@ -120,9 +133,29 @@ private:
     quint64 m_openId = 0;
     QTimer m_openDeadline;
 
+    // State changes handed to the worker are numbered; one that failed without an error of
+    // its own (none arrived since it was asked) is reported once the element had time to send
+    // one.
+    quint64 m_requests = 0;
+    quint64 m_errorAtRequest = 0;
+    QTimer m_refusalWait;
+    QString m_refusedRequest;
+
+    // The continuations of work handed to the worker, by request number.
+    struct PendingWork {
+        QPointer<QObject> context;
+        bool hasContext = false;
+        std::function<void(bool)> done;
+    };
+    std::map<quint64, PendingWork> m_work;
+
     // Answers position queries while a seek is still settling, as the target it was sent to.
     std::optional<qint64> m_seekTarget_100ns;
     quint64 m_seekSerial = 0;
+    // The serial of the newest seek handed to the worker.
+    std::shared_ptr<std::atomic<quint64>> m_latestSeek = std::make_shared<std::atomic<quint64>>(0);
+    // The rate before the seek that changed it, taken back when that seek fails.
+    std::optional<std::pair<quint64, double>> m_rateBefore;
     QElapsedTimer m_seekClock;
     std::optional<qint64> m_stop_100ns;
     mutable qint64 m_lastPosition_100ns = 0;

@@ -1,5 +1,6 @@
 #include "platform/gstpipelines.h"
 
+#include "platform/gststateworker.h"
 #include "platform/missingplugins.h"
 
 #include <gst/video/videooverlay.h>
@@ -208,7 +209,7 @@ bool plugPadIntoChain(GstElement *bin, GstPad *pad, const QList<GstElement *> &c
     if (linkSide && !linkSide())
         return false;
     for (GstElement *element : all)
-        gst_element_sync_state_with_parent(element);
+        syncElementStateWithParent(element);
     const GstObjectPtr<GstPad> head(gst_element_get_static_pad(chain.first(), "sink"));
     return head && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, head.get()));
 }

@@ -2,6 +2,10 @@
 
 #include "platform/platformlog.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -19,7 +23,48 @@ namespace {
 // How long the exit waits for pipelines that are still stopping.
 constexpr auto kExitDrainLimit = std::chrono::seconds(3);
 
+// Taken in the application's constructor, so that workers and streaming threads can tell the UI
+// thread apart without touching the application object.
+std::atomic<Qt::HANDLE> uiThread{nullptr};
+
+void noteUiThread() {
+    uiThread = QThread::currentThreadId();
+}
+
+bool onUiThread() {
+    const Qt::HANDLE ui = uiThread.load();
+    return ui && QThread::currentThreadId() == ui;
+}
+
+QByteArray describeChange(GstElement *element, const char *target) {
+    return QByteArrayLiteral("the state change of ") +
+           (GST_OBJECT_NAME(element) ? GST_OBJECT_NAME(element) : "an element") + " to " + target;
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(noteUiThread)
+
+void assertNotUiThread(const char *what) {
+    if (!onUiThread())
+        return;
+    static const bool fatal = qEnvironmentVariableIntValue("ZUVPLAYER_CHECK_ENGINE_THREAD") == 1;
+    if (fatal)
+        qFatal("%s ran on the UI thread", what);
+    qCWarning(lcPlatform) << what << "ran on the UI thread";
+}
+
+GstStateChangeReturn setElementState(GstElement *element, GstState state) {
+    if (onUiThread())
+        assertNotUiThread(describeChange(element, gst_element_state_get_name(state)).constData());
+    return gst_element_set_state(element, state);
+}
+
+bool syncElementStateWithParent(GstElement *element) {
+    if (onUiThread())
+        assertNotUiThread(describeChange(element, "its parent's state").constData());
+    return gst_element_sync_state_with_parent(element);
+}
 
 struct StateWorker::Queue {
     std::mutex mutex;

@@ -111,6 +111,21 @@ bool isMissingDecoder(const OpenResult &result) {
            (result.domain == GST_STREAM_ERROR && result.code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
 }
 
+// A flushing seek waits for the navigator's thread, which may be reading the disc: it goes to
+// the graph's worker, behind the run or pause asked before it.
+bool seekOnWorker(FilterGraph &graph, QObject *context, double rate, GstFormat format,
+                  gint64 target, const char *what, std::function<void(bool)> done = {}) {
+    return graph.postToPipeline(
+        [rate, format, target, what](GstElement *pipe) {
+            const bool sent = gst_element_seek(pipe, rate, format, GST_SEEK_FLAG_FLUSH,
+                                               GST_SEEK_TYPE_SET, target, GST_SEEK_TYPE_NONE, -1);
+            if (!sent)
+                qCInfo(lcDvd) << "the navigator refused" << what << target;
+            return sent;
+        },
+        context, std::move(done));
+}
+
 } // namespace
 
 DvdPlayback::DvdPlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cleanup,
@@ -121,6 +136,11 @@ DvdPlayback::DvdPlayback(SourceState &state, FilterGraph &graph, ModeSwitch &cle
     connect(&m_tick, &QTimer::timeout, this, &DvdPlayback::poll);
     m_rewind.setInterval(kRewindStep_ms);
     connect(&m_rewind, &QTimer::timeout, this, &DvdPlayback::rewindStep);
+    // The graph takes a run at once and the disc may refuse it a moment later.
+    connect(&m_graph, &FilterGraph::stateRefused, this, [this](GraphState asked) {
+        if (asked == GraphState::Running && m_loaded && m_graph.pipeline() == m_loaded)
+            runRefused();
+    });
 }
 
 // The graph drops the continuation of an open still under way by itself.
@@ -157,7 +177,7 @@ void DvdPlayback::PlayDVD(const QString &path) {
     m_tick.stop();
     m_rewind.stop();
     m_title = m_chapter = -1;
-    m_speed = 1.0;
+    m_speed = m_takenSpeed = 1.0;
     m_lastPosition_ns = 0;
     m_hooks.showDvdItems();                   // 1
     m_cleanup.FilterCleanup(SourceMode::Dvd); // 2
@@ -236,19 +256,22 @@ void DvdPlayback::finishOpening() {
     GstElement *pipe = m_graph.pipeline();
     m_loaded = pipe;
     // 6: time events are always on here; parental-level changes are never asked about.
-    if (!m_graph.run()) {
-        qCWarning(lcDvd) << "the disc does not run";
-        m_graph.clearGraph();
-        m_loaded = nullptr;
-        m_dialogs.showMessage(kPlayError);
-        emit failed({kPlayError});
-        return;
-    }
+    if (!m_graph.run())
+        return runRefused();
     m_state.setPlayState(PlayState::Playing);
     m_tick.start();
     qCInfo(lcDvd) << "playing" << m_device;
     emit started();
     poll();
+}
+
+void DvdPlayback::runRefused() {
+    qCWarning(lcDvd) << "the disc does not run";
+    m_tick.stop();
+    m_graph.clearGraph();
+    m_loaded = nullptr;
+    m_dialogs.showMessage(kPlayError);
+    emit failed({kPlayError});
 }
 
 void DvdPlayback::failOpening(const QStringList &messages, const QString &reason) {
@@ -339,7 +362,7 @@ std::optional<DvdNavigatorState> DvdPlayback::currentState() const {
 
 bool DvdPlayback::sendNavigationCommand(int command) {
     return sendToNavigator(
-        gst_navigation_event_new_command(static_cast<GstNavigationCommand>(command)));
+        {gst_navigation_event_new_command(static_cast<GstNavigationCommand>(command))});
 }
 
 // Seeks only make sense in a title: the navigator counts its menus as title 0 and, asked to seek
@@ -365,16 +388,12 @@ bool DvdPlayback::seekChapterBy(int step) {
     const gint64 target = chapter + step;
     if (target < 0)
         return false;
-    return gst_element_seek(pipe, 1.0, chapterFormat, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
-                            target, GST_SEEK_TYPE_NONE, -1);
+    return seekOnWorker(m_graph, this, 1.0, chapterFormat, target, "chapter");
 }
 
 bool DvdPlayback::seekTitleTime(qint64 position_ns) {
-    GstElement *pipe = titlePipeline();
-    if (!pipe)
-        return false;
-    if (!gst_element_seek(pipe, navigatorRate(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
-                          GST_SEEK_TYPE_SET, position_ns, GST_SEEK_TYPE_NONE, -1))
+    if (!titlePipeline() || !seekOnWorker(m_graph, this, navigatorRate(), GST_FORMAT_TIME,
+                                          position_ns, "the time (ns)"))
         return false;
     m_lastPosition_ns = position_ns;
     return true;
@@ -393,16 +412,29 @@ bool DvdPlayback::playAtSpeed(double speed) {
     // normal rate and steps back by the speed's worth of time several times a second.
     m_rewind.stop();
     const bool sent =
-        gst_element_seek(pipe, speed > 0 ? speed : 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
-                         GST_SEEK_TYPE_SET, position_ns, GST_SEEK_TYPE_NONE, -1);
-    if (sent) {
-        m_speed = speed;
-        m_lastPosition_ns = position_ns;
-        if (speed < 0)
-            m_rewind.start();
-    } else
-        qCInfo(lcDvd) << "the navigator refused speed" << speed;
-    return sent;
+        seekOnWorker(m_graph, this, speed > 0 ? speed : 1.0, GST_FORMAT_TIME, position_ns,
+                     "a speed change at (ns)", [this, speed](bool taken) {
+                         if (taken) {
+                             m_takenSpeed = speed;
+                             return;
+                         }
+                         // Back to the last speed the navigator took, unless another speed
+                         // was asked since (its answer decides).
+                         if (m_speed != speed)
+                             return;
+                         m_speed = m_takenSpeed;
+                         if (m_speed < 0)
+                             m_rewind.start();
+                         else
+                             m_rewind.stop();
+                     });
+    if (!sent)
+        return false;
+    m_speed = speed;
+    m_lastPosition_ns = position_ns;
+    if (speed < 0)
+        m_rewind.start();
+    return true;
 }
 
 void DvdPlayback::rewindStep() {
@@ -418,7 +450,7 @@ void DvdPlayback::rewindStep() {
     // At the start of the title the disc plays on normally.
     if (position_ns <= back_ns) {
         m_rewind.stop();
-        m_speed = 1.0;
+        m_speed = m_takenSpeed = 1.0;
         seekTitleTime(0);
         return;
     }
@@ -436,8 +468,15 @@ void DvdPlayback::FrameStep1Click() {
             return;
         m_state.setPlayState(PlayState::Paused);
     }
-    if (!gst_element_send_event(pipe, gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE)))
-        qCInfo(lcDvd) << "the navigator refused a frame step";
+    // Behind the pause on the graph's worker: stepping a playing picture would not leave it
+    // paused where it stepped.
+    m_graph.postToPipeline([](GstElement *pipeline) {
+        const bool stepped = gst_element_send_event(
+            pipeline, gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE));
+        if (!stepped)
+            qCInfo(lcDvd) << "the navigator refused a frame step";
+        return stepped;
+    });
 }
 
 void DvdPlayback::RootMenu1Click() {
@@ -494,40 +533,66 @@ void DvdPlayback::RestoreBookmark1Click() {
     if (titleFormat == GST_FORMAT_UNDEFINED ||
         !gst_element_query_position(pipe, titleFormat, &title))
         return;
-    if (title != state->title &&
-        !gst_element_seek(pipe, 1.0, titleFormat, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
-                          state->title, GST_SEEK_TYPE_NONE, -1)) {
-        qCInfo(lcDvd) << "the navigator refused title" << state->title;
+    // The title and the time within it, one after the other on the graph's worker.
+    const gint64 position_ns = state->position_100ns * 100;
+    const bool otherTitle = title != state->title;
+    const gint64 wantedTitle = state->title;
+    const bool posted = m_graph.postToPipeline([=](GstElement *pipeline) {
+        if (otherTitle &&
+            !gst_element_seek(pipeline, 1.0, titleFormat, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
+                              wantedTitle, GST_SEEK_TYPE_NONE, -1)) {
+            qCInfo(lcDvd) << "the navigator refused title" << wantedTitle;
+            return false;
+        }
+        if (!gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
+                              GST_SEEK_TYPE_SET, position_ns, GST_SEEK_TYPE_NONE, -1)) {
+            qCInfo(lcDvd) << "the navigator refused the bookmark's time";
+            return false;
+        }
+        return true;
+    });
+    if (!posted)
         return;
-    }
-    m_speed = 1.0;
-    if (!seekTitleTime(state->position_100ns * 100))
-        qCInfo(lcDvd) << "the navigator refused the bookmark's time";
+    m_speed = m_takenSpeed = 1.0;
+    m_lastPosition_ns = position_ns;
 }
 
-// Through the picture's branch only, so the navigator hears each event once.
-bool DvdPlayback::sendToNavigator(GstEvent *event) {
-    GstElement *pipe = pipeline();
-    const GstObjectPtr<GstElement> entry(pipe ? gst_bin_get_by_name(GST_BIN(pipe), kVideoEntry)
-                                              : nullptr);
-    if (!entry) {
-        gst_event_unref(event);
-        return false;
-    }
-    return gst_element_send_event(entry.get(), event);
+// Through the picture's branch only, so the navigator hears each event once. On the graph's
+// worker, in order after the state changes asked before them: an event that meets a state change
+// of the navigator's pipeline on another thread can be lost. The events go one after the other;
+// after one the navigator refuses, the rest are dropped.
+bool DvdPlayback::sendToNavigator(std::vector<GstEvent *> events) {
+    const auto dropAll = [](const std::vector<GstEvent *> &list) {
+        for (GstEvent *event : list)
+            gst_event_unref(event);
+    };
+    const bool posted = pipeline() && m_graph.postToPipeline([events](GstElement *pipe) {
+        const GstObjectPtr<GstElement> entry(gst_bin_get_by_name(GST_BIN(pipe), kVideoEntry));
+        bool sent = entry != nullptr;
+        for (GstEvent *event : events) {
+            if (sent)
+                sent = gst_element_send_event(entry.get(), event);
+            else
+                gst_event_unref(event);
+        }
+        return sent;
+    });
+    if (!posted)
+        dropAll(events);
+    return posted;
 }
 
 void DvdPlayback::DSVideoWindowEx1MouseMove(QPoint videoPosition) {
-    sendToNavigator(gst_navigation_event_new_mouse_move(videoPosition.x(), videoPosition.y(),
-                                                        GST_NAVIGATION_MODIFIER_NONE));
+    sendToNavigator({gst_navigation_event_new_mouse_move(videoPosition.x(), videoPosition.y(),
+                                                         GST_NAVIGATION_MODIFIER_NONE)});
 }
 
 void DvdPlayback::DSVideoWindowEx1MouseDown(QPoint videoPosition) {
     // The navigator activates the button under the pointer when the button comes up.
-    if (sendToNavigator(gst_navigation_event_new_mouse_button_press(
-            1, videoPosition.x(), videoPosition.y(), GST_NAVIGATION_MODIFIER_NONE)))
-        sendToNavigator(gst_navigation_event_new_mouse_button_release(
-            1, videoPosition.x(), videoPosition.y(), GST_NAVIGATION_MODIFIER_NONE));
+    sendToNavigator({gst_navigation_event_new_mouse_button_press(
+                         1, videoPosition.x(), videoPosition.y(), GST_NAVIGATION_MODIFIER_NONE),
+                     gst_navigation_event_new_mouse_button_release(
+                         1, videoPosition.x(), videoPosition.y(), GST_NAVIGATION_MODIFIER_NONE)});
 }
 
 } // namespace zuv

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstEvent GstEvent;
@@ -109,9 +110,11 @@ private:
     bool seekTitleTime(qint64 position_ns);
     void onOpened(quint64 token, const OpenResult &result);
     void finishOpening();
+    void runRefused();
     void failOpening(const QStringList &messages, const QString &reason);
     void dropPending();
-    bool sendToNavigator(GstEvent *event);
+    // True when the events were handed to the graph's worker.
+    bool sendToNavigator(std::vector<GstEvent *> events);
 
     SourceState &m_state;
     FilterGraph &m_graph;
@@ -131,6 +134,7 @@ private:
     QTimer m_rewind; // runs while rewinding
     bool DvdSeeking = false;
     double m_speed = 1.0;
+    double m_takenSpeed = 1.0;    // the last speed the navigator took
     qint64 m_lastPosition_ns = 0; // the navigator's last known place in the title
     int m_title = -1;
     int m_chapter = -1;

@@ -40,7 +40,15 @@ FilePlayback::FilePlayback(SourceState &state, FilterGraph &graph, ModeSwitch &c
                            const ModeFilters &filters, DialogService &dialogs,
                            RegistryStore &registry, FilePlaybackHost &host)
     : m_state(state), m_graph(graph), m_cleanup(cleanup), m_filters(filters), m_dialogs(dialogs),
-      m_registry(registry), m_host(host) {}
+      m_registry(registry), m_host(host) {
+    // The graph takes a run at once and the media may refuse it a moment later.
+    QObject::connect(&m_graph, &FilterGraph::stateRefused, &m_context, [this](GraphState asked) {
+        const SourceMode mode = m_state.mode();
+        if (asked == GraphState::Running &&
+            (mode == SourceMode::Normal || mode == SourceMode::Custom))
+            runRefused();
+    });
+}
 
 FilePlayback::~FilePlayback() = default;
 
@@ -126,9 +134,26 @@ bool FilePlayback::runWithAttempts() {
             return true;
         qCInfo(lcPlayback) << "run attempt" << attempt + 1 << "failed";
     }
+    letGoOfRefusedRun();
+    return false;
+}
+
+void FilePlayback::letGoOfRefusedRun() {
     m_dialogs.showMessage(QStringLiteral("An error occured while trying to play the file..."));
     m_cleanup.FilterCleanup(SourceMode::None);
-    return false;
+}
+
+void FilePlayback::runRefused() {
+    qCWarning(lcPlayback) << "the media refused to run" << m_currentFile;
+    letGoOfRefusedRun();
+    // An open still under way ends there, as it does when the run is refused at once.
+    if (!m_latestAlive)
+        return;
+    Completion done = std::exchange(m_done, {});
+    latestChainEnded(m_generation);
+    ++m_generation; // its remaining steps are dropped
+    if (done)
+        done(false);
 }
 
 void FilePlayback::PlayFile(const QString &path, Completion done) {

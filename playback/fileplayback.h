@@ -117,6 +117,8 @@ private:
     void afterFileOpened(const ChainPtr &chain, const QString &path, const OpenResult &result);
     void afterCustomOpened(const ChainPtr &chain, const QString &path, const OpenResult &result);
     bool runWithAttempts();
+    void letGoOfRefusedRun();
+    void runRefused();
     void resumeCheck(const ChainPtr &chain, std::function<void()> then);
     void resumeEntry(const ChainPtr &chain, int entry, std::function<void()> then);
     void loadOwnSubtitles(const ChainPtr &chain, QStringList names, std::function<void()> then);

@@ -1,14 +1,21 @@
 #include "platform/filterplaceholder.h"
 #include "platform/gstfiltergraph.h"
+#include "platform/gstsinkchooser.h"
+#include "platform/gststateworker.h"
 #include "support/clips.h"
 #include "support/graphwait.h"
 #include "support/httpserver.h"
+#include "support/slowsink.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gst/app/gstappsink.h>
 #include <gtest/gtest.h>
@@ -101,6 +108,50 @@ GstObjectPtr<GstElement> gatedPipeline(Gate *gate) {
     }
     return pipeline;
 }
+
+// A device that takes `delay_ms` in each state change, and fails the one given.
+GstObjectPtr<GstElement> slowSink(const char *name, guint delay_ms,
+                                  GstStateChange fails = GstStateChange(0),
+                                  bool withError = false) {
+    zuv::test::registerSlowSink();
+    auto sink = adoptGstObject(gst_element_factory_make("zuvtestsink", name));
+    if (sink)
+        g_object_set(sink.get(), "delay", delay_ms, "fail-transition", guint(fails), "fail-error",
+                     gboolean(withError), nullptr);
+    return sink;
+}
+
+// A test tone into the sink given.
+GstObjectPtr<GstElement> tonePipeline(GstObjectPtr<GstElement> sink) {
+    auto pipeline = adoptGstObject(gst_pipeline_new(nullptr));
+    auto source = adoptGstObject(gst_element_factory_make("audiotestsrc", nullptr));
+    if (!pipeline || !source || !sink)
+        return {};
+    g_object_set(source.get(), "samplesperbuffer", 441, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), sink.get(), nullptr);
+    if (!gst_element_link(source.get(), sink.get()))
+        return {};
+    return pipeline;
+}
+
+// The worst lateness of a 10-ms timer, as the window's own timers would feel it.
+struct LatenessProbe {
+    LatenessProbe() {
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] { note(); });
+        clock.start();
+        timer.start(kInterval_ms);
+    }
+    void note() { worst_ms = std::max(worst_ms, clock.restart() - kInterval_ms); }
+    qint64 worst() {
+        note();
+        return worst_ms;
+    }
+    static constexpr qint64 kInterval_ms = 10;
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 worst_ms = 0;
+};
 
 GstState currentState(GstElement *element) {
     GST_OBJECT_LOCK(element);
@@ -473,6 +524,274 @@ TEST_F(FilterGraphTest, TeardownRunsInTheBackgroundAndBeforeTheNextOpen) {
     ASSERT_TRUE(reported);
     EXPECT_TRUE(opened);
     EXPECT_EQ(*previousAtOpen, GST_STATE_NULL);
+}
+
+// A sink that takes its time to open, run, pause and close, behind a sink that refuses to
+// open, holds neither the choice, the open, the run, the pause nor the teardown on the UI thread.
+TEST_F(FilterGraphTest, TheUiThreadKeepsTickingWhileASlowSinkIsChosenOpenedRunAndTornDown) {
+    constexpr guint kSlow_ms = 300;
+    SinkChoice choice;
+    choice.candidates.push_back(
+        slowSink("refusing", kSlow_ms, GST_STATE_CHANGE_NULL_TO_READY, true));
+    choice.candidates.push_back(slowSink("slow", kSlow_ms));
+    choice.fallback = adoptGstObject(gst_element_factory_make("fakesink", "fallback"));
+    auto chooser = makeSinkChooser(std::move(choice));
+    ASSERT_TRUE(chooser);
+    const GstObjectPtr<GstElement> held(static_cast<GstElement *>(gst_object_ref(chooser.get())));
+
+    LatenessProbe lateness;
+    std::optional<OpenResult> outcome;
+    graph.adoptPipeline(tonePipeline(std::move(chooser)), nullptr,
+                        [&](const OpenResult &result) { outcome = result; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+    // The refusing sink's error stayed out of the pipeline.
+    ASSERT_TRUE(outcome->opened()) << outcome->error.toStdString();
+    const GstObjectPtr<GstElement> chosen = chosenSink(held.get());
+    ASSERT_TRUE(chosen);
+    EXPECT_STREQ(GST_OBJECT_NAME(chosen.get()), "slow");
+
+    ASSERT_TRUE(graph.run());
+    EXPECT_EQ(graph.state(), GraphState::Running);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return currentState(chosen.get()) == GST_STATE_PLAYING; }, 10000));
+    ASSERT_TRUE(graph.pause());
+    ASSERT_TRUE(graph.seek(kSecond / 2));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return currentState(chosen.get()) == GST_STATE_PAUSED; }, 10000));
+    graph.clearGraph();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return currentState(chosen.get()) == GST_STATE_NULL; }, 10000));
+    EXPECT_LT(lateness.worst(), 100);
+}
+
+// A server that takes the connection and never answers holds the open until its bound and the
+// teardown after it, never the UI thread; the next file opens as usual.
+TEST_F(FilterGraphTest, TheUiThreadKeepsTickingWhileAStreamWhoseServerNeverAnswersIsOpened) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            held.append(socket); // read nothing, answer nothing
+    });
+    graph.setOpenTimeout_ms(1500);
+    LatenessProbe lateness;
+    std::optional<OpenResult> outcome;
+    graph.renderFile(QStringLiteral("http://127.0.0.1:%1/never.ogg").arg(silent.serverPort()),
+                     nullptr, [&](const OpenResult &result) { outcome = result; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+    EXPECT_TRUE(outcome->timedOut) << outcome->error.toStdString();
+    EXPECT_FALSE(held.isEmpty());
+    QString error;
+    EXPECT_TRUE(renderAndWait(graph, clip(ClipKind::AudioOnly), &error)) << error.toStdString();
+    EXPECT_LT(lateness.worst(), 100);
+}
+
+TEST_F(FilterGraphTest, ASinkChooserKeepsTheFirstSinkThatOpensElseItsFallback) {
+    const auto settlesForFake = [] {
+        GError *error = nullptr;
+        auto bin = adoptGstObject(gst_parse_bin_from_description("fakesink", TRUE, &error));
+        if (error)
+            g_error_free(error);
+        if (bin)
+            gst_object_set_name(GST_OBJECT(bin.get()), "settles");
+        return bin;
+    };
+    struct Case {
+        const char *what;
+        std::function<std::vector<GstObjectPtr<GstElement>>()> candidates;
+        bool rejectFakeFallback;
+        const char *chosen;
+    };
+    const QList<Case> cases{
+        {"the second opens",
+         [] {
+             std::vector<GstObjectPtr<GstElement>> v;
+             v.push_back(slowSink("refusing", 0, GST_STATE_CHANGE_NULL_TO_READY, true));
+             v.push_back(slowSink("good", 0));
+             return v;
+         },
+         false, "good"},
+        {"none opens",
+         [] {
+             std::vector<GstObjectPtr<GstElement>> v;
+             v.push_back(slowSink("refusing", 0, GST_STATE_CHANGE_NULL_TO_READY, true));
+             v.push_back(slowSink("silent", 0, GST_STATE_CHANGE_NULL_TO_READY, false));
+             return v;
+         },
+         false, "fallback"},
+        {"one settles for a fakesink of its own",
+         [&] {
+             std::vector<GstObjectPtr<GstElement>> v;
+             v.push_back(settlesForFake());
+             return v;
+         },
+         true, "fallback"},
+        {"a fakesink is what was asked for",
+         [&] {
+             std::vector<GstObjectPtr<GstElement>> v;
+             v.push_back(settlesForFake());
+             return v;
+         },
+         false, "settles"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SinkChoice choice;
+        choice.candidates = c.candidates();
+        choice.rejectFakeFallback = c.rejectFakeFallback;
+        choice.fallback = adoptGstObject(gst_element_factory_make("fakesink", "fallback"));
+        int fellBack = 0;
+        choice.fellBack = [&] { ++fellBack; };
+        auto chooser = makeSinkChooser(std::move(choice));
+        const GstObjectPtr<GstElement> held(
+            static_cast<GstElement *>(gst_object_ref(chooser.get())));
+        EXPECT_FALSE(chosenSink(held.get())); // nothing is opened while the graph is built
+        QString error;
+        ASSERT_TRUE(adoptAndWait(graph, tonePipeline(std::move(chooser)), &error))
+            << error.toStdString();
+        const GstObjectPtr<GstElement> chosen = chosenSink(held.get());
+        ASSERT_TRUE(chosen);
+        EXPECT_STREQ(GST_OBJECT_NAME(chosen.get()), c.chosen);
+        EXPECT_EQ(fellBack, std::string_view(c.chosen) == "fallback" ? 1 : 0);
+        ASSERT_TRUE(graph.run()); // the chosen sink plays
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return currentState(chosen.get()) == GST_STATE_PLAYING; }));
+        graph.clearGraph();
+    }
+}
+
+// run() answers at once; a device that refuses to start is reported through the error signal,
+// once, with its own reason when it gives one.
+TEST_F(FilterGraphTest, AStateChangeRefusedOnTheWorkerIsReportedOnceThroughTheErrorSignal) {
+    struct Case {
+        const char *what;
+        bool withError;
+        const char *text;
+    };
+    const QList<Case> cases{
+        {"without a reason", false, "The media could not be played."},
+        {"with the device's reason", true, "The test device refused."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        ASSERT_TRUE(adoptAndWait(
+            graph,
+            tonePipeline(slowSink("device", 0, GST_STATE_CHANGE_PAUSED_TO_PLAYING, c.withError)),
+            &error))
+            << error.toStdString();
+        QSignalSpy errors(&graph, &FilterGraph::graphError);
+        EXPECT_TRUE(graph.run());
+        ASSERT_TRUE(errors.wait(5000));
+        QTest::qWait(1500); // past the wait for an element's own reason
+        ASSERT_EQ(errors.count(), 1);
+        EXPECT_EQ(errors.first().first().toString(), QString::fromLatin1(c.text));
+        graph.clearGraph();
+    }
+}
+
+// Work handed to the graph keeps its place behind the state changes asked before it, and its
+// answer comes back on the UI thread unless the pipeline went first.
+TEST_F(FilterGraphTest, WorkOnThePipelineRunsAfterWhatWasAskedBeforeIt) {
+    QString error;
+    ASSERT_TRUE(adoptAndWait(graph, tonePipeline(slowSink("slow", 200)), &error))
+        << error.toStdString();
+    // The state each change asked for (a pause may still be prerolling when the work runs).
+    const auto stateIs = [](GstState wanted) {
+        return [wanted](GstElement *pipeline) {
+            GST_OBJECT_LOCK(pipeline);
+            const GstState target = GST_STATE_TARGET(pipeline);
+            GST_OBJECT_UNLOCK(pipeline);
+            return target == wanted;
+        };
+    };
+    QList<bool> answers;
+    bool onUiThread = true;
+    const auto note = [&](bool answer) {
+        answers.append(answer);
+        onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
+    };
+    ASSERT_TRUE(graph.run());
+    ASSERT_TRUE(graph.postToPipeline(stateIs(GST_STATE_PLAYING), nullptr, note));
+    ASSERT_TRUE(graph.pause());
+    ASSERT_TRUE(graph.postToPipeline(stateIs(GST_STATE_PAUSED), nullptr, note));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
+    EXPECT_EQ(answers, (QList<bool>{true, true}));
+    EXPECT_TRUE(onUiThread);
+
+    // A rebuilt graph drops the answer of work for the pipeline before.
+    ASSERT_TRUE(graph.postToPipeline(stateIs(GST_STATE_PAUSED), nullptr, note));
+    graph.clearGraph();
+    EXPECT_FALSE(graph.postToPipeline(stateIs(GST_STATE_PAUSED), nullptr, note)); // empty
+    QTest::qWait(500);
+    EXPECT_EQ(answers.size(), 2);
+}
+
+// Seeks asked faster than the pipeline takes them (a key held down) do not pile up: those still
+// waiting give way to the newest.
+TEST_F(FilterGraphTest, SeeksWaitingBehindASlowChangeGiveWayToTheNewest) {
+    QString error;
+    auto pipeline = tonePipeline(slowSink("slow", 300));
+    ASSERT_TRUE(pipeline);
+    std::atomic<int> seeks{0};
+    {
+        const GstObjectPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "slow"));
+        const GstObjectPtr<GstPad> pad(gst_element_get_static_pad(sink.get(), "sink"));
+        gst_pad_add_probe(
+            pad.get(), GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+            [](GstPad *, GstPadProbeInfo *info, gpointer data) {
+                if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_SEEK)
+                    ++*static_cast<std::atomic<int> *>(data);
+                return GST_PAD_PROBE_OK;
+            },
+            &seeks, nullptr);
+    }
+    ASSERT_TRUE(adoptAndWait(graph, std::move(pipeline), &error)) << error.toStdString();
+    ASSERT_TRUE(graph.run()); // the worker is busy with it for a while
+    for (int i = 1; i <= 10; ++i)
+        ASSERT_TRUE(graph.seek(i * kSecond / 10));
+    EXPECT_EQ(graph.currentPosition_100ns(), kSecond);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seeks.load() > 0; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(seeks.load(), 1);
+    EXPECT_GE(graph.currentPosition_100ns(), kSecond);
+}
+
+// A stream that says it cannot seek is refused at once, as the end of a stream that cannot
+// rewind needs to know; its rate stays.
+TEST_F(FilterGraphTest, AStreamThatCannotSeekIsRefusedAtOnce) {
+    GError *parseError = nullptr;
+    auto pipeline = adoptGstObject(gst_parse_launch(
+        "appsrc is-live=true format=time stream-type=stream ! fakesink", &parseError));
+    if (parseError)
+        g_error_free(parseError);
+    ASSERT_TRUE(pipeline);
+    QString error;
+    ASSERT_TRUE(adoptAndWait(graph, std::move(pipeline), &error)) << error.toStdString();
+    ASSERT_TRUE(graph.run());
+    EXPECT_FALSE(graph.seek(kSecond));
+    EXPECT_FALSE(graph.setRate(2.0));
+    EXPECT_DOUBLE_EQ(graph.rate(), 1.0);
+}
+
+// The guard the whole suite runs under: a state change asked on the UI thread ends the run.
+TEST(EngineThreadGuard, AStateChangeOnTheUiThreadEndsACheckedRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto sink = adoptGstObject(gst_element_factory_make("fakesink", "probe"));
+            setElementState(sink.get(), GST_STATE_READY);
+        },
+        "probe to READY ran on the UI thread");
+    // Off the UI thread the same call goes through.
+    auto sink = adoptGstObject(gst_element_factory_make("fakesink", nullptr));
+    GstStateChangeReturn result = GST_STATE_CHANGE_FAILURE;
+    std::thread([&] {
+        result = setElementState(sink.get(), GST_STATE_READY);
+        setElementState(sink.get(), GST_STATE_NULL);
+    }).join();
+    EXPECT_EQ(result, GST_STATE_CHANGE_SUCCESS);
 }
 
 } // namespace

@@ -239,15 +239,17 @@ TEST_F(DvdWindowTest, PointerOverThePictureGoesToTheDiscMenu) {
     QMouseEvent move(QEvent::MouseMove, centre, video->mapToGlobal(centre), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(video, &move);
-    // The centre of the window is the centre of the disc's 352x288 picture.
-    EXPECT_EQ(seen.moves, 1);
+    // The centre of the window is the centre of the disc's 352x288 picture (the event goes
+    // through the graph's worker).
+    EXPECT_TRUE(waitFor([&] { return seen.moves == 1; }));
     EXPECT_NEAR(seen.x, 176, 2);
     EXPECT_NEAR(seen.y, 144, 2);
 
     QMouseEvent press(QEvent::MouseButtonPress, centre, video->mapToGlobal(centre), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(video, &press);
-    EXPECT_EQ(seen.presses, 1);
+    EXPECT_TRUE(waitFor([&] { return seen.presses == 1; }));
+    EXPECT_EQ(seen.moves, 1);
 
     gst_pad_remove_probe(pad, probe);
     gst_object_unref(pad);

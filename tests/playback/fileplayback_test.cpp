@@ -2,6 +2,7 @@
 
 #include "schedule/sleeptimer.h"
 #include "support/clips.h"
+#include "support/slowsink.h"
 
 #include "app/secondarywindows.h"
 #include "platform/filtergraph.h"
@@ -193,6 +194,19 @@ TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {
         {notMedia, true, QStringLiteral("An error has occurred while rendering...")},
         {gone, true, QStringLiteral("Error opening specified file...")},
     };
+    // A file that opens, on a sound device that refuses to start once the graph took the run.
+    registerSlowSink();
+    qputenv("ZUVPLAYER_AUDIO_SINK", "zuvtestsink fail-transition=" +
+                                        QByteArray::number(GST_STATE_CHANGE_PAUSED_TO_PLAYING));
+    app.dialogs.queueFileAnswer(clip(ClipKind::AudioOnly));
+    form->Open1Click();
+    EXPECT_TRUE(waitFor([&] { return !form->filePlayback().isOpening(); }));
+    qunsetenv("ZUVPLAYER_AUDIO_SINK");
+    EXPECT_EQ(app.dialogs.messageTexts(),
+              QStringList{QStringLiteral("An error occured while trying to play the file...")});
+    EXPECT_NE(form->source().playState(), PlayState::Playing);
+    app.dialogs.clear();
+
     // "Custom ..." wants an audio renderer first.
     form->core().Expert1Click();
     EXPECT_EQ(app.dialogs.messageTexts(),

@@ -23,6 +23,9 @@ int main(int argc, char **argv) {
     // A missing plugin never brings up the desktop's installer (PackageKit's) from a test.
     if (qEnvironmentVariableIsEmpty("GST_INSTALL_PLUGINS_HELPER"))
         qputenv("GST_INSTALL_PLUGINS_HELPER", "/nonexistent/gst-install-plugins-helper");
+    // A state change on the UI thread ends the run, in the tests and in the programs they start.
+    if (qEnvironmentVariableIsEmpty("ZUVPLAYER_CHECK_ENGINE_THREAD"))
+        qputenv("ZUVPLAYER_CHECK_ENGINE_THREAD", "1");
     ::testing::InitGoogleTest(&argc, argv);
     g_log_set_default_handler(failOnCritical, nullptr);
     gst_init(&argc, &argv);
