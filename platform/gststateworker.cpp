@@ -105,7 +105,13 @@ public:
 
     void adopt(std::shared_ptr<StateWorker::Queue> queue, std::thread thread);
 
-    ~Keeper() {
+    ~Keeper() { drain(); }
+
+    // Waits, bounded, for every kept thread. Run when the application object goes, before the
+    // libraries' own static data is torn down: a plugin loaded during the run (libsrt behind
+    // srtsink, say) frees its globals before a static Keeper would, under a pipeline still
+    // stopping on one of these threads.
+    void drain() {
         std::lock_guard lock(m_mutex);
         const auto deadline = std::chrono::steady_clock::now() + kExitDrainLimit;
         for (auto &[queue, thread] : m_threads) {
@@ -122,6 +128,7 @@ public:
                 thread.detach();
             }
         }
+        m_threads.clear();
     }
 
 private:
@@ -154,6 +161,8 @@ void Keeper::adopt(std::shared_ptr<StateWorker::Queue> queue, std::thread thread
 StateWorker::StateWorker() : m_queue(std::make_shared<Queue>()) {
     // Constructed before any worker thread, so it outlives them all at exit.
     Keeper::instance();
+    static std::once_flag drainAtExit;
+    std::call_once(drainAtExit, [] { qAddPostRoutine([] { Keeper::instance().drain(); }); });
 }
 
 StateWorker::~StateWorker() {

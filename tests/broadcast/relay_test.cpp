@@ -264,6 +264,9 @@ TEST(Relay, SrtListenerReceivesMpegTs) {
     ASSERT_TRUE(tv.start()) << tv.details().toStdString();
     ASSERT_TRUE(tv.relayUp(15000)) << tv.details().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(ts).size() > 200000; }, 15000));
+    // The broadcast ends before its listener does, so that no new connection is being tried as
+    // the test ends.
+    tv.core.FilterCleanup(SourceMode::None);
     listener.kill();
     listener.waitForFinished(3000);
     expectH264AndAac(ts);
