@@ -27,8 +27,8 @@ const char *__lsan_default_options(void) {
 // Memory that third-party code keeps for the process's life or loses on its own, whoever
 // called it: what libraries allocate in their constructors as they load, GLib's interned
 // strings, D-Bus's read buffer on Qt's bus thread, PulseAudio's client state that GStreamer's
-// pulse elements drop when no sound server answers, the X graphics context of ximagesrc and
-// libdvdread's state for a folder that is no disc.
+// pulse elements drop when no sound server answers, the X graphics context of ximagesrc, and
+// the DVD source's own state (libdvdread's and resindvd's).
 const char *__lsan_default_suppressions(void) {
     return "leak:_dl_init\n"
            "leak:g_intern_string\n"
@@ -36,5 +36,6 @@ const char *__lsan_default_suppressions(void) {
            "leak:libpulse.so\n"
            "leak:libpulsecommon\n"
            "leak:libgstximagesrc.so\n"
-           "leak:libdvdread.so\n";
+           "leak:libdvdread.so\n"
+           "leak:libgstresindvd.so\n";
 }

@@ -1,7 +1,7 @@
 #include "chat/chatserver.h"
 
 #include "support/chatpeer.h"
-#include "support/memoryslack.h"
+#include "support/residentsize.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -174,7 +174,9 @@ TEST(ChatServerLoad, ManyConnectionsAndRandomMessages) {
         EXPECT_EQ(fresh.take(), reply);
     }
     // Bounded: what is left is the allocator's, not one copy per message.
-    EXPECT_LT(residentKiB() - residentBefore, 256 * 1024 + test::kFreedMemorySlack_KiB);
+    if (test::kResidentSizeIsBounded) {
+        EXPECT_LT(residentKiB() - residentBefore, 256 * 1024);
+    }
 }
 
 // A raw connection from a given loopback address that reads and drops what it gets.
