@@ -322,13 +322,13 @@ std::optional<guint64> bytesSent(GstElement *sink) {
     return bytes;
 }
 
-GstBusSyncReply onOutputMessage(GstBus *, GstMessage *message, gpointer data) {
+void reportOutputError(GstMessage *message, gpointer data) {
     if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
-        return GST_BUS_DROP;
+        return;
     const std::shared_ptr<StreamRelay::Output> out =
         static_cast<std::weak_ptr<StreamRelay::Output> *>(data)->lock();
     if (!out)
-        return GST_BUS_DROP;
+        return;
     const QString why = errorText(message);
     const std::lock_guard lock(out->mutex);
     if (StreamRelay *relay = out->owner) {
@@ -336,6 +336,13 @@ GstBusSyncReply onOutputMessage(GstBus *, GstMessage *message, gpointer data) {
             relay, [relay, generation = out->generation, why] { relay->failed(generation, why); },
             Qt::QueuedConnection);
     }
+}
+
+// Every message is dropped here, and a sync handler that drops a message owns it: without the
+// unref each message, and through its source the whole output pipeline, would never be freed.
+GstBusSyncReply onOutputMessage(GstBus *, GstMessage *message, gpointer data) {
+    reportOutputError(message, data);
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

@@ -82,9 +82,10 @@ private:
     static QString localFileProblem(const QString &path);
 
     PlayerCore &m_core;
-    std::unique_ptr<PlayerProperties> m_properties;
     bool HotKeyMuted = false;
     int VolumeBeforeMute = 0;
+    // Last: the properties read the state above as they are made.
+    std::unique_ptr<PlayerProperties> m_properties;
 };
 
 } // namespace zuv

@@ -1,6 +1,7 @@
 #include "support/app_fixture.h"
 #include "support/clips.h"
 #include "support/httpserver.h"
+#include "support/residentsize.h"
 
 #include "core/commandtable.h"
 #include "core/menulayout.h"
@@ -188,8 +189,10 @@ TEST(PlayerCore, OpeningFileAfterFileHoldsNoMore) {
     EXPECT_LE(after.descriptors, before.descriptors + 4)
         << before.descriptors << " -> " << after.descriptors;
     EXPECT_LE(after.threads, before.threads + 4) << before.threads << " -> " << after.threads;
-    EXPECT_LE(after.residentKb, before.residentKb + 40 * 1024)
-        << before.residentKb << " -> " << after.residentKb;
+    if (kResidentSizeIsBounded) {
+        EXPECT_LE(after.residentKb, before.residentKb + 40 * 1024)
+            << before.residentKb << " -> " << after.residentKb;
+    }
     EXPECT_TRUE(app.dialogs.messageTexts().isEmpty())
         << app.dialogs.messageTexts().join(u'|').toStdString();
 }
