@@ -72,6 +72,29 @@ void GatherBroadcastInfo(const Settings &s, BroadcastOptionControls &c) {
     c.relay = relayControlsFrom(s.relay);
 }
 
+namespace {
+
+struct NumberRange {
+    const QString &text;
+    int low;
+    int high;
+    const char *message;
+};
+
+// The first field that is not a whole number, or out of its range: its message; else empty.
+template <std::size_t N> QString firstRangeRefusal(const NumberRange (&ranges)[N]) {
+    for (const NumberRange &range : ranges) {
+        const std::optional<int> value = integer(range.text);
+        if (!value)
+            return notAnIntegerMessage(range.text);
+        if (*value < range.low || *value > range.high)
+            return QString::fromLatin1(range.message);
+    }
+    return {};
+}
+
+} // namespace
+
 RelayControls relayControlsFrom(const RelaySettings &r) {
     RelayControls c;
     c.enabled = r.enabled;
@@ -84,23 +107,13 @@ RelayControls relayControlsFrom(const RelaySettings &r) {
 }
 
 QString relaySettingsFrom(const RelayControls &c, RelaySettings *r) {
-    const struct {
-        const QString &text;
-        int low;
-        int high;
-        const char *message;
-    } ranges[] = {
+    const NumberRange ranges[] = {
         {c.videoKbps, 100, 50000, "The relay's video bitrate must be between 100 and 50000 kbit/s"},
         {c.audioKbps, 32, 512, "The relay's audio bitrate must be between 32 and 512 kbit/s"},
         {c.keyFrameSeconds, 1, 10, "The relay's key frames must come every 1 to 10 seconds"},
     };
-    for (const auto &range : ranges) {
-        const std::optional<int> value = integer(range.text);
-        if (!value)
-            return notAnIntegerMessage(range.text);
-        if (*value < range.low || *value > range.high)
-            return QString::fromLatin1(range.message);
-    }
+    if (const QString refusal = firstRangeRefusal(ranges); !refusal.isEmpty())
+        return refusal;
     r->enabled = c.enabled;
     r->target = c.target.trimmed();
     r->key = c.key;
@@ -139,23 +152,13 @@ QString notAnIntegerMessage(const QString &text) {
 }
 
 QString acceptBroadcastOptions(const BroadcastOptionControls &c, Settings &s) {
-    const struct {
-        const QString &text;
-        int low;
-        int high;
-        const char *message;
-    } ranges[] = {
+    const NumberRange ranges[] = {
         {c.fps, 1, 30, "Please select a FPS number between 1 and 30"},
         {c.port, 1, 10000, "Incorrect port selected"},
         {c.maxUsers, 0, 32, "Please select a maximum user number between 0 and 32"},
     };
-    for (const auto &range : ranges) {
-        const std::optional<int> value = integer(range.text);
-        if (!value)
-            return notAnIntegerMessage(range.text);
-        if (*value < range.low || *value > range.high)
-            return QString::fromLatin1(range.message);
-    }
+    if (const QString refusal = firstRangeRefusal(ranges); !refusal.isEmpty())
+        return refusal;
     // Both bitrates convert before anything is stored.
     const std::optional<int> video = integer(c.videoKbps);
     if (!video)
