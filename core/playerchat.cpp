@@ -31,7 +31,11 @@ QStringList PlayerChat::channelListNames() const {
     return m_core.channels().names();
 }
 
+// While FM runs the list holds stations: a TV channel left in the unit (the tray kept the
+// layout) is not the viewers' to tune over the radio.
 QStringList PlayerChat::tvChannelNames() const {
+    if (fmRadioRunning())
+        return {};
     return m_core.channels().names();
 }
 
