@@ -510,37 +510,30 @@ PlayerCommands::Result PlayerCommands::transport(const char *id) {
 PlayerCommands::Result PlayerCommands::channel(const QString &verb, const QVariant &argument,
                                                Origin origin) {
     const SourceMode mode = m_core.source().mode();
-    const bool tv =
-        mode == SourceMode::Tv || mode == SourceMode::BcastPrev || mode == SourceMode::BcastNoPrev;
-    const bool cardMode = tv || mode == SourceMode::Fm;
-    const bool chat = origin == Origin::Chat;
-    if (!cardMode && !chat)
+    const bool cardMode = mode == SourceMode::Tv || mode == SourceMode::Fm ||
+                          mode == SourceMode::BcastPrev || mode == SourceMode::BcastNoPrev;
+    // The chat server listens on after its broadcast; outside the card modes the list only
+    // notes a viewer's channel.
+    if (!cardMode && origin != Origin::Chat)
         return {QStringLiteral("there are channels only in TV, FM and a TV broadcast"), {}};
     ChannelUnit &channels = m_core.channels();
     // The list as the arrow keys, the wheel and the chat server see it: FM stations while the
     // radio runs, else the TV channels.
     CoreChannelList list(m_core);
     const bool stations = list.fm();
-    const auto choose = [&](int index) {
-        if (stations || cardMode)
-            list.changeChannel(index);
-        else
-            channels.noteChannel(index);
-    };
-
     if (verb == QLatin1String("step")) {
         // With wrap, from the selected entry.
         const int count = list.channelCount();
         if (count <= 0)
             return {QStringLiteral("the channel list is empty"), {}};
-        choose(steppedChannel(list.selectedChannel(), count, argument.toInt() > 0));
+        list.changeChannel(steppedChannel(list.selectedChannel(), count, argument.toInt() > 0));
         return {};
     }
     if (verb == QLatin1String("index")) {
         const int index = argument.toInt();
         if (index < 0 || index >= list.channelCount())
             return {QStringLiteral("no channel at index %1").arg(index), {}};
-        choose(index);
+        list.changeChannel(index);
         return {};
     }
     if (verb == QLatin1String("number")) {
@@ -553,7 +546,7 @@ PlayerCommands::Result PlayerCommands::channel(const QString &verb, const QVaria
                                              : std::nullopt;
         if (!index)
             return {QStringLiteral("no channel has the number %1").arg(number), {}};
-        choose(*index);
+        list.changeChannel(*index);
         return {};
     }
     const QString name = argument.toString();
@@ -561,7 +554,7 @@ PlayerCommands::Result PlayerCommands::channel(const QString &verb, const QVaria
         const int index = int(m_core.fmRadio().stations().indexOf(name));
         if (index < 0)
             return {QStringLiteral("no station named %1").arg(name), {}};
-        choose(index);
+        list.changeChannel(index);
         return {};
     }
     // Every entry of that name, as the command line's channel and a viewer's choice take it.
@@ -572,7 +565,7 @@ PlayerCommands::Result PlayerCommands::channel(const QString &verb, const QVaria
     if (matches.isEmpty())
         return {QStringLiteral("no channel named %1").arg(name), {}};
     for (int index : std::as_const(matches))
-        choose(index);
+        list.changeChannel(index);
     return {};
 }
 

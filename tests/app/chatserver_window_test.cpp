@@ -90,9 +90,10 @@ TEST(PlayerChat, PortUsersAndRemoteLockInThePlayer) {
     EXPECT_EQ(decodeRegDword(*stored), 1u);
 }
 
-// The chat server listens on after the broadcast: a viewer's channel change during file playback
-// still notes the channel and answers as ever, but the channel's saved picture stays off the file.
-TEST(PlayerChat, ChannelChangeAfterTheBroadcastLeavesTheFilesPicture) {
+// Outside TV and the TV broadcasts a channel change notes the channel (list, status text) but
+// leaves the picture of what plays: a viewer's change after the broadcast ended, while a file
+// plays, and an arrow key's step while a hand-built (custom) graph plays a file.
+TEST(ChannelPicture, ViewersAndKeysOutsideTheCardLeaveTheFilesPicture) {
     AppFixture app;
     TForm1 *form = app.start();
     ASSERT_TRUE(form);
@@ -108,7 +109,8 @@ TEST(PlayerChat, ChannelChangeAfterTheBroadcastLeavesTheFilesPicture) {
     channels.table().NewTable();
     channels.table().records() = {washed};
     core.settings().remoteChannelChange = true;
-    ASSERT_TRUE(playFileAndWait(form, clip(ClipKind::VideoWithAudio)));
+    const QString file = clip(ClipKind::VideoWithAudio);
+    ASSERT_TRUE(playFileAndWait(form, file));
     const VideoRenderer &picture = form->display().overlayRenderer();
     const ColorControl before = picture.colorControl();
 
@@ -130,6 +132,13 @@ TEST(PlayerChat, ChannelChangeAfterTheBroadcastLeavesTheFilesPicture) {
     EXPECT_TRUE(viewer.waitFor("USER!Channel set to Plain")) << viewer.received().toStdString();
     EXPECT_EQ(channels.selectedIndex(), 1);
     EXPECT_EQ(core.source().mode(), SourceMode::Normal);
+
+    bool opened = false;
+    core.PlayFile2(file, [&](bool playing) { opened = playing; });
+    ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
+    ASSERT_EQ(core.source().mode(), SourceMode::Custom);
+    QTest::keyClick(form, Qt::Key_Right);
+    EXPECT_EQ(channels.selectedIndex(), 0);
     EXPECT_EQ(picture.colorControl(), before);
 }
 
