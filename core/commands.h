@@ -43,8 +43,8 @@ public:
     // sender: its entry runs whatever mode is current and whether or not it is enabled, and a
     // file it names goes to the unit that opens it, which reports what it cannot open. Chat is
     // a viewer of the TV broadcast through the chat server, which goes on listening after the
-    // broadcast: its channel changes are taken in every mode, and outside the card's picture
-    // they only note the channel (see ChannelUnit::noteChannel).
+    // broadcast: its channel changes are taken in every mode, and outside the card modes they
+    // only note the channel (see ChannelUnit::noteChannel).
     enum class Origin { Local, Socket, Program, Chat };
 
     struct Result {
