@@ -2,9 +2,14 @@
 
 #include "broadcast/broadcaster.h"
 #include "broadcast/broadcastmodes.h"
-#include "capture/cardmodes.h"
+#include "broadcast/tvbroadcastsession.h"
+#include "capture/capturedevicechoice.h"
 #include "capture/fmradio.h"
+#include "capture/fmsession.h"
+#include "capture/simulatedmixer.h"
 #include "capture/soundmixer.h"
+#include "capture/tvsession.h"
+#include "core/capturehost.h"
 #include "core/commands.h"
 #include "core/modecleanup.h"
 #include "core/playerchat.h"
@@ -59,7 +64,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     : QObject(parent), m_services(services), m_arguments(std::move(arguments)),
       m_graph(services.makeGraph()) {
     // An option, not a file to open.
-    m_simulatedDevices = simulatedDevicesRequested(m_arguments);
+    const bool simulatedDevices = simulatedDevicesRequested(m_arguments);
     m_arguments.removeAll(QStringLiteral("--simulated-devices"));
     const auto placeholder = [this](const char *name) {
         return FilterPlaceholder::createStandard(QString::fromLatin1(name), this);
@@ -68,11 +73,6 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
         placeholder("VideoFilter"),  placeholder("AudioFilter"),  placeholder("Deinterlace"),
         placeholder("Deinterlace2"), placeholder("vobsubfilter"), placeholder("FileSource"),
         placeholder("AudioRender"),  placeholder("PushSource"),   placeholder("ASFWriter1")};
-
-    ChannelHost &channelHost = *this;
-    m_channels = std::make_unique<ChannelUnit>(channelHost, this);
-    connect(m_channels.get(), &ChannelUnit::selectionChanged, this,
-            &PlayerCore::setSelectedChannel);
 
     ModeHost &modeHost = *this;
     TransportHost &transportHost = *this;
@@ -83,8 +83,6 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     m_cleanup->setHandler(SourceMode::Custom, makeFileModeHandler(true));
     m_cleanup->setHandler(SourceMode::Url, makeUrlModeHandler());
     m_cleanup->setHandler(SourceMode::Dvd, makeDvdModeHandler());
-    m_cleanup->setHandler(SourceMode::Tv, makeTvModeHandler());
-    m_cleanup->setHandler(SourceMode::Fm, makeFmModeHandler());
     const auto stopBroadcast = [this] {
         if (m_broadcaster)
             m_broadcaster->stop();
@@ -115,7 +113,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     m_dvdPlayback = std::make_unique<DvdPlayback>(m_source, *m_graph, *m_cleanup,
                                                   *m_services.dialogs, std::move(dvd));
     Broadcaster::Hooks broadcast;
-    broadcast.settings = [this] { return broadcastSettings(); };
+    broadcast.settings = [this] { return broadcastSettingsOf(m_settings); };
     broadcast.setStatus = [this](const QString &text) { setStatusPanel(0, text); };
     broadcast.leaveTvLayout = [this] { emit layoutRequested(false); };
     broadcast.showLogoWithoutPreview = [this] {
@@ -148,49 +146,99 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
         std::make_unique<Broadcaster>(m_source, *m_graph, *m_cleanup, *m_services.dialogs, m_log,
                                       m_services.paths.programFolder(), std::move(broadcast));
     m_chat = std::make_unique<PlayerChat>(*this);
+    createCaptureSessions(simulatedDevices);
 
     connect(m_graph.get(), &FilterGraph::graphComplete, this,
             &PlayerCore::FilterGraph1GraphComplete);
     connect(m_graph.get(), &FilterGraph::graphError, this,
             [this](const QString &text, const QString &source) {
                 m_log.add(QStringLiteral("filtergraph error: ") + text);
-                tvGraphError(text, source);
+                m_tvBroadcast->graphError(text);
+                m_tv->graphError(text, source);
             });
     // A channel's saved picture belongs to the card's picture: every other mode (files, streams,
     // discs, the file and desktop broadcasts) starts without it.
     connect(&m_source, &SourceState::modeChanged, this, [this](SourceMode mode) {
         if (mode != SourceMode::Tv && mode != SourceMode::BcastPrev &&
             mode != SourceMode::BcastNoPrev)
-            m_channels->restorePictureBeforeChannels();
+            m_tv->channels().restorePictureBeforeChannels();
     });
     m_statusPanels[3] = QStringLiteral("Overlay");
-    createSoundUnits();
-    connectTvBroadcast();
     m_options.mirrorInto(m_commands);
     bindCommands();
     m_playerCommands = std::make_unique<PlayerCommands>(*this);
 }
 
-// The TV broadcast reaches the chat server, the channels and the mixer as TV mode does.
-void PlayerCore::connectTvBroadcast() {
+// The card modes, the sound card line and the TV broadcast, with what they reach in the core.
+void PlayerCore::createCaptureSessions(bool simulated) {
+    SoundMixer::Hooks mixerHooks;
+    mixerHooks.tvVolume = [this] { return m_tvVolume; };
+    mixerHooks.setTvVolume = [this](int volume) { setTvVolume(volume); };
+    mixerHooks.enhancedAudioMode = [this] { return m_options.enhancedAudio(); };
+    mixerHooks.log = [this](const QString &line) { m_log.add(line); };
+    mixerHooks.message = [this](const QString &text) {
+        m_services.dialogs->showMessage(text, DialogService::Icon::None, m_dialogOwner);
+    };
+    std::unique_ptr<AudioMixer> device;
+    if (simulated)
+        device = std::make_unique<SimulatedMixer>();
+    else
+        device = makeAlsaMixer();
+    m_mixer = std::make_unique<SoundMixer>(std::move(device), &m_settings.tvVolume,
+                                           m_services.anotherInstanceRunning, std::move(mixerHooks),
+                                           this);
+    connect(m_mixer.get(), &SoundMixer::muteCheckedChanged, this,
+            [this](bool checked) { m_commands.setChecked(QStringLiteral("Mute1"), checked); });
+
+    m_captureHost = std::make_unique<CoreCaptureHost>(*this);
+    m_devices = std::make_unique<CaptureDeviceChoice>(m_settings, *m_filters.VideoFilter,
+                                                      *m_filters.AudioFilter, m_services.registry,
+                                                      simulated, this);
+    connect(m_devices.get(), &CaptureDeviceChoice::videoDevicesPresent, this, [this](bool have) {
+        for (const char *id : {"Capture1", "Radio1", "Broadcast1"})
+            m_commands.setEnabled(QString::fromLatin1(id), have);
+    });
+    DialogService &dialogs = *m_services.dialogs;
+    m_tv = std::make_unique<TvSession>(TvSession::Parts{*m_captureHost, m_source, *m_graph,
+                                                        m_filters, m_settings, m_log, dialogs,
+                                                        m_services.registry, *m_devices, *m_mixer},
+                                       this);
+    m_fm = std::make_unique<FmSession>(
+        FmSession::Parts{*m_captureHost, m_source, *m_graph, m_filters, m_settings, m_log, dialogs,
+                         *m_services.registry, *m_devices, *m_mixer, *m_tv},
+        this);
+    m_tvBroadcast = std::make_unique<TvBroadcastSession>(
+        TvBroadcastSession::Parts{*m_captureHost, m_source, *m_graph, m_filters, m_settings, m_log,
+                                  dialogs, *m_devices, *m_mixer, *m_tv, *m_broadcaster},
+        this);
+    m_cleanup->setHandler(SourceMode::Tv, m_tv->makeModeHandler());
+    m_cleanup->setHandler(SourceMode::Fm, m_fm->makeModeHandler());
+
+    // Every layout change hides the FM bar; the list then belongs to the channels again.
+    FmRadio &fm = m_fm->radio();
+    connect(this, &PlayerCore::layoutRequested, &fm, &FmRadio::hideBar);
+    connect(this, &PlayerCore::fileControlsRequested, &fm, &FmRadio::hideBar);
+
+    // The TV broadcast reaches the chat server, the channels and the mixer as TV mode does.
     TvBroadcastPorts ports;
-    ports.restartChatServer = [this](quint16 port) { return m_chat->start(port); };
+    ports.restartChatServer = [this](int port) { return m_chat->start(port); };
     ports.clearChatUsers = [this] { m_chat->server().clearUsers(); };
-    ports.channelTableStored = [this] { return m_channels->channelCountAtStartup() != -1; };
-    ports.CanaleREG = [this] { m_channels->CanaleREG(); };
-    ports.DataFill = [this] { m_channels->DataFill(); };
+    ports.chatServer = [this]() -> ChatServer & { return m_chat->server(); };
+    ports.channelTableStored = [this] { return m_tv->channels().channelCountAtStartup() != -1; };
+    ports.CanaleREG = [this] { m_tv->channels().CanaleREG(); };
+    ports.DataFill = [this] { m_tv->channels().DataFill(); };
     ports.AudioLoad = [this] { m_mixer->AudioLoad(); };
-    setTvBroadcastPorts(std::move(ports));
+    m_tvBroadcast->setPorts(std::move(ports));
 }
 
 PlayerCore::~PlayerCore() = default;
 
-ChatServer &PlayerCore::chatServer() {
-    return m_chat->server();
+ChannelUnit &PlayerCore::channels() {
+    return m_tv->channels();
 }
 
-QString PlayerCore::startChatServer(int port) {
-    return m_chat->start(port);
+FmRadio &PlayerCore::fmRadio() {
+    return m_fm->radio();
 }
 
 void PlayerCore::bindCommands() {
@@ -202,11 +250,23 @@ void PlayerCore::bindCommands() {
     c.bind(QStringLiteral("Open1"), [this] { Open1Click(); });
     c.bind(QStringLiteral("Expert1"), [this] { Expert1Click(); });
     c.bind(QStringLiteral("DVD1"), [this] { DVD1Click(); });
-    c.bind(QStringLiteral("Capture1"), [this] { Capture1Click(); });
-    c.bind(QStringLiteral("Radio1"), [this] { Radio1Click(); });
-    c.bind(QStringLiteral("Broadcast1"), [this] { Broadcast1Click(); });
-    c.bind(QStringLiteral("RecallChannel1"), [this] { m_channels->RecallChannel1Click(); });
-    c.bind(QStringLiteral("FromDesktop1"), [this] { FromDesktop1Click(); });
+    c.bind(QStringLiteral("Capture1"), [this] { m_tv->Capture1Click(); });
+    c.bind(QStringLiteral("Radio1"), [this] { m_fm->Radio1Click(); });
+    c.bind(QStringLiteral("Broadcast1"), [this] { m_tvBroadcast->Broadcast1Click(); });
+    c.bind(QStringLiteral("RecallChannel1"), [this] { m_tv->channels().RecallChannel1Click(); });
+    c.bind(QStringLiteral("FromDesktop1"), [this] { m_broadcaster->FromDesktop1Click(); });
+    c.bind(QStringLiteral("Mute1"),
+           [this] { m_mixer->CheckBox3Click(m_commands.isChecked(QStringLiteral("Mute1"))); });
+    const std::pair<const char *, void (FmRadio::*)()> stationCommands[] = {
+        {"Add2", &FmRadio::Add2Click},
+        {"Delete1", &FmRadio::Delete1Click},
+        {"Clear2", &FmRadio::Clear2Click},
+        {"Save1", &FmRadio::Save1Click}};
+    // Named copies: a structured binding cannot be captured by every compiler yet.
+    for (const auto &entry : stationCommands) {
+        const auto command = entry.second;
+        c.bind(QString::fromLatin1(entry.first), [this, command] { (m_fm->radio().*command)(); });
+    }
     c.bind(QStringLiteral("VideoOnDemand"), [this] { m_broadcaster->VideoOnDemandClick(); });
     c.bind(QStringLiteral("Add1"), [this] { Add1Click(); });
     c.bind(QStringLiteral("Clear1"), [this] { Clear1Click(); });
@@ -237,7 +297,7 @@ void PlayerCore::bindCommands() {
 
 bool PlayerCore::FilterCleanup(SourceMode target) {
     if (m_source.mode() == SourceMode::Fm)
-        m_fm->hideBar();
+        m_fm->radio().hideBar();
     return m_cleanup->FilterCleanup(target);
 }
 
@@ -275,7 +335,7 @@ void PlayerCore::setTvVolume(int volume) {
     if (volume == m_tvVolume)
         return;
     m_tvVolume = volume;
-    applyTvVolume();
+    m_tv->applyVolume(volume);
     m_mixer->setVolume(volume); // the Audio Setup volume follows, and with it the line
     emit tvVolumeChanged(volume);
 }
@@ -292,7 +352,7 @@ void PlayerCore::afterSilence(bool silence, const std::function<void()> &next) {
         return;
     }
     // The card's line is silenced and given a moment to fall quiet before the switch.
-    MuteForSwitch(true);
+    m_mixer->MuteForSwitch(true);
     QTimer::singleShot(100, this, next);
 }
 
@@ -649,17 +709,17 @@ void PlayerCore::setTransportItemsEnabled(bool enabled) {
 void PlayerCore::reenterMode(SourceMode mode) {
     switch (mode) {
     case SourceMode::Tv:
-        Capture1Click();
+        m_tv->Capture1Click();
         break;
     case SourceMode::Fm:
-        Radio1Click();
+        m_fm->Radio1Click();
         break;
     case SourceMode::FromDesktop:
-        FromDesktop1Click();
+        m_broadcaster->FromDesktop1Click();
         break;
     case SourceMode::BcastPrev:
     case SourceMode::BcastNoPrev:
-        Broadcast1Click();
+        m_tvBroadcast->Broadcast1Click();
         break;
     default:
         break;
@@ -821,7 +881,7 @@ void PlayerCore::PlayDVD(const QString &path) {
 // --- Audio renderers ----------------------------------------------------------------------------
 
 void PlayerCore::enumerateAudioRenderers() {
-    m_audioRenderers = zuv::enumerateAudioRenderers(m_simulatedDevices);
+    m_audioRenderers = zuv::enumerateAudioRenderers(m_devices->simulatedDevices());
 }
 
 void PlayerCore::OnSelectDevice3(int index) {
@@ -857,8 +917,15 @@ void PlayerCore::noteFileVolume() {
 }
 
 void PlayerCore::noteLastTvChannel() {
-    if (m_selectedChannel >= 0)
-        m_lastTvChannel = m_selectedChannel;
+    m_tv->noteLastTvChannel();
+}
+
+void PlayerCore::restoreDefaultBassTreble() {
+    m_mixer->RestoreDefaultBassTreble();
+}
+
+void PlayerCore::restoreTvBassTreble() {
+    m_mixer->RestoreTVBassTreble();
 }
 
 void PlayerCore::clearStatusPanel(int panel) {
@@ -869,18 +936,13 @@ bool PlayerCore::applyDeinterlaceChecked() const {
     return m_options.applyDeinterlace();
 }
 
-// --- Card and broadcast modes -------------------------------------------------------------------
-
-void PlayerCore::FromDesktop1Click() {
-    m_broadcaster->FromDesktop1Click();
+void PlayerCore::bindChosenAudioCaptureDevice() {
+    m_devices->bindChosenAudioCaptureDevice();
 }
 
-void PlayerCore::bindChosenAudioCaptureDevice() {
-    if (!m_filters.AudioFilter || m_audioDeviceIndex < 0 ||
-        m_audioDeviceIndex >= m_audioDevices.size())
-        return;
-    const CaptureDevice &device = m_audioDevices.at(m_audioDeviceIndex);
-    m_filters.AudioFilter->bind(device.description, device.name);
+void PlayerCore::setDeviceLists(DeviceLists lists) {
+    m_devices->setCaptureDevices(std::move(lists.video), std::move(lists.audio));
+    m_audioRenderers = std::move(lists.renderers);
 }
 
 // --- Settings -----------------------------------------------------------------------------------
@@ -938,7 +1000,7 @@ void PlayerCore::applySettingsToCommands() {
     for (const StoredOption &item : kStoredOptions)
         if (item.appliedAtStart)
             m_options.setValue(item.option, m_settings.*item.value);
-    loadSoundSettings();
+    loadSoundSettings(m_settings, *m_mixer, m_fm->radio());
 }
 
 void PlayerCore::collectSettingsFromCommands() {
@@ -947,9 +1009,9 @@ void PlayerCore::collectSettingsFromCommands() {
     for (const StoredOption &item : kStoredOptions)
         m_settings.*item.value = m_options.value(item.option);
     m_settings.sourceMode = sourceModeText(m_source.mode());
-    m_settings.lastTvChannel = m_lastTvChannel;
-    m_settings.frequencyCorrection = m_channels->frequencyFix();
-    collectSoundSettings();
+    m_settings.lastTvChannel = m_tv->lastTvChannel();
+    m_settings.frequencyCorrection = m_tv->channels().frequencyFix();
+    collectSoundSettings(m_settings, *m_mixer, m_fm->radio(), m_source.mode() == SourceMode::Fm);
     const SourceMode mode = m_source.mode();
     if (mode == SourceMode::Normal || mode == SourceMode::Custom || mode == SourceMode::Url ||
         mode == SourceMode::FromFile)
@@ -1042,7 +1104,7 @@ QString PlayerCore::trayHint() {
 void PlayerCore::endSession() {
     const QString autoTuneKey =
         QStringLiteral("Software\\Microsoft\\TV System Services\\TVAutoTune\\TS0-1\\");
-    for (int i = 0; i <= m_channels->ChannelOverrideCount(); ++i)
+    for (int i = 0; i <= m_tv->channels().ChannelOverrideCount(); ++i)
         DeleteRegValue(*m_services.registry, Hive::LocalMachine, autoTuneKey + QString::number(i));
     QString presetsError;
     if (!m_broadcastPresets.close(&presetsError))
