@@ -27,11 +27,54 @@ constexpr quint16 kBroadcastBitCount = 32;
 
 } // namespace
 
+class TvBroadcastSession::ModeHandler final : public SourceModeHandler {
+public:
+    explicit ModeHandler(TvBroadcastSession &session) : m_session(session) {}
+    void leave(const ModeContext &c) override {
+        const ModeFilters &f = c.filters;
+        // The network writer goes with the mode, and the viewers hear that the broadcast ended.
+        m_session.m_broadcaster.stop();
+        c.graph.stop();
+        c.graph.setActive(false);
+        c.state.setPlayState(PlayState::Stopped);
+        c.graph.clearGraph();
+        if (f.AudioFilter)
+            f.AudioFilter->unbind();
+        c.detach(f.AudioFilter);
+        c.detach(f.VideoFilter);
+        c.detach(f.ASFWriter1);
+        c.detach(f.Deinterlace);
+        m_session.m_tv.noteLastTvChannel();
+        c.host.clearStatusPanel(2);
+    }
+    void prepare(const ModeContext &c) override {
+        const ModeFilters &f = c.filters;
+        c.graph.setMode(GraphMode::Capture);
+        c.graph.setActive(false);
+        c.attach(f.VideoFilter);
+        c.attach(f.AudioFilter);
+        if (m_session.m_host.broadcastDeinterlace())
+            c.attach(f.Deinterlace);
+        m_session.m_devices.bindChosenAudioCaptureDevice();
+        c.graph.setActive(true);
+        c.attach(f.ASFWriter1);
+        m_session.m_mixer.RestoreTVBassTreble();
+        c.host.TVComponents(true);
+    }
+
+private:
+    TvBroadcastSession &m_session;
+};
+
 TvBroadcastSession::TvBroadcastSession(Parts parts, QObject *parent)
     : QObject(parent), m_host(parts.host), m_source(parts.source), m_graph(parts.graph),
       m_filters(parts.filters), m_settings(parts.settings), m_log(parts.log),
       m_dialogs(parts.dialogs), m_devices(parts.devices), m_mixer(parts.mixer), m_tv(parts.tv),
       m_broadcaster(parts.broadcaster) {}
+
+std::unique_ptr<SourceModeHandler> TvBroadcastSession::makeModeHandler() {
+    return std::make_unique<ModeHandler>(*this);
+}
 
 void TvBroadcastSession::Broadcast1Click() {
     m_host.setStatusPanel(0, QStringLiteral("Initializing TV Broadcasting mode..."));

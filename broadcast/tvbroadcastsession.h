@@ -3,11 +3,13 @@
 #include "capture/capturehost.h"
 #include "capture/capturesettings.h"
 #include "model/modefilters.h"
+#include "model/modehandler.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace zuv {
 
@@ -75,6 +77,9 @@ public:
     };
     explicit TvBroadcastSession(Parts parts, QObject *parent = nullptr);
 
+    // What leaving "bcast/prev" and "bcast/noprev" and preparing the graph for them do.
+    std::unique_ptr<SourceModeHandler> makeModeHandler();
+
     // The chat server and channel list the TV broadcast uses.
     void setPorts(TvBroadcastPorts ports) { m_ports = std::move(ports); }
     // Broadcasts live TV from the chosen devices; like TV mode, the graph opens asynchronously
@@ -88,6 +93,8 @@ public:
     QString startChatServer(int port) { return m_ports.restartChatServer(port); }
 
 private:
+    class ModeHandler;
+
     void tvBroadcastOpened(const OpenResult &result);
     void tvBroadcastFailed(const QString &message, const QString &logLine = {});
     void tvBroadcastFailedAbruptly(const QString &what);

@@ -86,6 +86,11 @@ void CaptureDeviceChoice::bindChosenAudioCaptureDevice() {
     m_audioFilter.bind(device.description, device.name);
 }
 
+void CaptureDeviceChoice::takeBackAudioCapture() {
+    if (!m_audioFilter.isBound())
+        bindChosenAudioCaptureDevice();
+}
+
 QString CaptureDeviceChoice::chosenVideoDeviceName() const {
     if (m_videoIndex < 0 || m_videoIndex >= m_videoDevices.size())
         return {};

@@ -48,6 +48,8 @@ public:
     void OnSelectDevice2(int index);
     // Binds the chosen audio capture device again (an ended broadcast let go of it).
     void bindChosenAudioCaptureDevice();
+    // The same when nothing is bound: the card's sound comes from that device.
+    void takeBackAudioCapture();
     // The menu caption of the chosen video device; empty when none.
     QString chosenVideoDeviceName() const;
     // The same for the chosen audio capture device.

@@ -24,6 +24,7 @@ const QString kFmError = QStringLiteral("An error occured while trying to engage
 
 class FmMode final : public SourceModeHandler {
 public:
+    explicit FmMode(CaptureDeviceChoice &devices) : m_devices(devices) {}
     void leave(const ModeContext &c) override {
         c.stopGraph();
         c.graph.clearGraph();
@@ -36,11 +37,13 @@ public:
         c.attach(c.filters.VideoFilter);
         // The card's sound comes from the audio capture device, which an ended broadcast let
         // go of.
-        if (c.filters.AudioFilter && !c.filters.AudioFilter->isBound())
-            c.host.bindChosenAudioCaptureDevice();
+        m_devices.takeBackAudioCapture();
         c.graph.setActive(true);
         c.host.TVComponents(true);
     }
+
+private:
+    CaptureDeviceChoice &m_devices;
 };
 
 } // namespace
@@ -65,7 +68,7 @@ FmSession::FmSession(Parts parts, QObject *parent)
 FmSession::~FmSession() = default;
 
 std::unique_ptr<SourceModeHandler> FmSession::makeModeHandler() {
-    return std::make_unique<FmMode>();
+    return std::make_unique<FmMode>(m_devices);
 }
 
 void FmSession::Radio1Click() {

@@ -62,12 +62,6 @@ double tvVolumeFactor(int volume) {
     return double(volume) / 65535.0;
 }
 
-// The card's sound comes from the audio capture device, which an ended broadcast let go of.
-void takeBackAudioCapture(const ModeContext &c) {
-    if (c.filters.AudioFilter && !c.filters.AudioFilter->isBound())
-        c.host.bindChosenAudioCaptureDevice();
-}
-
 } // namespace
 
 QString unexpectedFailureMessage() {
@@ -78,6 +72,7 @@ QString unexpectedFailureMessage() {
 
 class TvSession::ModeHandler final : public SourceModeHandler {
 public:
+    explicit ModeHandler(TvSession &tv) : m_tv(tv) {}
     void leave(const ModeContext &c) override {
         const ModeFilters &f = c.filters;
         c.stopGraph();
@@ -85,22 +80,26 @@ public:
         c.detach(f.VideoFilter);
         c.detach(f.Deinterlace);
         c.detach(f.Deinterlace2);
-        c.host.noteLastTvChannel();
+        m_tv.noteLastTvChannel();
     }
     void prepare(const ModeContext &c) override {
         const ModeFilters &f = c.filters;
         c.graph.setMode(GraphMode::Capture);
         c.graph.setActive(false);
         c.attach(f.VideoFilter);
-        if (c.host.deinterlaceMode() == 1)
+        const int deinterlace = m_tv.m_settings.deinterlaceMode; // 0 none, 1 normal, 2 DScaler
+        if (deinterlace == 1)
             c.attach(f.Deinterlace);
-        else if (c.host.deinterlaceMode() == 2)
+        else if (deinterlace == 2)
             c.attach(f.Deinterlace2);
-        takeBackAudioCapture(c);
+        m_tv.m_devices.takeBackAudioCapture();
         c.graph.setActive(true);
-        c.host.restoreTvBassTreble();
+        m_tv.m_mixer.RestoreTVBassTreble();
         c.host.TVComponents(true);
     }
+
+private:
+    TvSession &m_tv;
 };
 
 TvSession::TvSession(Parts parts, QObject *parent)
@@ -117,7 +116,7 @@ TvSession::TvSession(Parts parts, QObject *parent)
 TvSession::~TvSession() = default;
 
 std::unique_ptr<SourceModeHandler> TvSession::makeModeHandler() {
-    return std::make_unique<ModeHandler>();
+    return std::make_unique<ModeHandler>(*this);
 }
 
 void TvSession::message(const QString &text) {

@@ -2,8 +2,13 @@
 
 #include "broadcast/broadcaster.h"
 #include "capture/fmradio.h"
+#include "capture/simulatedmixer.h"
 #include "capture/soundmixer.h"
+#include "chat/chatserver.h"
+#include "core/modecleanup.h"
+#include "core/playerchat.h"
 #include "core/playercore.h"
+#include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 
 namespace zuv {
@@ -97,6 +102,77 @@ bool CoreCaptureHost::broadcastDeinterlace() const {
 
 QString CoreCaptureHost::tvAudioInputName() const {
     return m_core.settings().tvAudioInputName;
+}
+
+// The card modes, the sound card line and the TV broadcast, with what they reach in the core.
+void createCaptureSessions(PlayerCore &core, bool simulated) {
+    SoundMixer::Hooks mixerHooks;
+    mixerHooks.tvVolume = [&core] { return core.m_tvVolume; };
+    mixerHooks.setTvVolume = [&core](int volume) { core.setTvVolume(volume); };
+    mixerHooks.enhancedAudioMode = [&core] { return core.m_options.enhancedAudio(); };
+    mixerHooks.log = [&core](const QString &line) { core.m_log.add(line); };
+    mixerHooks.message = [&core](const QString &text) {
+        core.m_services.dialogs->showMessage(text, DialogService::Icon::None, core.m_dialogOwner);
+    };
+    std::unique_ptr<AudioMixer> device;
+    if (simulated)
+        device = std::make_unique<SimulatedMixer>();
+    else
+        device = makeAlsaMixer();
+    core.m_mixer = std::make_unique<SoundMixer>(std::move(device), &core.m_settings.tvVolume,
+                                                core.m_services.anotherInstanceRunning,
+                                                std::move(mixerHooks), &core);
+    QObject::connect(
+        core.m_mixer.get(), &SoundMixer::muteCheckedChanged, &core,
+        [&core](bool checked) { core.m_commands.setChecked(QStringLiteral("Mute1"), checked); });
+
+    core.m_captureHost = std::make_unique<CoreCaptureHost>(core);
+    core.m_devices = std::make_unique<CaptureDeviceChoice>(
+        core.m_settings, *core.m_filters.VideoFilter, *core.m_filters.AudioFilter,
+        core.m_services.registry, simulated, &core);
+    QObject::connect(core.m_devices.get(), &CaptureDeviceChoice::videoDevicesPresent, &core,
+                     [&core](bool have) {
+                         for (const char *id : {"Capture1", "Radio1", "Broadcast1"})
+                             core.m_commands.setEnabled(QString::fromLatin1(id), have);
+                     });
+    DialogService &dialogs = *core.m_services.dialogs;
+    core.m_tv = std::make_unique<TvSession>(
+        TvSession::Parts{*core.m_captureHost, core.m_source, *core.m_graph, core.m_filters,
+                         core.m_settings, core.m_log, dialogs, core.m_services.registry,
+                         *core.m_devices, *core.m_mixer},
+        &core);
+    core.m_fm = std::make_unique<FmSession>(
+        FmSession::Parts{*core.m_captureHost, core.m_source, *core.m_graph, core.m_filters,
+                         core.m_settings, core.m_log, dialogs, *core.m_services.registry,
+                         *core.m_devices, *core.m_mixer, *core.m_tv},
+        &core);
+    core.m_tvBroadcast = std::make_unique<TvBroadcastSession>(
+        TvBroadcastSession::Parts{*core.m_captureHost, core.m_source, *core.m_graph, core.m_filters,
+                                  core.m_settings, core.m_log, dialogs, *core.m_devices,
+                                  *core.m_mixer, *core.m_tv, *core.m_broadcaster},
+        &core);
+    core.m_cleanup->setHandler(SourceMode::Tv, core.m_tv->makeModeHandler());
+    core.m_cleanup->setHandler(SourceMode::Fm, core.m_fm->makeModeHandler());
+    core.m_cleanup->setHandler(SourceMode::BcastPrev, core.m_tvBroadcast->makeModeHandler());
+    core.m_cleanup->setHandler(SourceMode::BcastNoPrev, core.m_tvBroadcast->makeModeHandler());
+
+    // Every layout change hides the FM bar; the list then belongs to the channels again.
+    FmRadio &fm = core.m_fm->radio();
+    QObject::connect(&core, &PlayerCore::layoutRequested, &fm, &FmRadio::hideBar);
+    QObject::connect(&core, &PlayerCore::fileControlsRequested, &fm, &FmRadio::hideBar);
+
+    // The TV broadcast reaches the chat server, the channels and the mixer as TV mode does.
+    TvBroadcastPorts ports;
+    ports.restartChatServer = [&core](int port) { return core.m_chat->start(port); };
+    ports.clearChatUsers = [&core] { core.m_chat->server().clearUsers(); };
+    ports.chatServer = [&core]() -> ChatServer & { return core.m_chat->server(); };
+    ports.channelTableStored = [&core] {
+        return core.m_tv->channels().channelCountAtStartup() != -1;
+    };
+    ports.CanaleREG = [&core] { core.m_tv->channels().CanaleREG(); };
+    ports.DataFill = [&core] { core.m_tv->channels().DataFill(); };
+    ports.AudioLoad = [&core] { core.m_mixer->AudioLoad(); };
+    core.m_tvBroadcast->setPorts(std::move(ports));
 }
 
 BroadcastSettings broadcastSettingsOf(const Settings &s) {

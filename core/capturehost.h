@@ -40,6 +40,9 @@ private:
     PlayerCore &m_core;
 };
 
+// Makes the sound card line, the capture device choice and the card and broadcast sessions of
+// `core`, and ties them to its commands, layout and chat server.
+void createCaptureSessions(PlayerCore &core, bool simulated);
 // The broadcast options as the broadcasts read them.
 BroadcastSettings broadcastSettingsOf(const Settings &settings);
 // The sound card line's and the FM radio's stored values: into the units after the settings were

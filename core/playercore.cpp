@@ -2,13 +2,8 @@
 
 #include "broadcast/broadcaster.h"
 #include "broadcast/broadcastmodes.h"
-#include "broadcast/tvbroadcastsession.h"
-#include "capture/capturedevicechoice.h"
 #include "capture/fmradio.h"
-#include "capture/fmsession.h"
-#include "capture/simulatedmixer.h"
 #include "capture/soundmixer.h"
-#include "capture/tvsession.h"
 #include "core/capturehost.h"
 #include "core/commands.h"
 #include "core/modecleanup.h"
@@ -87,10 +82,11 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
         if (m_broadcaster)
             m_broadcaster->stop();
     };
-    m_cleanup->setHandler(SourceMode::BcastPrev, makeTvBroadcastModeHandler(stopBroadcast));
-    m_cleanup->setHandler(SourceMode::BcastNoPrev, makeTvBroadcastModeHandler(stopBroadcast));
     m_cleanup->setHandler(SourceMode::FromFile, makeFileBroadcastModeHandler(stopBroadcast));
-    m_cleanup->setHandler(SourceMode::FromDesktop, makeDesktopBroadcastModeHandler(stopBroadcast));
+    m_cleanup->setHandler(SourceMode::FromDesktop,
+                          makeDesktopBroadcastModeHandler(stopBroadcast, [this] {
+                              m_devices->bindChosenAudioCaptureDevice();
+                          }));
 
     m_transport = std::make_unique<Transport>(m_source, *m_graph, transportHost);
     m_filePlayback =
@@ -146,7 +142,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
         std::make_unique<Broadcaster>(m_source, *m_graph, *m_cleanup, *m_services.dialogs, m_log,
                                       m_services.paths.programFolder(), std::move(broadcast));
     m_chat = std::make_unique<PlayerChat>(*this);
-    createCaptureSessions(simulatedDevices);
+    createCaptureSessions(*this, simulatedDevices);
 
     connect(m_graph.get(), &FilterGraph::graphComplete, this,
             &PlayerCore::FilterGraph1GraphComplete);
@@ -169,77 +165,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     m_playerCommands = std::make_unique<PlayerCommands>(*this);
 }
 
-// The card modes, the sound card line and the TV broadcast, with what they reach in the core.
-void PlayerCore::createCaptureSessions(bool simulated) {
-    SoundMixer::Hooks mixerHooks;
-    mixerHooks.tvVolume = [this] { return m_tvVolume; };
-    mixerHooks.setTvVolume = [this](int volume) { setTvVolume(volume); };
-    mixerHooks.enhancedAudioMode = [this] { return m_options.enhancedAudio(); };
-    mixerHooks.log = [this](const QString &line) { m_log.add(line); };
-    mixerHooks.message = [this](const QString &text) {
-        m_services.dialogs->showMessage(text, DialogService::Icon::None, m_dialogOwner);
-    };
-    std::unique_ptr<AudioMixer> device;
-    if (simulated)
-        device = std::make_unique<SimulatedMixer>();
-    else
-        device = makeAlsaMixer();
-    m_mixer = std::make_unique<SoundMixer>(std::move(device), &m_settings.tvVolume,
-                                           m_services.anotherInstanceRunning, std::move(mixerHooks),
-                                           this);
-    connect(m_mixer.get(), &SoundMixer::muteCheckedChanged, this,
-            [this](bool checked) { m_commands.setChecked(QStringLiteral("Mute1"), checked); });
-
-    m_captureHost = std::make_unique<CoreCaptureHost>(*this);
-    m_devices = std::make_unique<CaptureDeviceChoice>(m_settings, *m_filters.VideoFilter,
-                                                      *m_filters.AudioFilter, m_services.registry,
-                                                      simulated, this);
-    connect(m_devices.get(), &CaptureDeviceChoice::videoDevicesPresent, this, [this](bool have) {
-        for (const char *id : {"Capture1", "Radio1", "Broadcast1"})
-            m_commands.setEnabled(QString::fromLatin1(id), have);
-    });
-    DialogService &dialogs = *m_services.dialogs;
-    m_tv = std::make_unique<TvSession>(TvSession::Parts{*m_captureHost, m_source, *m_graph,
-                                                        m_filters, m_settings, m_log, dialogs,
-                                                        m_services.registry, *m_devices, *m_mixer},
-                                       this);
-    m_fm = std::make_unique<FmSession>(
-        FmSession::Parts{*m_captureHost, m_source, *m_graph, m_filters, m_settings, m_log, dialogs,
-                         *m_services.registry, *m_devices, *m_mixer, *m_tv},
-        this);
-    m_tvBroadcast = std::make_unique<TvBroadcastSession>(
-        TvBroadcastSession::Parts{*m_captureHost, m_source, *m_graph, m_filters, m_settings, m_log,
-                                  dialogs, *m_devices, *m_mixer, *m_tv, *m_broadcaster},
-        this);
-    m_cleanup->setHandler(SourceMode::Tv, m_tv->makeModeHandler());
-    m_cleanup->setHandler(SourceMode::Fm, m_fm->makeModeHandler());
-
-    // Every layout change hides the FM bar; the list then belongs to the channels again.
-    FmRadio &fm = m_fm->radio();
-    connect(this, &PlayerCore::layoutRequested, &fm, &FmRadio::hideBar);
-    connect(this, &PlayerCore::fileControlsRequested, &fm, &FmRadio::hideBar);
-
-    // The TV broadcast reaches the chat server, the channels and the mixer as TV mode does.
-    TvBroadcastPorts ports;
-    ports.restartChatServer = [this](int port) { return m_chat->start(port); };
-    ports.clearChatUsers = [this] { m_chat->server().clearUsers(); };
-    ports.chatServer = [this]() -> ChatServer & { return m_chat->server(); };
-    ports.channelTableStored = [this] { return m_tv->channels().channelCountAtStartup() != -1; };
-    ports.CanaleREG = [this] { m_tv->channels().CanaleREG(); };
-    ports.DataFill = [this] { m_tv->channels().DataFill(); };
-    ports.AudioLoad = [this] { m_mixer->AudioLoad(); };
-    m_tvBroadcast->setPorts(std::move(ports));
-}
-
 PlayerCore::~PlayerCore() = default;
-
-ChannelUnit &PlayerCore::channels() {
-    return m_tv->channels();
-}
-
-FmRadio &PlayerCore::fmRadio() {
-    return m_fm->radio();
-}
 
 void PlayerCore::bindCommands() {
     CommandTable &c = m_commands;
@@ -916,16 +842,8 @@ void PlayerCore::noteFileVolume() {
     m_settings.fileVolume = m_fileVolume;
 }
 
-void PlayerCore::noteLastTvChannel() {
-    m_tv->noteLastTvChannel();
-}
-
 void PlayerCore::restoreDefaultBassTreble() {
     m_mixer->RestoreDefaultBassTreble();
-}
-
-void PlayerCore::restoreTvBassTreble() {
-    m_mixer->RestoreTVBassTreble();
 }
 
 void PlayerCore::clearStatusPanel(int panel) {
@@ -934,10 +852,6 @@ void PlayerCore::clearStatusPanel(int panel) {
 
 bool PlayerCore::applyDeinterlaceChecked() const {
     return m_options.applyDeinterlace();
-}
-
-void PlayerCore::bindChosenAudioCaptureDevice() {
-    m_devices->bindChosenAudioCaptureDevice();
 }
 
 void PlayerCore::setDeviceLists(DeviceLists lists) {

@@ -84,11 +84,11 @@ public:
     // Live TV from the card: its start, graph, standard and format, and the channels it tunes.
     TvSession &tv() { return *m_tv; }
     // The TV channels: the live list, switching, tuning and the Channel Setup stores.
-    ChannelUnit &channels();
+    ChannelUnit &channels() { return m_tv->channels(); }
     // FM radio from the card's tuner.
     FmSession &fm() { return *m_fm; }
     // The FM station list, tuning bar and frequency.
-    FmRadio &fmRadio();
+    FmRadio &fmRadio() { return m_fm->radio(); }
     // The capture device lists and the chosen devices.
     CaptureDeviceChoice &captureDevices() { return *m_devices; }
     // The TV broadcast and the chat server beside it.
@@ -246,9 +246,9 @@ signals:
 
 private:
     friend class CoreCaptureHost;
+    friend void createCaptureSessions(PlayerCore &core, bool simulated);
 
     void bindCommands();
-    void createCaptureSessions(bool simulated);
     void applyFirstFile(const QString &path, bool custom);
     // A command of the command line or autorun.inf, as the program's own step.
     void runStartCommand(const QVariantList &words);
@@ -261,15 +261,10 @@ private:
     // ModeHost
     void TVComponents(bool tv) override;
     void noteFileVolume() override;
-    void noteLastTvChannel() override;
     void restoreDefaultBassTreble() override;
-    void restoreTvBassTreble() override;
     void clearStatusPanel(int panel) override;
     bool applyDeinterlaceChecked() const override;
-    int deinterlaceMode() const override { return m_settings.deinterlaceMode; }
-    bool broadcastDeinterlace() const override { return m_settings.broadcastDeinterlace; }
     void bindChosenAudioRenderer() override;
-    void bindChosenAudioCaptureDevice() override;
 
     // TransportHost
     int playlistCount() const override { return m_playlist.count(); }
