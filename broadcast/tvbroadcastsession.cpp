@@ -76,6 +76,12 @@ std::unique_ptr<SourceModeHandler> TvBroadcastSession::makeModeHandler() {
     return std::make_unique<ModeHandler>(*this);
 }
 
+QString TvBroadcastSession::startChatServer(int port) {
+    if (!m_ports.restartChatServer)
+        return QStringLiteral("no chat server");
+    return m_ports.restartChatServer(port);
+}
+
 void TvBroadcastSession::Broadcast1Click() {
     m_host.setStatusPanel(0, QStringLiteral("Initializing TV Broadcasting mode..."));
     m_log.add(QStringLiteral("initializing tv broadcasting mode..."));

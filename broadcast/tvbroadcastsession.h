@@ -31,8 +31,6 @@ struct TvBroadcastPorts {
     // Stops the chat server if it listens, then listens on `port`; the reason when it cannot,
     // empty on success.
     std::function<QString(int port)> restartChatServer;
-    // The chat server itself, for the window's user list.
-    std::function<ChatServer &()> chatServer;
     // Empties the list of connected chat users (the playlist panel during a TV broadcast).
     std::function<void()> clearChatUsers;
     // A stored channel table exists.
@@ -87,10 +85,11 @@ public:
     void Broadcast1Click();
     // A failure of the running broadcast's graph: an orderly stop.
     void graphError(const QString &text);
-    // The chat server the broadcast runs beside.
-    ChatServer &chatServer() { return m_ports.chatServer(); }
+    // The chat server the broadcast runs beside, for the window's user list.
+    void setChatServer(ChatServer &server) { m_chatServer = &server; }
+    ChatServer &chatServer() { return *m_chatServer; }
     // The chat server on the chat port: empty when it listens, else the message.
-    QString startChatServer(int port) { return m_ports.restartChatServer(port); }
+    QString startChatServer(int port);
 
 private:
     class ModeHandler;
@@ -112,6 +111,7 @@ private:
     TvSession &m_tv;
     Broadcaster &m_broadcaster;
     TvBroadcastPorts m_ports;
+    ChatServer *m_chatServer = nullptr;
     // The TV broadcast being started runs with preview.
     bool m_preview = false;
 };

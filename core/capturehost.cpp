@@ -165,7 +165,6 @@ void createCaptureSessions(PlayerCore &core, bool simulated) {
     TvBroadcastPorts ports;
     ports.restartChatServer = [&core](int port) { return core.m_chat->start(port); };
     ports.clearChatUsers = [&core] { core.m_chat->server().clearUsers(); };
-    ports.chatServer = [&core]() -> ChatServer & { return core.m_chat->server(); };
     ports.channelTableStored = [&core] {
         return core.m_tv->channels().channelCountAtStartup() != -1;
     };
@@ -173,6 +172,7 @@ void createCaptureSessions(PlayerCore &core, bool simulated) {
     ports.DataFill = [&core] { core.m_tv->channels().DataFill(); };
     ports.AudioLoad = [&core] { core.m_mixer->AudioLoad(); };
     core.m_tvBroadcast->setPorts(std::move(ports));
+    core.m_tvBroadcast->setChatServer(core.m_chat->server());
 }
 
 BroadcastSettings broadcastSettingsOf(const Settings &s) {
