@@ -152,20 +152,20 @@ void TForm1::imeline1Click() {
 
 void TForm1::buildDeviceMenus() {
     const auto fill = [this](QMenu *menu, QActionGroup *group, const QList<CaptureDevice> &devices,
-                             void (PlayerCore::*select)(int)) {
+                             void (CaptureDeviceChoice::*select)(int)) {
         for (int index = 0; index < devices.size(); ++index) {
             QAction *item = menu->addAction(devices.at(index).name);
             item->setCheckable(true);
             item->setData(index);
             group->addAction(item);
             connect(item, &QAction::triggered, m_core.get(),
-                    [this, select, index] { (m_core.get()->*select)(index); });
+                    [this, select, index] { (m_core->captureDevices().*select)(index); });
         }
     };
-    fill(ui.Devices, ui.videoDeviceGroup, m_core->videoCaptureDevices(),
-         &PlayerCore::OnSelectDevice);
-    fill(ui.Devices2, ui.audioDeviceGroup, m_core->audioCaptureDevices(),
-         &PlayerCore::OnSelectDevice2);
+    fill(ui.Devices, ui.videoDeviceGroup, m_core->captureDevices().videoCaptureDevices(),
+         &CaptureDeviceChoice::OnSelectDevice);
+    fill(ui.Devices2, ui.audioDeviceGroup, m_core->captureDevices().audioCaptureDevices(),
+         &CaptureDeviceChoice::OnSelectDevice2);
 
     const QList<AudioRendererDevice> &renderers = m_core->audioRenderers();
     for (int index = 0; index < renderers.size(); ++index) {
@@ -183,12 +183,12 @@ void TForm1::buildDeviceMenus() {
 }
 
 void TForm1::reselectCaptureDevices() {
-    const RestoredDeviceChoice &restored = m_core->restoredDeviceChoice();
+    const RestoredDeviceChoice &restored = m_core->captureDevices().restoredDeviceChoice();
     if (restored.checkedVideoItem)
         ui.Devices->actions().at(*restored.checkedVideoItem)->setChecked(true);
     if (restored.checkedAudioItem)
         ui.Devices2->actions().at(*restored.checkedAudioItem)->setChecked(true);
-    m_core->reselectDevices();
+    m_core->captureDevices().reselectDevices();
 }
 
 } // namespace zuv

@@ -588,9 +588,9 @@ void VideoDisplay::restore1Click() {
         if (m_state.smallWindow() || !m_core.GetTV())
             return;
         if (fm)
-            m_core.Radio1Click();
+            m_core.fm().Radio1Click();
         else
-            m_core.Capture1Click();
+            m_core.tv().Capture1Click();
     });
 }
 

@@ -1,5 +1,6 @@
 #include "core/lifecycle.h"
 
+#include "capture/soundmixer.h"
 #include "core/devicescan.h"
 #include "core/playercore.h"
 #include "core/settings.h"
@@ -46,11 +47,12 @@ void Lifecycle::FormCreate(std::function<void(bool created)> created) {
                            kStaleTemporaryAge);
     // The device menus are filled late in creation; their lists are taken meanwhile, away from
     // the event loop.
-    scanDevicesInBackground(m_core.simulatedDevices(), this, [this](DeviceLists lists) {
-        m_deviceLists = std::move(lists);
-        if (m_afterDeviceScan)
-            std::exchange(m_afterDeviceScan, nullptr)();
-    });
+    scanDevicesInBackground(m_core.captureDevices().simulatedDevices(), this,
+                            [this](DeviceLists lists) {
+                                m_deviceLists = std::move(lists);
+                                if (m_afterDeviceScan)
+                                    std::exchange(m_afterDeviceScan, nullptr)();
+                            });
     const QString updateInfo = services.paths.programFile(QStringLiteral("updateinfo.zuv"));
     if (!QFileInfo::exists(updateInfo)) {
         createRest(std::move(created));
@@ -99,7 +101,7 @@ void Lifecycle::settingsRead(const SettingsReadResult &read,
     if (read.completed && !settings.checkUpdatesAtStartup)
         commands.setEnabled(id("autodownload"), false);
     LastSourceMode = sourceModeFromText(settings.sourceMode);
-    m_core.setLastTvChannel(settings.lastTvChannel);
+    m_core.tv().setLastTvChannel(settings.lastTvChannel);
     m_windowGeometryKnown =
         !settings.smallWindowActive && settings.windowWidth > 0 && settings.windowHeight > 0;
     m_core.applySettingsToCommands();
@@ -228,7 +230,8 @@ void Lifecycle::FirstPaint() {
     }
     m_view.setImageSettings(settings.brightness, settings.contrast, settings.hue, // P7
                             settings.saturation);
-    m_core.GetDefault();                                     // P8
+    if (m_core.mixer().levelsIncomplete()) // P8
+        m_core.mixer().GetDefault();
     m_core.StartStuff([this] { m_startupFinished = true; }); // P9
 }
 
@@ -282,7 +285,7 @@ void Lifecycle::FormClose() {
 
 void Lifecycle::finishSaving() {
     if (m_core.graph().mode() == GraphMode::Capture && m_core.options().enhancedAudio()) {
-        m_core.MuteForSwitch(true); // S5: the line falls quiet before the rest
+        m_core.mixer().MuteForSwitch(true); // S5: the line falls quiet before the rest
         QTimer::singleShot(kMuteSettle_ms, this, [this] { finishClose(); });
         return;
     }

@@ -2,9 +2,9 @@
 
 #include "broadcast/broadcaster.h"
 #include "broadcast/broadcastmodes.h"
-#include "capture/cardmodes.h"
 #include "capture/fmradio.h"
 #include "capture/soundmixer.h"
+#include "core/capturehost.h"
 #include "core/commands.h"
 #include "core/modecleanup.h"
 #include "core/playerchat.h"
@@ -59,7 +59,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     : QObject(parent), m_services(services), m_arguments(std::move(arguments)),
       m_graph(services.makeGraph()) {
     // An option, not a file to open.
-    m_simulatedDevices = simulatedDevicesRequested(m_arguments);
+    const bool simulatedDevices = simulatedDevicesRequested(m_arguments);
     m_arguments.removeAll(QStringLiteral("--simulated-devices"));
     const auto placeholder = [this](const char *name) {
         return FilterPlaceholder::createStandard(QString::fromLatin1(name), this);
@@ -68,11 +68,6 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
         placeholder("VideoFilter"),  placeholder("AudioFilter"),  placeholder("Deinterlace"),
         placeholder("Deinterlace2"), placeholder("vobsubfilter"), placeholder("FileSource"),
         placeholder("AudioRender"),  placeholder("PushSource"),   placeholder("ASFWriter1")};
-
-    ChannelHost &channelHost = *this;
-    m_channels = std::make_unique<ChannelUnit>(channelHost, this);
-    connect(m_channels.get(), &ChannelUnit::selectionChanged, this,
-            &PlayerCore::setSelectedChannel);
 
     ModeHost &modeHost = *this;
     TransportHost &transportHost = *this;
@@ -83,16 +78,15 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     m_cleanup->setHandler(SourceMode::Custom, makeFileModeHandler(true));
     m_cleanup->setHandler(SourceMode::Url, makeUrlModeHandler());
     m_cleanup->setHandler(SourceMode::Dvd, makeDvdModeHandler());
-    m_cleanup->setHandler(SourceMode::Tv, makeTvModeHandler());
-    m_cleanup->setHandler(SourceMode::Fm, makeFmModeHandler());
     const auto stopBroadcast = [this] {
         if (m_broadcaster)
             m_broadcaster->stop();
     };
-    m_cleanup->setHandler(SourceMode::BcastPrev, makeTvBroadcastModeHandler(stopBroadcast));
-    m_cleanup->setHandler(SourceMode::BcastNoPrev, makeTvBroadcastModeHandler(stopBroadcast));
     m_cleanup->setHandler(SourceMode::FromFile, makeFileBroadcastModeHandler(stopBroadcast));
-    m_cleanup->setHandler(SourceMode::FromDesktop, makeDesktopBroadcastModeHandler(stopBroadcast));
+    m_cleanup->setHandler(SourceMode::FromDesktop,
+                          makeDesktopBroadcastModeHandler(stopBroadcast, [this] {
+                              m_devices->bindChosenAudioCaptureDevice();
+                          }));
 
     m_transport = std::make_unique<Transport>(m_source, *m_graph, transportHost);
     m_filePlayback =
@@ -115,7 +109,7 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     m_dvdPlayback = std::make_unique<DvdPlayback>(m_source, *m_graph, *m_cleanup,
                                                   *m_services.dialogs, std::move(dvd));
     Broadcaster::Hooks broadcast;
-    broadcast.settings = [this] { return broadcastSettings(); };
+    broadcast.settings = [this] { return broadcastSettingsOf(m_settings); };
     broadcast.setStatus = [this](const QString &text) { setStatusPanel(0, text); };
     broadcast.leaveTvLayout = [this] { emit layoutRequested(false); };
     broadcast.showLogoWithoutPreview = [this] {
@@ -148,50 +142,30 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
         std::make_unique<Broadcaster>(m_source, *m_graph, *m_cleanup, *m_services.dialogs, m_log,
                                       m_services.paths.programFolder(), std::move(broadcast));
     m_chat = std::make_unique<PlayerChat>(*this);
+    createCaptureSessions(*this, simulatedDevices);
 
     connect(m_graph.get(), &FilterGraph::graphComplete, this,
             &PlayerCore::FilterGraph1GraphComplete);
     connect(m_graph.get(), &FilterGraph::graphError, this,
             [this](const QString &text, const QString &source) {
                 m_log.add(QStringLiteral("filtergraph error: ") + text);
-                tvGraphError(text, source);
+                m_tvBroadcast->graphError(text);
+                m_tv->graphError(text, source);
             });
     // A channel's saved picture belongs to the card's picture: every other mode (files, streams,
     // discs, the file and desktop broadcasts) starts without it.
     connect(&m_source, &SourceState::modeChanged, this, [this](SourceMode mode) {
         if (mode != SourceMode::Tv && mode != SourceMode::BcastPrev &&
             mode != SourceMode::BcastNoPrev)
-            m_channels->restorePictureBeforeChannels();
+            m_tv->channels().restorePictureBeforeChannels();
     });
     m_statusPanels[3] = QStringLiteral("Overlay");
-    createSoundUnits();
-    connectTvBroadcast();
     m_options.mirrorInto(m_commands);
     bindCommands();
     m_playerCommands = std::make_unique<PlayerCommands>(*this);
 }
 
-// The TV broadcast reaches the chat server, the channels and the mixer as TV mode does.
-void PlayerCore::connectTvBroadcast() {
-    TvBroadcastPorts ports;
-    ports.restartChatServer = [this](quint16 port) { return m_chat->start(port); };
-    ports.clearChatUsers = [this] { m_chat->server().clearUsers(); };
-    ports.channelTableStored = [this] { return m_channels->channelCountAtStartup() != -1; };
-    ports.CanaleREG = [this] { m_channels->CanaleREG(); };
-    ports.DataFill = [this] { m_channels->DataFill(); };
-    ports.AudioLoad = [this] { m_mixer->AudioLoad(); };
-    setTvBroadcastPorts(std::move(ports));
-}
-
 PlayerCore::~PlayerCore() = default;
-
-ChatServer &PlayerCore::chatServer() {
-    return m_chat->server();
-}
-
-QString PlayerCore::startChatServer(int port) {
-    return m_chat->start(port);
-}
 
 void PlayerCore::bindCommands() {
     CommandTable &c = m_commands;
@@ -202,11 +176,23 @@ void PlayerCore::bindCommands() {
     c.bind(QStringLiteral("Open1"), [this] { Open1Click(); });
     c.bind(QStringLiteral("Expert1"), [this] { Expert1Click(); });
     c.bind(QStringLiteral("DVD1"), [this] { DVD1Click(); });
-    c.bind(QStringLiteral("Capture1"), [this] { Capture1Click(); });
-    c.bind(QStringLiteral("Radio1"), [this] { Radio1Click(); });
-    c.bind(QStringLiteral("Broadcast1"), [this] { Broadcast1Click(); });
-    c.bind(QStringLiteral("RecallChannel1"), [this] { m_channels->RecallChannel1Click(); });
-    c.bind(QStringLiteral("FromDesktop1"), [this] { FromDesktop1Click(); });
+    c.bind(QStringLiteral("Capture1"), [this] { m_tv->Capture1Click(); });
+    c.bind(QStringLiteral("Radio1"), [this] { m_fm->Radio1Click(); });
+    c.bind(QStringLiteral("Broadcast1"), [this] { m_tvBroadcast->Broadcast1Click(); });
+    c.bind(QStringLiteral("RecallChannel1"), [this] { m_tv->channels().RecallChannel1Click(); });
+    c.bind(QStringLiteral("FromDesktop1"), [this] { m_broadcaster->FromDesktop1Click(); });
+    c.bind(QStringLiteral("Mute1"),
+           [this] { m_mixer->CheckBox3Click(m_commands.isChecked(QStringLiteral("Mute1"))); });
+    const std::pair<const char *, void (FmRadio::*)()> stationCommands[] = {
+        {"Add2", &FmRadio::Add2Click},
+        {"Delete1", &FmRadio::Delete1Click},
+        {"Clear2", &FmRadio::Clear2Click},
+        {"Save1", &FmRadio::Save1Click}};
+    // Named copies: a structured binding cannot be captured by every compiler yet.
+    for (const auto &entry : stationCommands) {
+        const auto command = entry.second;
+        c.bind(QString::fromLatin1(entry.first), [this, command] { (m_fm->radio().*command)(); });
+    }
     c.bind(QStringLiteral("VideoOnDemand"), [this] { m_broadcaster->VideoOnDemandClick(); });
     c.bind(QStringLiteral("Add1"), [this] { Add1Click(); });
     c.bind(QStringLiteral("Clear1"), [this] { Clear1Click(); });
@@ -237,7 +223,7 @@ void PlayerCore::bindCommands() {
 
 bool PlayerCore::FilterCleanup(SourceMode target) {
     if (m_source.mode() == SourceMode::Fm)
-        m_fm->hideBar();
+        m_fm->radio().hideBar();
     return m_cleanup->FilterCleanup(target);
 }
 
@@ -275,7 +261,7 @@ void PlayerCore::setTvVolume(int volume) {
     if (volume == m_tvVolume)
         return;
     m_tvVolume = volume;
-    applyTvVolume();
+    m_tv->applyVolume(volume);
     m_mixer->setVolume(volume); // the Audio Setup volume follows, and with it the line
     emit tvVolumeChanged(volume);
 }
@@ -292,7 +278,7 @@ void PlayerCore::afterSilence(bool silence, const std::function<void()> &next) {
         return;
     }
     // The card's line is silenced and given a moment to fall quiet before the switch.
-    MuteForSwitch(true);
+    m_mixer->MuteForSwitch(true);
     QTimer::singleShot(100, this, next);
 }
 
@@ -649,17 +635,17 @@ void PlayerCore::setTransportItemsEnabled(bool enabled) {
 void PlayerCore::reenterMode(SourceMode mode) {
     switch (mode) {
     case SourceMode::Tv:
-        Capture1Click();
+        m_tv->Capture1Click();
         break;
     case SourceMode::Fm:
-        Radio1Click();
+        m_fm->Radio1Click();
         break;
     case SourceMode::FromDesktop:
-        FromDesktop1Click();
+        m_broadcaster->FromDesktop1Click();
         break;
     case SourceMode::BcastPrev:
     case SourceMode::BcastNoPrev:
-        Broadcast1Click();
+        m_tvBroadcast->Broadcast1Click();
         break;
     default:
         break;
@@ -821,7 +807,7 @@ void PlayerCore::PlayDVD(const QString &path) {
 // --- Audio renderers ----------------------------------------------------------------------------
 
 void PlayerCore::enumerateAudioRenderers() {
-    m_audioRenderers = zuv::enumerateAudioRenderers(m_simulatedDevices);
+    m_audioRenderers = zuv::enumerateAudioRenderers(m_devices->simulatedDevices());
 }
 
 void PlayerCore::OnSelectDevice3(int index) {
@@ -856,9 +842,8 @@ void PlayerCore::noteFileVolume() {
     m_settings.fileVolume = m_fileVolume;
 }
 
-void PlayerCore::noteLastTvChannel() {
-    if (m_selectedChannel >= 0)
-        m_lastTvChannel = m_selectedChannel;
+void PlayerCore::restoreDefaultBassTreble() {
+    m_mixer->RestoreDefaultBassTreble();
 }
 
 void PlayerCore::clearStatusPanel(int panel) {
@@ -869,18 +854,9 @@ bool PlayerCore::applyDeinterlaceChecked() const {
     return m_options.applyDeinterlace();
 }
 
-// --- Card and broadcast modes -------------------------------------------------------------------
-
-void PlayerCore::FromDesktop1Click() {
-    m_broadcaster->FromDesktop1Click();
-}
-
-void PlayerCore::bindChosenAudioCaptureDevice() {
-    if (!m_filters.AudioFilter || m_audioDeviceIndex < 0 ||
-        m_audioDeviceIndex >= m_audioDevices.size())
-        return;
-    const CaptureDevice &device = m_audioDevices.at(m_audioDeviceIndex);
-    m_filters.AudioFilter->bind(device.description, device.name);
+void PlayerCore::setDeviceLists(DeviceLists lists) {
+    m_devices->setCaptureDevices(std::move(lists.video), std::move(lists.audio));
+    m_audioRenderers = std::move(lists.renderers);
 }
 
 // --- Settings -----------------------------------------------------------------------------------
@@ -938,7 +914,7 @@ void PlayerCore::applySettingsToCommands() {
     for (const StoredOption &item : kStoredOptions)
         if (item.appliedAtStart)
             m_options.setValue(item.option, m_settings.*item.value);
-    loadSoundSettings();
+    loadSoundSettings(m_settings, *m_mixer, m_fm->radio());
 }
 
 void PlayerCore::collectSettingsFromCommands() {
@@ -947,9 +923,9 @@ void PlayerCore::collectSettingsFromCommands() {
     for (const StoredOption &item : kStoredOptions)
         m_settings.*item.value = m_options.value(item.option);
     m_settings.sourceMode = sourceModeText(m_source.mode());
-    m_settings.lastTvChannel = m_lastTvChannel;
-    m_settings.frequencyCorrection = m_channels->frequencyFix();
-    collectSoundSettings();
+    m_settings.lastTvChannel = m_tv->lastTvChannel();
+    m_settings.frequencyCorrection = m_tv->channels().frequencyFix();
+    collectSoundSettings(m_settings, *m_mixer, m_fm->radio(), m_source.mode() == SourceMode::Fm);
     const SourceMode mode = m_source.mode();
     if (mode == SourceMode::Normal || mode == SourceMode::Custom || mode == SourceMode::Url ||
         mode == SourceMode::FromFile)
@@ -1042,7 +1018,7 @@ QString PlayerCore::trayHint() {
 void PlayerCore::endSession() {
     const QString autoTuneKey =
         QStringLiteral("Software\\Microsoft\\TV System Services\\TVAutoTune\\TS0-1\\");
-    for (int i = 0; i <= m_channels->ChannelOverrideCount(); ++i)
+    for (int i = 0; i <= m_tv->channels().ChannelOverrideCount(); ++i)
         DeleteRegValue(*m_services.registry, Hive::LocalMachine, autoTuneKey + QString::number(i));
     QString presetsError;
     if (!m_broadcastPresets.close(&presetsError))

@@ -39,23 +39,23 @@ TEST(PlayerChat, PortUsersAndRemoteLockInThePlayer) {
 
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
-    EXPECT_EQ(core.startChatServer(taken.serverPort()),
+    EXPECT_EQ(core.tvBroadcast().startChatServer(taken.serverPort()),
               QStringLiteral("Port already in use by another ZUV Player broadcasting server..."));
     taken.close();
-    ASSERT_TRUE(core.startChatServer(0).size() > 0); // no port to listen on
+    ASSERT_TRUE(core.tvBroadcast().startChatServer(0).size() > 0); // no port to listen on
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 port = probe.serverPort();
     probe.close();
-    ASSERT_EQ(core.startChatServer(port), QString());
+    ASSERT_EQ(core.tvBroadcast().startChatServer(port), QString());
 
     ChatPeer peer(port);
     ASSERT_TRUE(peer.connected());
     // One message per read of the server.
     const auto say = [&](const QByteArray &message) {
-        const quint64 before = core.chatServer().messagesRead();
+        const quint64 before = core.tvBroadcast().chatServer().messagesRead();
         return peer.write(message) &&
-               waitFor([&] { return core.chatServer().messagesRead() > before; });
+               waitFor([&] { return core.tvBroadcast().chatServer().messagesRead() > before; });
     };
     const auto *list = form->findChild<QListWidget *>(QStringLiteral("ListBox1"));
     ASSERT_TRUE(list);

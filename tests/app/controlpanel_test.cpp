@@ -105,8 +105,8 @@ TEST(ControlPanel, ApplyAndGatherRoundTrip) {
     EXPECT_EQ(s.deinterlaceMode, 2);
     EXPECT_EQ(s.broadcastCodec, 6);
     EXPECT_EQ(s.remoteChannelChange, !wanted.denyRemoteChannel);
-    EXPECT_EQ(p.core().videoDeviceIndex(), wanted.captureCard);
-    EXPECT_EQ(p.core().audioDeviceIndex(), wanted.audioCard);
+    EXPECT_EQ(p.core().captureDevices().videoDeviceIndex(), wanted.captureCard);
+    EXPECT_EQ(p.core().captureDevices().audioDeviceIndex(), wanted.audioCard);
     EXPECT_EQ(p.core().audioRendererIndex(), wanted.audioRenderer);
     EXPECT_TRUE(p.form->ui.Devices->actions().at(wanted.captureCard)->isChecked());
 

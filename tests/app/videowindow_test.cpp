@@ -334,8 +334,8 @@ TEST(WindowModes, LeavingTheSmallWindowStartsTvAgain) {
     ASSERT_TRUE(form);
     app.showAndSettle();
     PlayerCore &core = form->core();
-    core.OnSelectDevice(0);
-    core.Capture1Click();
+    core.captureDevices().OnSelectDevice(0);
+    core.tv().Capture1Click();
     ASSERT_TRUE(waitFor([&] { return core.graph().state() == GraphState::Running; }, 15000));
     form->ui.SpeedButton15->click();
 

@@ -93,9 +93,9 @@ struct Keys {
     }
     // Starts TV on the simulated card.
     bool startTv() {
-        core.enumerateCaptureDevices();
-        core.OnSelectDevice(0);
-        core.Capture1Click();
+        core.captureDevices().enumerateCaptureDevices();
+        core.captureDevices().OnSelectDevice(0);
+        core.tv().Capture1Click();
         return waitFor(
             [this] {
                 return core.source().playState() == PlayState::Playing &&

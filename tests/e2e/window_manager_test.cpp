@@ -315,7 +315,7 @@ TEST(WindowManager, RightClickOnThePictureOpensTheVideoMenu) {
     ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
     rightClickOpensMenu(form->ui.DSVideoWindowEx1, "custom");
 
-    form->core().OnSelectDevice(0);
+    form->core().captureDevices().OnSelectDevice(0);
     form->ui.SpeedButton16->click();
     ASSERT_TRUE(waitFor([&] { return playing(form); }, 15000));
     rightClickOpensMenu(form->ui.DSVideoWindowEx1, "tv");
