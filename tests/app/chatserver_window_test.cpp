@@ -118,7 +118,7 @@ TEST(ChannelPicture, ViewersAndKeysOutsideTheCardLeaveTheFilesPicture) {
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 port = probe.serverPort();
     probe.close();
-    ASSERT_EQ(core.startChatServer(port), QString());
+    ASSERT_EQ(core.tvBroadcast().startChatServer(port), QString());
     ChatPeer viewer(port);
     ASSERT_TRUE(viewer.connected());
     ASSERT_TRUE(viewer.write("CCON!Ann"));
