@@ -167,7 +167,7 @@ void TForm1::observeCore() {
     });
     connect(&core, &PlayerCore::urlReplayRequested, this, [this] {
         if (m_tools->urlDialog())
-            PlayUrl(m_core->urlPlayback().dialogAddress());
+            PlayUrl(m_core->playback().url->dialogAddress());
     });
     connect(&core, &PlayerCore::fullScreenRequested, this, &QWidget::showFullScreen);
     connect(&core, &PlayerCore::fileVolumeChanged, ui.SoundLevel, &QSlider::setValue);
@@ -193,9 +193,10 @@ void TForm1::observeCore() {
     });
     connect(ui.RxSlider1, &QSlider::sliderReleased, this,
             [this] { dvdPlayback().RxSlider1MouseUp(ui.RxSlider1->value()); });
-    core.setResumeQuestion([this](std::function<void(FilePlaybackHost::ResumeAnswer)> answered) {
-        askResume(std::move(answered));
-    });
+    core.playback().file->setResumeQuestion(
+        [this](std::function<void(FilePlaybackHost::ResumeAnswer)> answered) {
+            askResume(std::move(answered));
+        });
 
     connect(ui.Timer8, &QTimer::timeout, this, [this] { Timer8Timer(); });
     connect(ui.Timer5, &QTimer::timeout, this, [this] {
@@ -291,7 +292,7 @@ void TForm1::collectWindowSettings(Settings &s) {
     }
     // The movie lookup's box writes its setting as it is clicked.
     if (firstRun() && m_tools->urlDialog())
-        s.lastUrl = m_core->urlPlayback().dialogAddress();
+        s.lastUrl = m_core->playback().url->dialogAddress();
     if (GetTV() && !m_core->mixer().muteChecked())
         s.tvVolume = m_core->tvVolume();
 }
@@ -308,7 +309,7 @@ void TForm1::buildRecentFiles() {
         item->setData(entry);
         connect(item, &QAction::triggered, this, [this, entry] { openRecentFile(entry); });
     }
-    m_core->setLastFile(resume.name(n));
+    m_core->playback().file->setLastFile(resume.name(n));
 }
 
 // --- Events -----------------------------------------------------------------------------------

@@ -228,8 +228,8 @@ void Lifecycle::FirstPaint() {
     }
     m_view.setImageSettings(settings.brightness, settings.contrast, settings.hue, // P7
                             settings.saturation);
-    m_core.GetDefault();                                     // P8
-    m_core.StartStuff([this] { m_startupFinished = true; }); // P9
+    m_core.GetDefault();                                               // P8
+    m_core.startUp().StartStuff([this] { m_startupFinished = true; }); // P9
 }
 
 // --- Close ----------------------------------------------------------------------------------
@@ -263,21 +263,23 @@ void Lifecycle::FormClose() {
     m_core.collectSettingsFromCommands(); // S3, S4
     m_view.collectWindowSettings(settings);
     // Another program holding the database is waited for with the window alive, for a while.
-    whenSettingsWritable(
-        *m_core.services().registry, this, kExitSaveWait_ms, [this](bool writable) {
-            Services &services = m_core.services();
-            SettingsWriteContext context;
-            context.firstRun = FirstRun;
-            context.recordResumePosition = [this] { m_core.recordResumePosition(); };
-            if (!writable)
-                m_core.log().add(
-                    QStringLiteral("settings not saved: the settings database is locked "
-                                   "by another program"));
-            else if (!writeSettings(*services.registry, services.protector, m_core.log(),
-                                    m_core.settings(), context))
-                qCWarning(lcApp) << "settings not saved";
-            finishSaving();
-        });
+    whenSettingsWritable(*m_core.services().registry, this, kExitSaveWait_ms,
+                         [this](bool writable) {
+                             Services &services = m_core.services();
+                             SettingsWriteContext context;
+                             context.firstRun = FirstRun;
+                             context.recordResumePosition = [this] {
+                                 m_core.playback().file->recordResumePosition();
+                             };
+                             if (!writable)
+                                 m_core.log().add(QStringLiteral(
+                                     "settings not saved: the settings database is locked "
+                                     "by another program"));
+                             else if (!writeSettings(*services.registry, services.protector,
+                                                     m_core.log(), m_core.settings(), context))
+                                 qCWarning(lcApp) << "settings not saved";
+                             finishSaving();
+                         });
 }
 
 void Lifecycle::finishSaving() {

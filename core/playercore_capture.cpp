@@ -5,6 +5,7 @@
 #include "capture/simulatedcard.h"
 #include "capture/soundmixer.h"
 #include "core/modecleanup.h"
+#include "core/startup.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 #include "platform/filterplaceholder.h"
@@ -39,7 +40,7 @@ void PlayerCore::enumerateCaptureDevices() {
 
 void PlayerCore::setDeviceLists(DeviceLists lists) {
     setCaptureDevices(std::move(lists.video), std::move(lists.audio));
-    m_audioRenderers = std::move(lists.renderers);
+    m_playback.renderers->setDevices(std::move(lists.renderers));
 }
 
 void PlayerCore::setCaptureDevices(QList<CaptureDevice> video, QList<CaptureDevice> audio) {
@@ -476,7 +477,7 @@ void PlayerCore::tvGraphError(const QString &text, const QString &source) {
 void PlayerCore::restoreChannelAfterTvStart() {
     if (m_settings.useDriverDefaults || m_settings.webcamMode)
         return;
-    m_channels->restoreChannel(StartupChannelName);
+    m_channels->restoreChannel(m_startup->channelName());
 }
 
 // --- Channels ------------------------------------------------------------------------------------

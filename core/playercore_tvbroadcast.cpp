@@ -6,6 +6,7 @@
 #include "capture/captureformat.h"
 #include "capture/simulatedcard.h"
 #include "core/modecleanup.h"
+#include "core/startup.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 #include "platform/filterplaceholder.h"
@@ -241,7 +242,7 @@ void PlayerCore::tvBroadcastOpened(const OpenResult &result) {
 void PlayerCore::tvBroadcastChannelRestore() {
     if (m_settings.useDriverDefaults || m_settings.webcamMode)
         return;
-    m_channels->restoreChannel(StartupChannelName);
+    m_channels->restoreChannel(m_startup->channelName());
 }
 
 void PlayerCore::endOfBroadcastingModule() {

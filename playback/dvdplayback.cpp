@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <gst/gst.h>
 #include <gst/video/navigation.h>
@@ -160,6 +161,24 @@ GstElement *DvdPlayback::pipeline() const {
 
 bool DvdPlayback::discLoaded() const {
     return pipeline() != nullptr;
+}
+
+void DvdPlayback::DVD1Click() {
+    if (m_hooks.vmr9Chosen && m_hooks.vmr9Chosen()) {
+        m_dialogs.showMessage(QStringLiteral("DVD Playback is not supported in VMR9 mode."));
+        return;
+    }
+    FileDialogOptions options;
+    options.title = QStringLiteral("Open DVD");
+    options.filter = QStringLiteral("VIDEO_TS.IFO|VIDEO_TS.IFO|IFO Files|*.IFO");
+    m_dialogs.openFileName(m_hooks.dialogOwner ? m_hooks.dialogOwner() : nullptr, options,
+                           [this, guard = QPointer<DvdPlayback>(this)](const QString &path) {
+                               if (!guard || path.isEmpty())
+                                   return;
+                               if (m_hooks.fileLayout)
+                                   m_hooks.fileLayout();
+                               PlayDVD(path);
+                           });
 }
 
 void DvdPlayback::PlayDVD(const QString &path) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QWidget;
 typedef struct _GstElement GstElement;
 typedef struct _GstEvent GstEvent;
 
@@ -38,6 +39,9 @@ public:
         std::function<void(int, int)> setSlider;  // maximum, value
         std::function<void()> resetAndShowSlider; // value 0, shown
         std::function<QString()> bookmarkFile;    // the program folder's bookmark.bmk
+        std::function<bool()> vmr9Chosen;         // the VMR9 renderer, which plays no disc
+        std::function<QWidget *()> dialogOwner;   // where Open DVD is centred; null: the screen
+        std::function<void()> fileLayout;         // the main window's file layout
     };
 
     static const QString kPlayError;
@@ -52,6 +56,8 @@ public:
                 Hooks hooks, QObject *parent = nullptr);
     ~DvdPlayback() override;
 
+    // Open DVD: asks for a VIDEO_TS.IFO and plays it in the file layout.
+    void DVD1Click();
     // path: the chosen VIDEO_TS.IFO, or empty for the default drive (or to resume a loaded disc).
     void PlayDVD(const QString &path);
     // Lets go of a disc that is still opening; nothing is reported.
