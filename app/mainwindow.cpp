@@ -154,7 +154,7 @@ void TForm1::observeCore() {
     connect(&core, &PlayerCore::positionBarReset, this, [this] { ui.DSTrackBar1->setValue(0); });
     connect(&core, &PlayerCore::imageSettingsRefreshRequested, this,
             [this] { m_display->CheckColorControlSupport(); });
-    connect(&core, &PlayerCore::fileStarted, this, [this] {
+    connect(core.playback().file.get(), &FileSession::fileStarted, this, [this] {
         if (TForm5 *form5 = m_tools->fileProperties()) {
             form5->ClearAll();
             form5->TriggerIMDB();
@@ -169,24 +169,25 @@ void TForm1::observeCore() {
         if (m_tools->urlDialog())
             PlayUrl(m_core->playback().url->dialogAddress());
     });
-    connect(&core, &PlayerCore::fullScreenRequested, this, &QWidget::showFullScreen);
+    connect(&core.startUp(), &StartUp::fullScreenRequested, this, &QWidget::showFullScreen);
     connect(&core, &PlayerCore::fileVolumeChanged, ui.SoundLevel, &QSlider::setValue);
     connect(ui.SoundLevel, &QSlider::valueChanged, &core, &PlayerCore::setFileVolume);
     connect(&core, &PlayerCore::tvVolumeChanged, ui.SoundLevel2, &QSlider::setValue);
     connect(ui.SoundLevel2, &QSlider::valueChanged, &core, &PlayerCore::setTvVolume);
-    connect(&core, &PlayerCore::dvdItemsRequested, this, [this] {
+    DvdPlayback *dvd = core.playback().dvd.get();
+    connect(dvd, &DvdPlayback::itemsRequested, this, [this] {
         commands().setVisible(QStringLiteral("imeline1"), false);
         commands().setVisible(QStringLiteral("DVDControls1"), true);
         ui.Panel2->hide();
     });
-    connect(&core, &PlayerCore::dvdSliderChanged, this, [this](int maximum, int value) {
+    connect(dvd, &DvdPlayback::sliderChanged, this, [this](int maximum, int value) {
         // A drag in progress keeps the thumb where the user holds it.
         if (ui.RxSlider1->isSliderDown())
             return;
         ui.RxSlider1->setMaximum(maximum);
         ui.RxSlider1->setValue(value);
     });
-    connect(&core, &PlayerCore::dvdSliderReset, this, [this] {
+    connect(dvd, &DvdPlayback::sliderReset, this, [this] {
         ui.RxSlider1->setValue(0);
         ui.DSTrackBar1->hide();
         ui.RxSlider1->show();

@@ -182,7 +182,6 @@ void PlaybackHost::applyFileVolume() {
 void PlaybackHost::afterFileStarted(const QString &path) {
     refreshImageSettings();
     setStatusText(QFileInfo(path).fileName());
-    emit m_core.fileStarted(path);
 }
 
 void PlaybackHost::showLogoForSingleStream() {

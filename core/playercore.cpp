@@ -6,6 +6,7 @@
 #include "capture/fmradio.h"
 #include "capture/soundmixer.h"
 #include "core/commands.h"
+#include "core/coremodehost.h"
 #include "core/modecleanup.h"
 #include "core/playbackhost.h"
 #include "core/playerchat.h"
@@ -13,22 +14,13 @@
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 #include "platform/filterplaceholder.h"
-#include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/screencast.h"
-#include "platform/textfile.h"
-#include "platform/worker.h"
 #include "playback/dvdplayback.h"
 #include "playback/playbackmodes.h"
-#include "playback/resumelist.h"
-#include "playback/subtitles.h"
-#include "playback/timedisplay.h"
 #include "playback/urlplayback.h"
-#include "tools/mediadescription.h"
 
-#include <QFileInfo>
 #include <QLoggingCategory>
-#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcCore, "zuv.core")
 
@@ -53,7 +45,8 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
     connect(m_channels.get(), &ChannelUnit::selectionChanged, this,
             &PlayerCore::setSelectedChannel);
 
-    ModeHost &modeHost = *this;
+    m_modeHost = std::make_unique<CoreModeHost>(*this);
+    ModeHost &modeHost = *m_modeHost;
     m_cleanup = std::make_unique<ModeCleanup>(m_source, *m_graph, m_filters, modeHost, m_commands,
                                               *m_services.dialogs);
     m_cleanup->setHandler(SourceMode::Normal, makeFileModeHandler(false));
@@ -96,9 +89,6 @@ PlayerCore::PlayerCore(Services &services, QStringList arguments, QObject *paren
         *m_playbackHost);
     DvdPlayback::Hooks dvd;
     dvd.setStatusPanel = [this](int panel, const QString &text) { setStatusPanel(panel, text); };
-    dvd.showDvdItems = [this] { emit dvdItemsRequested(); };
-    dvd.setSlider = [this](int maximum, int value) { emit dvdSliderChanged(maximum, value); };
-    dvd.resetAndShowSlider = [this] { emit dvdSliderReset(); };
     dvd.bookmarkFile = [this] {
         return m_services.paths.programFile(QStringLiteral("bookmark.bmk"));
     };
@@ -277,33 +267,6 @@ void PlayerCore::setTvVolume(int volume) {
     emit tvVolumeChanged(volume);
 }
 
-// --- ModeHost -----------------------------------------------------------------------------------
-
-void PlayerCore::TVComponents(bool tv) {
-    emit tvComponentsRequested(tv);
-}
-
-void PlayerCore::noteFileVolume() {
-    m_settings.fileVolume = m_fileVolume;
-}
-
-void PlayerCore::noteLastTvChannel() {
-    if (m_selectedChannel >= 0)
-        m_lastTvChannel = m_selectedChannel;
-}
-
-void PlayerCore::clearStatusPanel(int panel) {
-    setStatusPanel(panel, QString());
-}
-
-bool PlayerCore::applyDeinterlaceChecked() const {
-    return m_options.applyDeinterlace();
-}
-
-void PlayerCore::bindChosenAudioRenderer() {
-    m_playback.renderers->bindChosen();
-}
-
 void PlayerCore::reenterMode(SourceMode mode) {
     switch (mode) {
     case SourceMode::Tv:
@@ -338,82 +301,9 @@ void PlayerCore::bindChosenAudioCaptureDevice() {
     m_filters.AudioFilter->bind(device.description, device.name);
 }
 
-// --- Settings -----------------------------------------------------------------------------------
-
-namespace {
-
-// The stored options; Stay On Top is applied by its own start-up step.
-struct StoredOption {
-    PlayerOptions::Id option;
-    bool Settings::*value;
-    bool appliedAtStart;
-};
-
-const StoredOption kStoredOptions[] = {
-    {PlayerOptions::OfferAutoResume, &Settings::offerAutoResume, true},
-    {PlayerOptions::AutoResume, &Settings::autoResume, true},
-    {PlayerOptions::RememberMode, &Settings::rememberMode, true},
-    {PlayerOptions::CompactMode, &Settings::compactMode, true},
-    {PlayerOptions::EnhancedAudio, &Settings::silentChannelChange, true},
-    {PlayerOptions::CheckUpdatesAtStart, &Settings::checkUpdatesAtStartup, true},
-    {PlayerOptions::AutoDownloadUpdates, &Settings::autoDownloadUpdates, true},
-    {PlayerOptions::ShowLogo, &Settings::showLogo, true},
-    {PlayerOptions::StayOnTop, &Settings::stayOnTop, false},
-    {PlayerOptions::RememberWindowPosition, &Settings::rememberWindowPosition, true},
-    {PlayerOptions::AutoFullScreen, &Settings::autoFullScreenStart, true},
-    {PlayerOptions::OsdChannelNames, &Settings::osdChannelNames, true},
-    {PlayerOptions::FadeIn, &Settings::fadeIn, true},
-    {PlayerOptions::ApplyDeinterlace, &Settings::applyDeinterlace, true},
-};
-
-// The menus' radio choices of time display, renderer and aspect ratio, held by their check
-// marks; the renderer and the aspect ratio are applied by their own start-up steps.
-struct StoredChoice {
-    const char *command;
-    bool Settings::*value;
-    bool appliedAtStart;
-};
-
-const StoredChoice kStoredChoices[] = {
-    {"Remaining1", &Settings::timeRemaining, true},
-    {"Elapsed1", &Settings::timeElapsed, true},
-    {"Overlay1", &Settings::rendererOverlay, false},
-    {"VMR1", &Settings::rendererVmr9, false},
-    {"Stretched1", &Settings::aspectStretched, false},
-    {"LetterBox1", &Settings::aspectLetterBox, false},
-    {"Crop1", &Settings::aspectCrop, false},
-};
-
-} // namespace
-
-void PlayerCore::applySettingsToCommands() {
-    for (const StoredChoice &item : kStoredChoices)
-        if (item.appliedAtStart)
-            m_commands.setChecked(QString::fromLatin1(item.command), m_settings.*item.value);
-    for (const StoredOption &item : kStoredOptions)
-        if (item.appliedAtStart)
-            m_options.setValue(item.option, m_settings.*item.value);
-    loadSoundSettings();
-}
-
-void PlayerCore::collectSettingsFromCommands() {
-    for (const StoredChoice &item : kStoredChoices)
-        m_settings.*item.value = m_commands.isChecked(QString::fromLatin1(item.command));
-    for (const StoredOption &item : kStoredOptions)
-        m_settings.*item.value = m_options.value(item.option);
-    m_settings.sourceMode = sourceModeText(m_source.mode());
-    m_settings.lastTvChannel = m_lastTvChannel;
-    m_settings.frequencyCorrection = m_channels->frequencyFix();
-    collectSoundSettings();
-    const SourceMode mode = m_source.mode();
-    if (mode == SourceMode::Normal || mode == SourceMode::Custom || mode == SourceMode::Url ||
-        mode == SourceMode::FromFile)
-        m_settings.fileVolume = m_fileVolume;
-}
-
 // --- Start and end of a session ---------------------------------------------------------------
 
-QString PlayerCore::trayHintPrefix() const {
+QString trayHintPrefix() {
     return QStringLiteral("ZUV Player ") + QString::fromLatin1(kProgramVersion);
 }
 

@@ -38,6 +38,7 @@ class DvdPlayback;
 class FilterGraph;
 class FmRadio;
 class SoundMixer;
+class CoreModeHost;
 class ModeCleanup;
 class PlaybackHost;
 class PlayerChat;
@@ -61,7 +62,7 @@ struct PlaybackSessions {
 // The player under the window: the mode switch and its clean-up, the transport, the sessions of
 // the source modes, and the state they share (source mode, renderer, volumes, status panels). It
 // runs without a window; the window observes its signals and shows.
-class PlayerCore : public QObject, private ModeHost, private ChannelHost {
+class PlayerCore : public QObject, private ChannelHost {
     Q_OBJECT
 public:
     PlayerCore(Services &services, QStringList arguments, QObject *parent = nullptr);
@@ -73,7 +74,6 @@ public:
     CommandTable &commands() { return m_commands; }
     // The options the menus' check marks mirror.
     PlayerOptions &options() { return m_options; }
-    const PlayerOptions &options() const { return m_options; }
     // The digital zoom and the "Auto SD" box, which the button panel mirrors.
     PanelState &panel() { return m_panel; }
     // The typed commands that every front end runs, and the properties scripts read.
@@ -199,15 +199,8 @@ public:
     // Enters a card or broadcast mode again by its own command.
     void reenterMode(SourceMode mode);
 
-    // The stored options and the picture and time choices of the menus: into the options and the
-    // table after the settings were read, back into the settings (with the source mode, volume
-    // and channel) before they are written.
-    void applySettingsToCommands();
-    void collectSettingsFromCommands();
-
-    // "ZUV Player 0.66", and the tray's hint: it with the activity and, while broadcasting, the
+    // The tray's hint: the program's name with the activity and, while broadcasting, the
     // viewers.
-    QString trayHintPrefix() const;
     QString trayHint();
     // The end of a session: this run's tuning values leave the auto-tune table, the log says
     // goodbye and reaches dev.txt in Debugging Mode.
@@ -235,17 +228,9 @@ signals:
     void trackButtonsChanged(bool previous, bool next);
     void positionBarReset();
     void imageSettingsRefreshRequested();
-    // A file started playing: the file properties forget the last one and may look it up.
-    void fileStarted(const QString &path);
     void logoRequested();
     // Play in "url" mode: the Open From URL dialog plays its address again.
     void urlReplayRequested();
-    // autorun.inf asks for the full screen at start.
-    void fullScreenRequested();
-    // DVD: the DVD items, the title-time slider.
-    void dvdItemsRequested();
-    void dvdSliderChanged(int maximum, int value);
-    void dvdSliderReset();
 
 private:
     void setCaptureDevices(QList<CaptureDevice> video, QList<CaptureDevice> audio);
@@ -288,18 +273,15 @@ private:
     // The running card's interfaces, or a temporary set in `temporary`; null when neither.
     CaptureDeviceInterfaces *cardInterfaces(std::optional<CaptureDeviceInterfaces> &temporary);
 
-    // ModeHost
-    void TVComponents(bool tv) override;
-    void noteFileVolume() override;
-    void noteLastTvChannel() override;
-    void restoreDefaultBassTreble() override;
-    void restoreTvBassTreble() override;
-    void clearStatusPanel(int panel) override;
-    bool applyDeinterlaceChecked() const override;
-    int deinterlaceMode() const override { return m_settings.deinterlaceMode; }
-    bool broadcastDeinterlace() const override { return m_settings.broadcastDeinterlace; }
-    void bindChosenAudioRenderer() override;
-    void bindChosenAudioCaptureDevice() override;
+    // What leaving and preparing a card mode does to the sound line and the audio capture
+    // device; the mode switch's host reaches them.
+    void restoreDefaultBassTreble();
+    void restoreTvBassTreble();
+    void bindChosenAudioCaptureDevice();
+    friend class CoreModeHost;
+    // The sound line's stored settings, read and written with the others.
+    friend void applySettingsToCommands(PlayerCore &core);
+    friend void collectSettingsFromCommands(PlayerCore &core);
 
     // ChannelHost
     RegistryStore *registry() override { return m_services.registry; }
@@ -332,6 +314,7 @@ private:
     PanelState m_panel;
     std::unique_ptr<FilterGraph> m_graph;
     ModeFilters m_filters;
+    std::unique_ptr<CoreModeHost> m_modeHost;
     std::unique_ptr<ModeCleanup> m_cleanup;
     std::unique_ptr<PlaybackHost> m_playbackHost;
     std::unique_ptr<Transport> m_transport;
@@ -376,5 +359,7 @@ private:
 
 // The message of a failure nothing else names.
 QString unexpectedFailureMessage();
+// "ZUV Player 0.66": the tray's hint starts with it.
+QString trayHintPrefix();
 
 } // namespace zuv

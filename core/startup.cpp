@@ -158,7 +158,7 @@ void StartUp::StartStuff(std::function<void()> finished) {
                 DialogService::Icon::Warning);
         AutorunFile = autorun.file;
         if (autorun.startFullScreen)
-            emit m_core.fullScreenRequested();
+            emit fullScreenRequested();
         const auto openAutorunFile = [this, done] {
             if (isStreamAddress(AutorunFile))
                 runStartCommand({QStringLiteral("loadfile"), AutorunFile.trimmed()});

@@ -56,6 +56,10 @@ public:
     // The channel "/t" or "/b" named: every TV start of the run tunes it.
     QString channelName() const { return StartupChannelName; }
 
+signals:
+    // autorun.inf asks for the full screen at start.
+    void fullScreenRequested();
+
 private:
     void runStartCommand(const QVariantList &words);
 

@@ -12,7 +12,7 @@ namespace zuv {
 class FilterGraph;
 
 // The transport's reach beyond the graph: the playlist, file opening, the on-screen panel, and
-// the modes that other parts of the program enter. The main window implements it.
+// the modes that other parts of the program enter. The core's playback host implements it.
 class TransportHost {
 public:
     virtual ~TransportHost() = default;

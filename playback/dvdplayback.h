@@ -35,13 +35,10 @@ class DvdPlayback : public QObject {
 public:
     struct Hooks {
         std::function<void(int, const QString &)> setStatusPanel;
-        std::function<void()> showDvdItems;       // hide Timeline, show DVD Controls, hide Panel2
-        std::function<void(int, int)> setSlider;  // maximum, value
-        std::function<void()> resetAndShowSlider; // value 0, shown
-        std::function<QString()> bookmarkFile;    // the program folder's bookmark.bmk
-        std::function<bool()> vmr9Chosen;         // the VMR9 renderer, which plays no disc
-        std::function<QWidget *()> dialogOwner;   // where Open DVD is centred; null: the screen
-        std::function<void()> fileLayout;         // the main window's file layout
+        std::function<QString()> bookmarkFile;  // the program folder's bookmark.bmk
+        std::function<bool()> vmr9Chosen;       // the VMR9 renderer, which plays no disc
+        std::function<QWidget *()> dialogOwner; // where Open DVD is centred; null: the screen
+        std::function<void()> fileLayout;       // the main window's file layout
     };
 
     static const QString kPlayError;
@@ -98,6 +95,11 @@ signals:
     void FilterGraph1DVDTitleChange(int title);
     void FilterGraph1DVDChapterStart(int chapter);
     void FilterGraph1DVDCurrentHMSFTime(zuv::DvdTimeCode current);
+    // The DVD items in place of the file's: Timeline hidden, DVD Controls shown, Panel2 hidden.
+    void itemsRequested();
+    // The title-time slider: its range and place, in seconds; and back at 0, shown.
+    void sliderChanged(int maximum, int value);
+    void sliderReset();
     // The disc plays.
     void started();
     // The disc could not be rendered; the messages were shown.

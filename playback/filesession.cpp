@@ -63,6 +63,11 @@ void FileSession::bindChosenAudioRenderer() {
     m_parts.renderers.bindChosen();
 }
 
+void FileSession::afterFileStarted(const QString &path) {
+    m_host.afterFileStarted(path);
+    emit fileStarted(path);
+}
+
 void FileSession::askResume(std::function<void(ResumeAnswer)> answered) {
     // Without a window to ask, the stored position is taken.
     if (m_resumeQuestion)

@@ -145,6 +145,10 @@ public:
     using ShutdownWarning = std::function<void(std::function<void()> closed)>;
     void setShutdownWarning(ShutdownWarning warning) { m_shutdownWarning = std::move(warning); }
 
+signals:
+    // A file started playing: the file properties forget the last one and may look it up.
+    void fileStarted(const QString &path);
+
 private:
     void afterSilence(bool silence, const std::function<void()> &next);
     void applyFirstFile(const QString &path, bool custom);
@@ -156,7 +160,7 @@ private:
     void showFileControls() override { m_host.showFileControls(); }
     void setStatusText(const QString &text) override { m_host.setStatusText(text); }
     void applyFileVolume() override { m_host.applyFileVolume(); }
-    void afterFileStarted(const QString &path) override { m_host.afterFileStarted(path); }
+    void afterFileStarted(const QString &path) override;
     void showLogoForSingleStream() override { m_host.showLogoForSingleStream(); }
     bool offerAutoResume() const override;
     bool positionSaved() const override { return m_host.positionSaved(); }

@@ -6,6 +6,7 @@
 #include "core/commandtable.h"
 #include "core/menulayout.h"
 #include "core/playercore.h"
+#include "core/settingsbridge.h"
 #include "platform/filtergraph.h"
 #include "platform/localpath.h"
 
@@ -71,7 +72,7 @@ TEST(PlayerCore, OpensAFileAndAStreamWithoutAWindow) {
     AppFixture app;
     PlayerCore core(app.services, {});
     QSignalSpy statusTexts(&core, &PlayerCore::statusPanelChanged);
-    QSignalSpy started(&core, &PlayerCore::fileStarted);
+    QSignalSpy started(core.playback().file.get(), &FileSession::fileStarted);
 
     const QString file = clip(ClipKind::VideoWithAudio);
     std::optional<bool> outcome;
@@ -344,7 +345,7 @@ TEST(PlayerOptions, StoredOptionsReachTheirCheckMarksAndComeBack) {
         for (const Case &other : cases)
             core.settings().*other.value = false;
         core.settings().*c.value = true;
-        core.applySettingsToCommands();
+        applySettingsToCommands(core);
         for (const Case &other : cases)
             EXPECT_EQ(table.isChecked(QString::fromLatin1(other.command)), &other == &c)
                 << other.command;
@@ -353,7 +354,7 @@ TEST(PlayerOptions, StoredOptionsReachTheirCheckMarksAndComeBack) {
         table.setChecked(id, false);
         EXPECT_FALSE(core.options().value(PlayerOptions::find(id)->id));
         core.settings().*c.value = true;
-        core.collectSettingsFromCommands();
+        collectSettingsFromCommands(core);
         EXPECT_FALSE(core.settings().*c.value);
     }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/modehandler.h"
+
+namespace zuv {
+
+class PlayerCore;
+
+// What leaving and preparing a mode reaches in the core: its settings, options, panels and the
+// chosen devices.
+class CoreModeHost final : public ModeHost {
+public:
+    explicit CoreModeHost(PlayerCore &core) : m_core(core) {}
+
+    void TVComponents(bool tv) override;
+    void noteFileVolume() override;
+    void noteLastTvChannel() override;
+    void restoreDefaultBassTreble() override;
+    void restoreTvBassTreble() override;
+    void clearStatusPanel(int panel) override;
+    bool applyDeinterlaceChecked() const override;
+    int deinterlaceMode() const override;
+    bool broadcastDeinterlace() const override;
+    void bindChosenAudioRenderer() override;
+    void bindChosenAudioCaptureDevice() override;
+
+private:
+    PlayerCore &m_core;
+};
+
+} // namespace zuv
