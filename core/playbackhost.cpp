@@ -47,7 +47,6 @@ int PlaybackHost::selectedEntryIndex() const {
 void PlaybackHost::setTrackButtonsEnabled(bool previous, bool next) {
     m_core.commands().setEnabled(QStringLiteral("SpeedButton6"), previous);
     m_core.commands().setEnabled(QStringLiteral("SpeedButton7"), next);
-    emit m_core.trackButtonsChanged(previous, next);
 }
 
 bool PlaybackHost::playLastFile() {

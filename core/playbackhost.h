@@ -13,7 +13,7 @@ class PlaybackHost final : public TransportHost, public FileSessionHost {
 public:
     explicit PlaybackHost(PlayerCore &core) : m_core(core) {}
 
-    // Shared by both
+    // Both hosts
     void setStatusText(const QString &text) override;
     void resetPositionBar() override;
     void runCommand(const QString &id) override;

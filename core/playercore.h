@@ -225,7 +225,6 @@ signals:
     void fileControlsRequested();
     void onScreenText(const QString &text, bool makeVisible);
     void onScreenTimerRequested();
-    void trackButtonsChanged(bool previous, bool next);
     void positionBarReset();
     void imageSettingsRefreshRequested();
     void logoRequested();

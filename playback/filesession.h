@@ -49,7 +49,7 @@ public:
     virtual void fileLayout() = 0;
     // The card's line silenced for a switch away from it.
     virtual void silenceCardLine() = 0;
-    // Enables "previous" or "next" in the menus only; the buttons follow setTrackButtons.
+    // Enables "previous" or "next" alone; setTrackButtons sets both.
     virtual void enableTrackItem(bool next) = 0;
     virtual void setTrackButtons(bool previous, bool next) = 0;
     // A command of the table, as its menu item runs it (the DVD chapter steps).
