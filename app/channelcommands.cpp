@@ -113,7 +113,7 @@ void ChannelCommands::showChannelName(const QString &name) {
     ui.Memo2->setFont(font);
     ui.Memo2->resize(ui.Memo2->width(), 75);
     ui.Memo2->setPlainText(name);
-    ui.Memo2->show();
+    m_display.windowState().setOnScreenMemoShown(true);
     ui.Memo2->raise();
     ui.Timer7->start(4000);
 }

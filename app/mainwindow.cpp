@@ -22,12 +22,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSlider>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -132,7 +134,7 @@ void TForm1::observeCore() {
     connect(&core, &PlayerCore::layoutRequested, this, [this](bool tv) { m_display->Canale(tv); });
     connect(&core, &PlayerCore::tvLayoutEntryRequested, this, [this] {
         // Sent to the tray, the window keeps its layout until it is shown again.
-        if (!ui.CoolTrayIcon1->isVisible()) {
+        if (!m_display->windowState().trayIconShown()) {
             m_display->Canale(true);
             m_core->channels().clearList();
         }
@@ -275,11 +277,11 @@ void TForm1::setImageSettings(int brightness, int contrast, int hue, int saturat
 }
 
 bool TForm1::statusBarVisible() const {
-    return ui.StatusBar1->isVisible();
+    return m_display->windowState().statusBarShown();
 }
 
 void TForm1::collectWindowSettings(Settings &s) {
-    s.smallWindowActive = !ui.StatusBar1->isVisible() && isVisible();
+    s.smallWindowActive = m_display->windowState().smallWindow();
     s.borderHidden = windowFlags().testFlag(Qt::FramelessWindowHint);
     s.windowTop = y();
     s.windowLeft = x();
@@ -317,7 +319,16 @@ void TForm1::buildRecentFiles() {
 
 void TForm1::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
+    // Minimising and restoring come as the window system's own events: the window stays shown.
+    if (!event->spontaneous())
+        m_display->windowState().setWindowShown(true);
     m_life->FormShow();
+}
+
+void TForm1::hideEvent(QHideEvent *event) {
+    QMainWindow::hideEvent(event);
+    if (!event->spontaneous())
+        m_display->windowState().setWindowShown(false);
 }
 
 void TForm1::paintEvent(QPaintEvent *event) {

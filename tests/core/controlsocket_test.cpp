@@ -121,6 +121,10 @@ TEST(ControlSocket, ScriptPlaysSeeksTunesAndBroadcasts) {
     EXPECT_EQ(card->tuner->tuner().frequency_hz(), std::optional<qint64>(224250000));
     EXPECT_EQ(script.run(words({QStringLiteral("channel"), QStringLiteral("step"), 1})), kSuccess);
     EXPECT_EQ(script.get("channel").toString(), QStringLiteral("ZUV One"));
+    EXPECT_EQ(script.run(words({QStringLiteral("channel"), QStringLiteral("index"), 1})), kSuccess);
+    EXPECT_EQ(script.get("channel").toString(), QStringLiteral("ZUV Two"));
+    EXPECT_EQ(script.run(words({QStringLiteral("channel"), QStringLiteral("index"), 2})),
+              QStringLiteral("no channel at index 2"));
     EXPECT_EQ(script.run(words(
                   {QStringLiteral("channel"), QStringLiteral("set"), QStringLiteral("ZUV Three")})),
               QStringLiteral("no channel named ZUV Three"));

@@ -6,6 +6,7 @@
 #include "support/app_fixture.h"
 
 #include "app/videodisplay.h"
+#include "support/clips.h"
 #include "support/dvd.h"
 
 #include <QApplication>
@@ -192,6 +193,25 @@ TEST_F(DvdWindowTest, SpeedFrameStepStopAndPlay) {
     form->SpeedButton1Click();
     EXPECT_EQ(form->source().playState(), PlayState::Playing);
     EXPECT_TRUE(form->dvdPlayback().discLoaded());
+}
+
+// Leaving a playing disc, then a file and a hand-built file graph, each for the next mode: every
+// pipeline goes without a GStreamer CRITICAL (which fails the test).
+TEST_F(DvdWindowTest, LeavingDiscFileAndCustomGraphsIsQuiet) {
+    QString error;
+    const QString ifo = test::makeTestDvd(&error);
+    ASSERT_FALSE(ifo.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(openDisc(ifo));
+    const QString file = test::clip(test::ClipKind::VideoWithAudio);
+    ASSERT_TRUE(test::playFileAndWait(form, file));
+    EXPECT_EQ(form->source().mode(), SourceMode::Normal);
+    bool opened = false;
+    form->core().PlayFile2(file, [&](bool playing) { opened = playing; });
+    ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
+    EXPECT_EQ(form->source().mode(), SourceMode::Custom);
+    ASSERT_TRUE(openDisc(ifo));
+    ASSERT_TRUE(form->FilterCleanup(SourceMode::None));
+    EXPECT_FALSE(form->dvdPlayback().discLoaded());
 }
 
 // The pointer over the picture reaches the navigator in the disc's own pixels.
