@@ -206,7 +206,7 @@ TEST_F(DvdWindowTest, LeavingDiscFileAndCustomGraphsIsQuiet) {
     ASSERT_TRUE(test::playFileAndWait(form, file));
     EXPECT_EQ(form->source().mode(), SourceMode::Normal);
     bool opened = false;
-    form->core().PlayFile2(file, [&](bool playing) { opened = playing; });
+    form->core().playback().file->PlayFile2(file, [&](bool playing) { opened = playing; });
     ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
     EXPECT_EQ(form->source().mode(), SourceMode::Custom);
     ASSERT_TRUE(openDisc(ifo));
