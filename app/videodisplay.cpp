@@ -164,13 +164,13 @@ bool VideoDisplay::releaseGraph() {
     if (!m_core.graph().isActive())
         return false;
     m_core.commands().setChecked(QStringLiteral("togglecapture"), true);
-    m_core.ToggleCaptureClick();
+    m_core.transport().ToggleCaptureClick();
     return true;
 }
 
 void VideoDisplay::takeBackGraph() {
     m_core.commands().setChecked(QStringLiteral("togglecapture"), false);
-    m_core.ToggleCaptureClick();
+    m_core.transport().ToggleCaptureClick();
 }
 
 void VideoDisplay::Renderer(const QString &which) {
@@ -476,9 +476,9 @@ void VideoDisplay::pointerOverDisc(const QWidget &surface, const QEvent &event) 
     if (!at)
         return;
     if (event.type() == QEvent::MouseMove)
-        m_core.dvdPlayback().DSVideoWindowEx1MouseMove(*at);
+        m_core.playback().dvd->DSVideoWindowEx1MouseMove(*at);
     else if (mouse.button() == Qt::LeftButton)
-        m_core.dvdPlayback().DSVideoWindowEx1MouseDown(*at);
+        m_core.playback().dvd->DSVideoWindowEx1MouseDown(*at);
 }
 
 // --- Window layouts -------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/modecleanup.h"
 #include "core/playerchat.h"
 #include "core/playercore.h"
+#include "core/startup.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
 
@@ -85,7 +86,7 @@ QString CoreCaptureHost::channelTablePath() const {
 }
 
 QString CoreCaptureHost::startupChannelName() const {
-    return m_core.startupChannelName();
+    return m_core.startUp().channelName();
 }
 
 BroadcastSettings CoreCaptureHost::broadcastSettings() const {

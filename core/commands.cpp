@@ -405,25 +405,25 @@ PlayerCommands::Result PlayerCommands::loadFile(const QString &target, const QSt
     } else if (isStreamAddress(target)) {
         if (how != QLatin1String("replace"))
             return {QStringLiteral("a stream address cannot join the playlist"), {}};
-        m_core.PlayUrl(target.trimmed());
+        m_core.playback().url->PlayUrl(target.trimmed());
         return {};
     }
     if (origin != Origin::Program)
         if (const QString problem = localFileProblem(path); !problem.isEmpty())
             return {problem, {}};
     if (how == QLatin1String("append-play")) {
-        m_core.appendAndPlay(path);
+        m_core.playback().file->appendAndPlay(path);
         return {};
     }
-    Playlist &playlist = m_core.playlist();
+    Playlist &playlist = m_core.playback().file->playlist();
     if (how == QLatin1String("append") && !playlist.isEmpty()) {
         playlist.append(path);
-        if (m_core.currentPlaylistIndex() < playlist.lastIndex())
+        if (m_core.playback().file->currentIndex() < playlist.lastIndex())
             m_core.commands().setEnabled(QStringLiteral("SpeedButton7"), true);
         return {};
     }
     // Into an empty playlist an appended file plays at once, as one that replaces the list.
-    m_core.openMediaPath(path);
+    m_core.playback().file->openMediaPath(path);
     return {};
 }
 
@@ -580,19 +580,20 @@ PlayerCommands::Result PlayerCommands::mode(const QString &name, Origin origin) 
         return trigger(QStringLiteral("Radio1"), origin);
     case SourceMode::Normal: {
         // Back to the playlist's entry, as a double click on it goes back.
-        Playlist &playlist = m_core.playlist();
+        Playlist &playlist = m_core.playback().file->playlist();
         if (playlist.isEmpty())
             return {QStringLiteral("the playlist is empty: loadfile a file"), {}};
         if (playlist.selectedIndex() < 0 || playlist.selectedIndex() > playlist.lastIndex())
-            playlist.select(std::clamp(m_core.currentPlaylistIndex(), 0, playlist.lastIndex()));
-        m_core.ListBox1DblClick();
+            playlist.select(
+                std::clamp(m_core.playback().file->currentIndex(), 0, playlist.lastIndex()));
+        m_core.playback().file->ListBox1DblClick();
         return {};
     }
     case SourceMode::Url: {
         const QString address = m_core.settings().lastUrl;
         if (address.isEmpty())
             return {QStringLiteral("no stream has played yet: loadfile an address"), {}};
-        m_core.PlayUrl(address);
+        m_core.playback().url->PlayUrl(address);
         return {};
     }
     case SourceMode::BcastPrev:

@@ -249,7 +249,7 @@ void gatherControlPanel(PlayerCore &core, ControlPanelState &s) {
         s.timeSettings = 1;
     s.offerAutoResume = options.offerAutoResume();
     s.autoResume = options.autoResume();
-    s.audioRenderers = namesOf(core.audioRenderers());
+    s.audioRenderers = namesOf(core.playback().renderers->devices());
     s.audioRenderer = chosenEntry(settings.audioRendererChosen, s.audioRenderers.size());
     s.applyDeinterlace = options.applyDeinterlace();
 
@@ -308,11 +308,11 @@ bool applyControlPanel(PlayerCore &core, ControlPanelHost &host, const ControlPa
     options.setAutoResume(s.autoResume);
     options.setApplyDeinterlace(s.applyDeinterlace);
 
-    if (s.audioRenderer < 0 || s.audioRenderer >= core.audioRenderers().size())
+    if (s.audioRenderer < 0 || s.audioRenderer >= core.playback().renderers->devices().size())
         return false;
     host.checkAudioRendererItem(s.audioRenderer);
-    if (s.audioRenderer != core.audioRendererIndex())
-        core.OnSelectDevice3(s.audioRenderer);
+    if (s.audioRenderer != core.playback().renderers->chosenIndex())
+        core.playback().renderers->OnSelectDevice3(s.audioRenderer);
 
     if (s.captureCard < 0 || s.captureCard >= core.captureDevices().videoCaptureDevices().size())
         return false;

@@ -4,6 +4,7 @@
 #include "core/devicescan.h"
 #include "core/playercore.h"
 #include "core/settings.h"
+#include "core/settingsbridge.h"
 #include "core/startup.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
@@ -76,8 +77,8 @@ void Lifecycle::createRest(std::function<void(bool created)> created) {
     commands.setChecked(id("Remaining1"), true);
     m_view.hideOnScreenPanel();
     m_view.stopShutdownTimers();
-    m_view.applyFileLayout();                    // C6
-    m_view.setTrayHint(m_core.trayHintPrefix()); // C7
+    m_view.applyFileLayout();             // C6
+    m_view.setTrayHint(trayHintPrefix()); // C7
     Services &services = m_core.services();
     readSettings(*services.registry, *services.dialogs, services.protector, m_core.log(), // C8
                  settings,
@@ -104,7 +105,7 @@ void Lifecycle::settingsRead(const SettingsReadResult &read,
     m_core.tv().setLastTvChannel(settings.lastTvChannel);
     m_windowGeometryKnown =
         !settings.smallWindowActive && settings.windowWidth > 0 && settings.windowHeight > 0;
-    m_core.applySettingsToCommands();
+    applySettingsToCommands(m_core);
     m_core.channels().setFrequencyFix(settings.frequencyCorrection);
     m_core.channels().readChannelsKey();
     // Nothing remembered yet: files play at full volume, and a run that plays none keeps it so
@@ -232,7 +233,7 @@ void Lifecycle::FirstPaint() {
                             settings.saturation);
     if (m_core.mixer().levelsIncomplete()) // P8
         m_core.mixer().GetDefault();
-    m_core.StartStuff([this] { m_startupFinished = true; }); // P9
+    m_core.startUp().StartStuff([this] { m_startupFinished = true; }); // P9
 }
 
 // --- Close ----------------------------------------------------------------------------------
@@ -263,24 +264,26 @@ void Lifecycle::FormClose() {
         settings.smallTop = placement.y();
         settings.smallLeft = placement.x();
     }
-    m_core.collectSettingsFromCommands(); // S3, S4
+    collectSettingsFromCommands(m_core); // S3, S4
     m_view.collectWindowSettings(settings);
     // Another program holding the database is waited for with the window alive, for a while.
-    whenSettingsWritable(
-        *m_core.services().registry, this, kExitSaveWait_ms, [this](bool writable) {
-            Services &services = m_core.services();
-            SettingsWriteContext context;
-            context.firstRun = FirstRun;
-            context.recordResumePosition = [this] { m_core.recordResumePosition(); };
-            if (!writable)
-                m_core.log().add(
-                    QStringLiteral("settings not saved: the settings database is locked "
-                                   "by another program"));
-            else if (!writeSettings(*services.registry, services.protector, m_core.log(),
-                                    m_core.settings(), context))
-                qCWarning(lcApp) << "settings not saved";
-            finishSaving();
-        });
+    whenSettingsWritable(*m_core.services().registry, this, kExitSaveWait_ms,
+                         [this](bool writable) {
+                             Services &services = m_core.services();
+                             SettingsWriteContext context;
+                             context.firstRun = FirstRun;
+                             context.recordResumePosition = [this] {
+                                 m_core.playback().file->recordResumePosition();
+                             };
+                             if (!writable)
+                                 m_core.log().add(QStringLiteral(
+                                     "settings not saved: the settings database is locked "
+                                     "by another program"));
+                             else if (!writeSettings(*services.registry, services.protector,
+                                                     m_core.log(), m_core.settings(), context))
+                                 qCWarning(lcApp) << "settings not saved";
+                             finishSaving();
+                         });
 }
 
 void Lifecycle::finishSaving() {

@@ -134,7 +134,7 @@ TEST(ChannelPicture, ViewersAndKeysOutsideTheCardLeaveTheFilesPicture) {
     EXPECT_EQ(core.source().mode(), SourceMode::Normal);
 
     bool opened = false;
-    core.PlayFile2(file, [&](bool playing) { opened = playing; });
+    core.playback().file->PlayFile2(file, [&](bool playing) { opened = playing; });
     ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
     ASSERT_EQ(core.source().mode(), SourceMode::Custom);
     QTest::keyClick(form, Qt::Key_Right);

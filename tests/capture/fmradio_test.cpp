@@ -3,6 +3,7 @@
 #include "capture/fmradio.h"
 #include "capture/simulatedcard.h"
 #include "core/playercore.h"
+#include "core/settingsbridge.h"
 #include "model/program.h"
 #include "platform/filtergraph.h"
 #include "platform/registry.h"
@@ -192,7 +193,7 @@ TEST(FmMode, PlaysTheLastStationOfTheSimulatedCard) {
     FmCore fm(app);
     fm.core.settings().lastFmStation = 1;
     fm.core.settings().tvVolume = 40000;
-    fm.core.applySettingsToCommands();
+    applySettingsToCommands(fm.core);
     QSignalSpy layouts(&fm.core, &PlayerCore::tvLayoutEntryRequested);
     fm.core.fm().Radio1Click();
 
@@ -255,7 +256,7 @@ TEST(FmMode, FaultsOfTheStart) {
         ASSERT_TRUE(writeFmStations(*app.registry, {QStringLiteral("FM4 - no frequency")}));
         FmCore fm(app);
         fm.core.settings().lastFmStation = 0;
-        fm.core.applySettingsToCommands();
+        applySettingsToCommands(fm.core);
         QSignalSpy layouts(&fm.core, &PlayerCore::layoutRequested);
         fm.core.fm().Radio1Click();
         // The start's own error, not the conversion's, and the start undone.

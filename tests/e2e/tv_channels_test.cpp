@@ -238,7 +238,8 @@ TEST(TvChannels, SavedPictureStaysWithItsChannel) {
     channels.ChangeChannel(0);
     ASSERT_EQ(picture.colorControl().brightness, 9000);
     bool opened = false;
-    core.PlayFile2(clip(ClipKind::VideoWithAudio), [&](bool playing) { opened = playing; });
+    core.playback().file->PlayFile2(clip(ClipKind::VideoWithAudio),
+                                    [&](bool playing) { opened = playing; });
     ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
     EXPECT_EQ(picture.colorControl(), before);
 }

@@ -311,7 +311,7 @@ TEST(WindowManager, RightClickOnThePictureOpensTheVideoMenu) {
     rightClickOpensMenu(form->ui.DSVideoWindowEx1, "normal");
 
     bool opened = false;
-    form->core().PlayFile2(file, [&](bool playing) { opened = playing; });
+    form->core().playback().file->PlayFile2(file, [&](bool playing) { opened = playing; });
     ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
     rightClickOpensMenu(form->ui.DSVideoWindowEx1, "custom");
 
