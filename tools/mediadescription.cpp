@@ -844,6 +844,51 @@ struct Discovery {
 
 enum class DiscoverResult { Opened, NoDetector, Failed };
 
+// Describes one URI with the discoverer's asynchronous form, dispatched on a context of this
+// thread's own: nothing else of the thread runs meanwhile, and the library never waits inside a
+// call of ours. The info and *error are the caller's.
+GstDiscovererInfo *discoverOnThisThread(GstDiscoverer *discoverer, const gchar *uri,
+                                        GError **error) {
+    struct Outcome {
+        GstDiscovererInfo *info = nullptr;
+        GError *error = nullptr;
+        bool finished = false;
+    } outcome;
+    const auto onDiscovered =
+        +[](GstDiscoverer *, GstDiscovererInfo *info, GError *failure, gpointer data) {
+            auto *o = static_cast<Outcome *>(data);
+            if (o->info || o->error)
+                return;
+            o->info = info ? GST_DISCOVERER_INFO(g_object_ref(info)) : nullptr;
+            o->error = failure ? g_error_copy(failure) : nullptr;
+        };
+    const auto onFinished =
+        +[](GstDiscoverer *, gpointer data) { static_cast<Outcome *>(data)->finished = true; };
+    GMainContext *context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    const gulong discovered =
+        g_signal_connect(discoverer, "discovered", G_CALLBACK(onDiscovered), &outcome);
+    const gulong finished =
+        g_signal_connect(discoverer, "finished", G_CALLBACK(onFinished), &outcome);
+    gst_discoverer_start(discoverer);
+    if (gst_discoverer_discover_uri_async(discoverer, uri)) {
+        while (!outcome.finished)
+            g_main_context_iteration(context, TRUE);
+    } else {
+        qCWarning(lcMedia) << "the discoverer did not take" << uri;
+    }
+    gst_discoverer_stop(discoverer);
+    g_signal_handler_disconnect(discoverer, discovered);
+    g_signal_handler_disconnect(discoverer, finished);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    if (error)
+        *error = outcome.error;
+    else
+        g_clear_error(&outcome.error);
+    return outcome.info;
+}
+
 // Opens the file with a fresh discoverer; the elementary streams in the order found.
 DiscoverResult discover(const QString &path, int timeout_ms, Discovery &out) {
     GError *rawError = nullptr;
@@ -859,7 +904,7 @@ DiscoverResult discover(const QString &path, int timeout_ms, Discovery &out) {
     if (!uri)
         return DiscoverResult::Failed;
     rawError = nullptr;
-    out.info.reset(gst_discoverer_discover_uri(discoverer.get(), uri.get(), &rawError));
+    out.info.reset(discoverOnThisThread(discoverer.get(), uri.get(), &rawError));
     error.reset(rawError);
     if (!out.info)
         return DiscoverResult::Failed;
