@@ -133,9 +133,12 @@ QByteArray relayVideoBranch(const QByteArray &videoTee, const RelaySettings &set
 
 QByteArray relayAudioBranch(const QByteArray &audioTee, const RelaySettings &settings,
                             const RelayEncoders &encoders) {
+    // The sound crosses to the relay's thread in tenths of a second: every hand-over wakes that
+    // thread, the muxer's and the sender's once more, and a source's buffers are often small.
     return audioTee +
-           " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=1000000000 "
-           "leaky=downstream ! audioconvert ! audioresample ! audio/x-raw,rate=44100,channels=2 "
+           " ! audiobuffersplit output-buffer-duration=1/10 ! queue max-size-buffers=0 "
+           "max-size-bytes=0 max-size-time=1000000000 leaky=downstream ! audioconvert ! "
+           "audioresample ! audio/x-raw,rate=44100,channels=2 "
            "! " +
            encoders.audio +
            " bitrate=" + QByteArray::number(std::max(8000, settings.audioBitrate)) +
@@ -361,9 +364,10 @@ QByteArray outputDescription(const RelayTarget &target, bool video, bool audio) 
     QByteArray d;
     switch (target.kind) {
     case RelayTarget::Kind::Rtmp:
-        // FLV takes the streams as the broadcast graph's parsers left them.
+        // FLV takes the streams as the broadcast graph's parsers left them. Chunks of 4 KiB, as
+        // other publishers send, keep most frames in one chunk rather than one per 128 bytes.
         d = "flvmux name=mux streamable=true latency=500000000 ! rtmp2sink name=out sync=false "
-            "async=false ";
+            "async=false chunk-size=4096 ";
         break;
     case RelayTarget::Kind::Srt:
         // MPEG-TS (here and in HLS) wants H.264 as a byte stream.
