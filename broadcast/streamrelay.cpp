@@ -257,6 +257,18 @@ struct StreamRelay::Feed {
     bool waitingForKey = true;
     GstClockTime base = GST_CLOCK_TIME_NONE;   // the broadcast's running time of the first key
     GstClockTime origin = GST_CLOCK_TIME_NONE; // the output's running time at that moment
+    // Sound goes out a tenth of a second at a time, as one list: the muxer and the sender then
+    // wake once for the lot rather than once a frame.
+    static constexpr GstClockTime kAudioBatch = 90 * GST_MSECOND;
+    GstBufferList *pendingAudio = nullptr;
+    GstClockTime pendingSince = GST_CLOCK_TIME_NONE;
+
+    ~Feed() { dropPendingAudio(); }
+
+    void dropPendingAudio() {
+        if (pendingAudio)
+            gst_buffer_list_unref(std::exchange(pendingAudio, nullptr));
+    }
 
     // Once the output plays, its inputs (the pads linked to it) are fed.
     void open(quint64 generation, GstElement *pipelineIn, GstPad *videoIn, GstPad *audioIn) {
@@ -270,11 +282,13 @@ struct StreamRelay::Feed {
         audio.reset(audioIn ? GST_PAD(gst_object_ref(audioIn)) : nullptr);
         waitingForKey = true;
         base = origin = GST_CLOCK_TIME_NONE;
+        dropPendingAudio();
     }
 
     void close(quint64 generation) {
         const std::lock_guard lock(mutex);
         closed = std::max(closed, generation);
+        dropPendingAudio();
         pipeline.reset();
         video.reset();
         audio.reset();
@@ -291,6 +305,7 @@ struct StreamRelay::Feed {
             return;
         GstObjectPtr<GstPad> pad;
         GstBuffer *out = nullptr;
+        GstBufferList *batch = nullptr;
         {
             const std::lock_guard lock(mutex);
             GstPad *input = isVideo ? video.get() : audio.get();
@@ -316,12 +331,26 @@ struct StreamRelay::Feed {
                     : GST_CLOCK_TIME_NONE;
             GST_BUFFER_DTS(out) =
                 GST_CLOCK_TIME_IS_VALID(dts) && dts >= base ? rebase(dts) : GST_BUFFER_PTS(out);
+            if (!isVideo) {
+                if (!pendingAudio) {
+                    pendingAudio = gst_buffer_list_new();
+                    pendingSince = GST_BUFFER_PTS(out);
+                }
+                const GstClockTime last = GST_BUFFER_PTS(out);
+                gst_buffer_list_add(pendingAudio, std::exchange(out, nullptr));
+                if (last < pendingSince + kAudioBatch)
+                    return;
+                batch = std::exchange(pendingAudio, nullptr);
+            }
             pad.reset(GST_PAD(gst_object_ref(input)));
         }
         // Outside the lock: closing the output never waits for a push that waits on the server.
         // An output that is gone or stopping takes nothing (the flow result says so).
         announce(pad.get(), gst_sample_get_caps(sample));
-        gst_pad_push(pad.get(), out);
+        if (batch)
+            gst_pad_push_list(pad.get(), batch);
+        else
+            gst_pad_push(pad.get(), out);
     }
 };
 
