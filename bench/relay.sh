@@ -3,8 +3,9 @@
 # run in this script:
 #  - the relay's own CPU time (the broadcast with the relay on, less the same broadcast with it
 #    off) against ffmpeg taking our MMSH stream and sending it to the same server with the same
-#    encoders and settings (x264 veryfast zerolatency, 2500 kbit/s, a key frame every 2 s; AAC
-#    128 kbit/s) (target: at most 1.0: we encode from the raw picture, ffmpeg decodes first);
+#    encoders and settings (x264 veryfast zerolatency in one thread, 2500 kbit/s held by a 600 ms
+#    buffer as x264enc's constant rate does, a key frame every 2 s; AAC 128 kbit/s 44.1 kHz
+#    stereo) (target: at most 1.0: we encode from the raw picture, ffmpeg decodes first);
 #  - the CPU time of the broadcast with the relay on against off (printed, no target).
 # Each ratio is the median of its rounds. Everything runs on loopback and ends by itself.
 # Usage: bench/relay.sh [build-dir] [seconds] [rounds]
@@ -85,8 +86,8 @@ reference() {
     # The same length of stream as the relay sends: ffmpeg's probing of the stream is not counted
     # against it.
     { time timeout -s INT $((seconds + 10)) ffmpeg -nostdin -loglevel error -i "mmsh://127.0.0.1:$port/" -t "$seconds" \
-        -c:v libx264 -preset veryfast -tune zerolatency -b:v 2500k -g 50 -pix_fmt yuv420p \
-        -c:a aac -b:a 128k -ar 44100 -ac 2 -f flv "rtmp://127.0.0.1:$rtmp_port/live/reference" \
+        -c:v libx264 -preset veryfast -tune zerolatency -threads 1 -b:v 2500k -maxrate 2500k \
+        -bufsize 1500k -g 50 -pix_fmt yuv420p -c:a aac -b:a 128k -ar 44100 -ac 2 -f flv "rtmp://127.0.0.1:$rtmp_port/live/reference" \
         >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }'
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true

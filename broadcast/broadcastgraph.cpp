@@ -86,7 +86,8 @@ QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &vid
                            const QByteArray &audioInput, bool live) {
     const QByteArray input = live ? " ! queue max-size-time=2000000000 ! " : " ! ";
     const QByteArray pace = live ? "" : "clocksync ! ";
-    // The relay takes the same scaled picture and sound as the encoders, after one tee each.
+    // The relay takes the same scaled picture as the encoder and the same sound before it is
+    // resampled, after one tee each.
     const bool relay = o.streamRelay.has_value();
     struct Branch {
         int streamNumber;
@@ -104,8 +105,9 @@ QByteArray mainDescription(const BroadcastGraphOptions &o, const QByteArray &vid
         branches.push_back({o.config.video->streamNumber, videoBranch});
     }
     if (o.config.audio) {
-        QByteArray audioBranch = audioInput + input + pace + "audioconvert ! audioresample ! " +
-                                 (relay ? "tee name=relayat ! " : "") +
+        // The relay's sound leaves before the resampler: it is resampled once, from the source.
+        QByteArray audioBranch = audioInput + input + pace + "audioconvert ! " +
+                                 (relay ? "tee name=relayat ! " : "") + "audioresample ! " +
                                  audioEncoderDescription(*o.config.audio) + " ! mux.audio_%u ";
         if (relay)
             audioBranch += relayAudioBranch("relayat.", *o.streamRelay, o.relayEncoders);

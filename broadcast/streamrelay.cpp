@@ -10,7 +10,6 @@
 #include <QUrl>
 
 #include <gst/app/gstappsink.h>
-#include <gst/app/gstappsrc.h>
 
 #include <algorithm>
 #include <mutex>
@@ -134,9 +133,12 @@ QByteArray relayVideoBranch(const QByteArray &videoTee, const RelaySettings &set
 
 QByteArray relayAudioBranch(const QByteArray &audioTee, const RelaySettings &settings,
                             const RelayEncoders &encoders) {
+    // The sound crosses to the relay's thread in tenths of a second: every hand-over wakes that
+    // thread, the muxer's and the sender's once more, and a source's buffers are often small.
     return audioTee +
-           " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=1000000000 "
-           "leaky=downstream ! audioconvert ! audioresample ! audio/x-raw,rate=44100,channels=2 "
+           " ! audiobuffersplit output-buffer-duration=1/10 ! queue max-size-buffers=0 "
+           "max-size-bytes=0 max-size-time=1000000000 leaky=downstream ! audioconvert ! "
+           "audioresample ! audio/x-raw,rate=44100,channels=2 "
            "! " +
            encoders.audio +
            " bitrate=" + QByteArray::number(std::max(8000, settings.audioBitrate)) +
@@ -144,32 +146,149 @@ QByteArray relayAudioBranch(const QByteArray &audioTee, const RelaySettings &set
            kRelayAudioSink + " sync=false async=false drop=true max-buffers=100 ";
 }
 
-// What the broadcast graph's streaming threads hand over: the open output's sources, and where
+namespace {
+
+// The relay's own pads feed the output's first elements straight from the relay branches'
+// threads: a source element would hand every buffer to one more thread. A push that waits on a
+// slow server only holds its branch, whose leaky queue keeps the broadcast going.
+gboolean answerOutputQuery(GstPad *pad, GstObject *, GstQuery *query) {
+    switch (GST_QUERY_TYPE(query)) {
+    case GST_QUERY_LATENCY:
+        // A live stream, as the broadcast is.
+        gst_query_set_latency(query, TRUE, 0, GST_CLOCK_TIME_NONE);
+        return TRUE;
+    case GST_QUERY_CAPS: {
+        GstCaps *filter = nullptr;
+        gst_query_parse_caps(query, &filter);
+        GstCaps *caps = gst_pad_get_current_caps(pad);
+        if (!caps)
+            caps = gst_caps_new_any();
+        if (filter) {
+            GstCaps *both = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
+            gst_caps_unref(caps);
+            caps = both;
+        }
+        gst_query_set_caps_result(query, caps);
+        gst_caps_unref(caps);
+        return TRUE;
+    }
+    case GST_QUERY_ACCEPT_CAPS:
+        gst_query_set_accept_caps_result(query, TRUE);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+gboolean dropUpstreamEvent(GstPad *, GstObject *, GstEvent *event) {
+    gst_event_unref(event);
+    return TRUE;
+}
+
+// The pad that feeds `name` ("video" or "audio") of an output: the static sink pad of the element
+// so named, or the request pad of that name of the muxer or sink.
+GstPad *outputInput(GstElement *pipeline, const char *name) {
+    // Only the output's own elements: a sink that is a bin may name its inner ones so too.
+    if (const GstObjectPtr<GstElement> first(gst_bin_get_by_name(GST_BIN(pipeline), name));
+        first && GST_OBJECT_PARENT(first.get()) == GST_OBJECT(pipeline))
+        return gst_element_get_static_pad(first.get(), "sink");
+    for (const char *owner : {"mux", "out"}) {
+        const GstObjectPtr<GstElement> element(gst_bin_get_by_name(GST_BIN(pipeline), owner));
+        if (!element)
+            continue;
+        if (GstPadTemplate *templ =
+                gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(element.get()), name);
+            templ && GST_PAD_TEMPLATE_PRESENCE(templ) == GST_PAD_REQUEST)
+            return gst_element_request_pad_simple(element.get(), name);
+    }
+    return nullptr;
+}
+
+// Linked while the output is still stopped: some sinks give their inputs only then.
+GstObjectPtr<GstPad> feedPad(GstElement *pipeline, const char *name) {
+    const GstObjectPtr<GstPad> input(outputInput(pipeline, name));
+    if (!input)
+        return {};
+    GstObjectPtr<GstPad> pad(GST_PAD(gst_object_ref_sink(gst_pad_new(name, GST_PAD_SRC))));
+    gst_pad_set_query_function(pad.get(), answerOutputQuery);
+    gst_pad_set_event_function(pad.get(), dropUpstreamEvent);
+    if (gst_pad_link(pad.get(), input.get()) != GST_PAD_LINK_OK ||
+        !gst_pad_set_active(pad.get(), TRUE))
+        return {};
+    return pad;
+}
+
+void startStream(GstPad *pad, quint64 generation) {
+    if (!pad)
+        return;
+    const QByteArray id =
+        QByteArray("relay-") + GST_PAD_NAME(pad) + '-' + QByteArray::number(generation);
+    gst_pad_push_event(pad, gst_event_new_stream_start(id.constData()));
+}
+
+// Caps, then the segment, before a pad's first buffer and whenever the caps change.
+void announce(GstPad *pad, GstCaps *caps) {
+    if (caps) {
+        GstCaps *current = gst_pad_get_current_caps(pad);
+        if (!current || !gst_caps_is_equal(caps, current))
+            gst_pad_push_event(pad, gst_event_new_caps(caps));
+        if (current)
+            gst_caps_unref(current);
+    }
+    if (GstEvent *segment = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
+        gst_event_unref(segment);
+        return;
+    }
+    GstSegment timeline;
+    gst_segment_init(&timeline, GST_FORMAT_TIME);
+    gst_pad_push_event(pad, gst_event_new_segment(&timeline));
+}
+
+} // namespace
+
+// What the broadcast graph's streaming threads hand over: the open output's inputs, and where
 // its timeline starts. Outputs are numbered; one that was closed is never taken up again.
 struct StreamRelay::Feed {
     std::mutex mutex;
     quint64 closed = 0;
     GstObjectPtr<GstElement> pipeline;
-    GstObjectPtr<GstElement> video;
-    GstObjectPtr<GstElement> audio;
+    GstObjectPtr<GstPad> video;
+    GstObjectPtr<GstPad> audio;
     bool waitingForKey = true;
     GstClockTime base = GST_CLOCK_TIME_NONE;   // the broadcast's running time of the first key
     GstClockTime origin = GST_CLOCK_TIME_NONE; // the output's running time at that moment
+    // Sound goes out a tenth of a second at a time, as one list: the muxer and the sender then
+    // wake once for the lot rather than once a frame.
+    static constexpr GstClockTime kAudioBatch = 90 * GST_MSECOND;
+    GstBufferList *pendingAudio = nullptr;
+    GstClockTime pendingSince = GST_CLOCK_TIME_NONE;
 
-    void open(quint64 generation, GstElement *pipelineIn) {
+    ~Feed() { dropPendingAudio(); }
+
+    void dropPendingAudio() {
+        if (pendingAudio)
+            gst_buffer_list_unref(std::exchange(pendingAudio, nullptr));
+    }
+
+    // Once the output plays, its inputs (the pads linked to it) are fed.
+    void open(quint64 generation, GstElement *pipelineIn, GstPad *videoIn, GstPad *audioIn) {
+        startStream(videoIn, generation);
+        startStream(audioIn, generation);
         const std::lock_guard lock(mutex);
         if (generation <= closed)
             return;
         pipeline.reset(GST_ELEMENT(gst_object_ref(pipelineIn)));
-        video.reset(gst_bin_get_by_name(GST_BIN(pipelineIn), "video"));
-        audio.reset(gst_bin_get_by_name(GST_BIN(pipelineIn), "audio"));
+        video.reset(videoIn ? GST_PAD(gst_object_ref(videoIn)) : nullptr);
+        audio.reset(audioIn ? GST_PAD(gst_object_ref(audioIn)) : nullptr);
         waitingForKey = true;
         base = origin = GST_CLOCK_TIME_NONE;
+        dropPendingAudio();
     }
 
     void close(quint64 generation) {
         const std::lock_guard lock(mutex);
         closed = std::max(closed, generation);
+        dropPendingAudio();
         pipeline.reset();
         video.reset();
         audio.reset();
@@ -184,39 +303,54 @@ struct StreamRelay::Feed {
             gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
         if (!GST_CLOCK_TIME_IS_VALID(pts))
             return;
-        const std::lock_guard lock(mutex);
-        GstElement *source = isVideo ? video.get() : audio.get();
-        if (!source)
-            return;
-        if (waitingForKey) {
-            // Every new output starts on a key frame, and its sound from there.
-            if (!isVideo || GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
+        GstObjectPtr<GstPad> pad;
+        GstBuffer *out = nullptr;
+        GstBufferList *batch = nullptr;
+        {
+            const std::lock_guard lock(mutex);
+            GstPad *input = isVideo ? video.get() : audio.get();
+            if (!input)
                 return;
-            waitingForKey = false;
-            base = pts;
-            const GstClockTime now = gst_element_get_current_running_time(pipeline.get());
-            origin = GST_CLOCK_TIME_IS_VALID(now) ? now : 0;
+            if (waitingForKey) {
+                // Every new output starts on a key frame, and its sound from there.
+                if (!isVideo || GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
+                    return;
+                waitingForKey = false;
+                base = pts;
+                const GstClockTime now = gst_element_get_current_running_time(pipeline.get());
+                origin = GST_CLOCK_TIME_IS_VALID(now) ? now : 0;
+            }
+            if (pts < base)
+                return;
+            const auto rebase = [this](GstClockTime t) { return t - base + origin; };
+            out = gst_buffer_copy(buffer);
+            GST_BUFFER_PTS(out) = rebase(pts);
+            const GstClockTime dts =
+                GST_BUFFER_DTS_IS_VALID(buffer)
+                    ? gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_DTS(buffer))
+                    : GST_CLOCK_TIME_NONE;
+            GST_BUFFER_DTS(out) =
+                GST_CLOCK_TIME_IS_VALID(dts) && dts >= base ? rebase(dts) : GST_BUFFER_PTS(out);
+            if (!isVideo) {
+                if (!pendingAudio) {
+                    pendingAudio = gst_buffer_list_new();
+                    pendingSince = GST_BUFFER_PTS(out);
+                }
+                const GstClockTime last = GST_BUFFER_PTS(out);
+                gst_buffer_list_add(pendingAudio, std::exchange(out, nullptr));
+                if (last < pendingSince + kAudioBatch)
+                    return;
+                batch = std::exchange(pendingAudio, nullptr);
+            }
+            pad.reset(GST_PAD(gst_object_ref(input)));
         }
-        if (pts < base)
-            return;
-        const auto rebase = [this](GstClockTime t) { return t - base + origin; };
-        GstBuffer *out = gst_buffer_copy(buffer);
-        GST_BUFFER_PTS(out) = rebase(pts);
-        const GstClockTime dts =
-            GST_BUFFER_DTS_IS_VALID(buffer)
-                ? gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_DTS(buffer))
-                : GST_CLOCK_TIME_NONE;
-        GST_BUFFER_DTS(out) =
-            GST_CLOCK_TIME_IS_VALID(dts) && dts >= base ? rebase(dts) : GST_BUFFER_PTS(out);
-        GstAppSrc *appsrc = GST_APP_SRC(source);
-        GstCaps *caps = gst_sample_get_caps(sample);
-        GstCaps *current = gst_app_src_get_caps(appsrc);
-        if (caps && (!current || !gst_caps_is_equal(caps, current)))
-            gst_app_src_set_caps(appsrc, caps);
-        if (current)
-            gst_caps_unref(current);
-        // A full source drops the oldest (leaky), so a stalled server never holds the graph.
-        gst_app_src_push_buffer(appsrc, out);
+        // Outside the lock: closing the output never waits for a push that waits on the server.
+        // An output that is gone or stopping takes nothing (the flow result says so).
+        announce(pad.get(), gst_sample_get_caps(sample));
+        if (batch)
+            gst_pad_push_list(pad.get(), batch);
+        else
+            gst_pad_push(pad.get(), out);
     }
 };
 
@@ -224,6 +358,8 @@ struct StreamRelay::Feed {
 struct StreamRelay::Output {
     GstObjectPtr<GstElement> pipeline;
     GstObjectPtr<GstElement> sink;
+    GstObjectPtr<GstPad> video;
+    GstObjectPtr<GstPad> audio;
     quint64 generation = 0;
     std::mutex mutex;
     StreamRelay *owner = nullptr;
@@ -251,37 +387,34 @@ void freeSinkContext(gpointer data) {
 }
 
 QByteArray outputDescription(const RelayTarget &target, bool video, bool audio) {
-    // Live sources: the output plays at once, and its muxer waits a little for the other stream
-    // rather than sending the two out of order.
-    const QByteArray src = "appsrc format=time is-live=true do-timestamp=false "
-                           "max-bytes=8000000 block=false leaky-type=downstream name=";
+    // The relay's pads feed the muxer's (or HLS sink's) "video" and "audio" inputs, or the parser
+    // named so. The streams are live: the muxer waits a little for the other stream rather than
+    // sending the two out of order.
     QByteArray d;
-    QByteArray videoIn = "mux. ";
-    QByteArray audioIn = "mux. ";
     switch (target.kind) {
     case RelayTarget::Kind::Rtmp:
+        // FLV takes the streams as the broadcast graph's parsers left them. Chunks of 4 KiB, as
+        // other publishers send, keep most frames in one chunk rather than one per 128 bytes.
         d = "flvmux name=mux streamable=true latency=500000000 ! rtmp2sink name=out sync=false "
-            "async=false ";
-        videoIn = "mux.video ";
-        audioIn = "mux.audio ";
+            "async=false chunk-size=4096 ";
         break;
     case RelayTarget::Kind::Srt:
+        // MPEG-TS (here and in HLS) wants H.264 as a byte stream.
         d = "mpegtsmux name=mux alignment=7 latency=500000000 ! srtsink name=out sync=false "
             "async=false auto-reconnect=false wait-for-connection=false ";
+        if (video)
+            d += "h264parse name=video ! mux. ";
+        if (audio)
+            d += "aacparse name=audio ! mux. ";
         break;
     case RelayTarget::Kind::Hls:
         d = "hlssink2 name=out send-keyframe-requests=false max-files=10 playlist-length=5 ";
-        videoIn = "out.video ";
-        audioIn = "out.audio ";
+        if (video)
+            d += "h264parse name=video ! out.video ";
+        if (audio)
+            d += "aacparse name=audio ! out.audio ";
         break;
     }
-    // Each source pushes from a thread of its own; no further queue is needed. FLV takes the
-    // streams as the broadcast graph's parsers left them; MPEG-TS wants H.264 as a byte stream.
-    const bool flv = target.kind == RelayTarget::Kind::Rtmp;
-    if (video)
-        d += src + (flv ? "video ! " : "video ! h264parse ! ") + videoIn;
-    if (audio)
-        d += src + (flv ? "audio ! " : "audio ! aacparse ! ") + audioIn;
     return d;
 }
 
@@ -425,8 +558,29 @@ void StreamRelay::open() {
         emit upChanged(false);
         return;
     }
+    if (!GST_IS_PIPELINE(built.get())) {
+        // A lone sink (HLS) is parsed as itself; the relay's pads and its clock want a pipeline.
+        GstObjectPtr<GstElement> wrapper = adoptGstObject(gst_pipeline_new(nullptr));
+        if (!wrapper || !gst_bin_add(GST_BIN(wrapper.get()), built.get())) {
+            failed(generation, QStringLiteral("its output cannot be built"));
+            return;
+        }
+        built = std::move(wrapper);
+    }
     GstElement *pipeline = built.get();
     auto output = std::make_shared<Output>();
+    if (m_hasVideo)
+        output->video = feedPad(pipeline, "video");
+    if (m_hasAudio)
+        output->audio = feedPad(pipeline, "audio");
+    if ((m_hasVideo && !output->video) || (m_hasAudio && !output->audio)) {
+        m_fatal = QStringLiteral("its output's inputs cannot be linked");
+        log(redacted(
+            QStringLiteral("relay: %1: %2; the relay is stopped").arg(m_target.shown, m_fatal)));
+        stop();
+        emit upChanged(false);
+        return;
+    }
     output->pipeline = std::move(built);
     output->sink.reset(gst_bin_get_by_name(GST_BIN(pipeline), "out"));
     output->generation = generation;
@@ -463,7 +617,8 @@ void StreamRelay::open() {
     m_worker->post([feed = m_feed, output] {
         if (setElementState(output->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return; // its bus has the error
-        feed->open(output->generation, output->pipeline.get());
+        feed->open(output->generation, output->pipeline.get(), output->video.get(),
+                   output->audio.get());
     });
     m_poll.start();
 }

@@ -53,8 +53,9 @@ struct RelayEncoders {
 std::optional<RelayEncoders> relayEncoders(QString *why);
 
 // The branches a broadcast graph adds for the relay: raw video from the tee `videoTee` and raw
-// sound from `audioTee`, encoded and ending in the appsinks the relay reads. Each starts with a
-// leaky queue, so a slow relay encoder drops its own frames and never holds back the broadcast.
+// sound from `audioTee`, encoded and ending in the appsinks the relay reads. Each crosses to a
+// thread of its own through a leaky queue, so a slow relay encoder or server drops the relay's
+// frames and never holds back the broadcast.
 QByteArray relayVideoBranch(const QByteArray &videoTee, const RelaySettings &settings,
                             const RelayEncoders &encoders, int width, int height, int fps);
 QByteArray relayAudioBranch(const QByteArray &audioTee, const RelaySettings &settings,

@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using namespace zuv;
 using namespace zuv::test;
 
@@ -243,6 +246,48 @@ TEST(Relay, RtmpServerThatGoesAwayIsRetriedWhileTheViewersGoOn) {
     const QString log = tv.core.log().lines().join(u'\n');
     EXPECT_TRUE(log.contains(QLatin1String("is down:"))) << log.toStdString();
     EXPECT_FALSE(log.contains(kKey)) << log.toStdString();
+}
+
+// A server that takes the connection and never answers holds the relay's output; the broadcast's
+// viewers, and stopping the broadcast, must not wait for it.
+TEST(Relay, ServerThatNeverAnswersHoldsNeitherTheViewersNorTheStop) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            held.emplace_back(socket);
+    });
+    AppFixture app;
+    RelayedTv tv(app, QStringLiteral("rtmp://127.0.0.1:%1/live").arg(silent.serverPort()), kKey);
+    ASSERT_TRUE(tv.start()) << tv.details().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.empty(); }, 5000)) << tv.details().toStdString();
+
+    QTcpSocket viewer;
+    QElapsedTimer sinceLast;
+    qint64 longestGap_ms = 0;
+    qint64 received = 0;
+    QObject::connect(&viewer, &QTcpSocket::readyRead, [&] {
+        received += viewer.readAll().size();
+        if (sinceLast.isValid())
+            longestGap_ms = std::max(longestGap_ms, sinceLast.elapsed());
+        sinceLast.start();
+    });
+    viewer.connectToHost(QHostAddress::LocalHost, tv.port());
+    viewer.write("GET / HTTP/1.0\r\nUser-Agent: NSPlayer/7.10.0.3059\r\nPragma: xPlayStrm=1\r\n"
+                 "Host: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received > 20000; }, 10000));
+    const qint64 before = received;
+    QTest::qWait(3000);
+    EXPECT_GT(received, before);
+    EXPECT_LT(longestGap_ms, 1000) << "the viewer waited " << longestGap_ms << " ms";
+    EXPECT_FALSE(tv.relayUp(0));
+
+    // The fixture's end waits for the stopped pipelines, whose threads must leave the output.
+    QElapsedTimer stopping;
+    stopping.start();
+    tv.core.FilterCleanup(SourceMode::None);
+    EXPECT_LT(stopping.elapsed(), 1000);
 }
 
 TEST(Relay, SrtListenerReceivesMpegTs) {
