@@ -1,3 +1,4 @@
+#include "model/program.h"
 #include "platform/gstfiltergraph.h"
 #include "platform/gstpipelines.h"
 #include "support/app_fixture.h"
@@ -6,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +52,8 @@ protected:
 // A description that names an element nobody has says which one, and the desktop's installer is
 // asked for it in the background, once.
 TEST_F(MissingPluginsTest, AMissingElementIsNamedAndAskedForWithoutWaiting) {
+    // The installer names the asking program by the entry the application declares.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntryId));
     LogCapture log;
     QElapsedTimer clock;
     clock.start();
