@@ -84,9 +84,10 @@ public:
     void setWindowSize(QSize size);
     QSize windowSize() const;
 
-    // A bin of the renderer's filters ending in output; takes a reference of output. The bin
-    // comes as a full (not floating) reference that the caller owns. Null (with a log line)
-    // when a filter is missing, and the caller then uses output alone.
+    // A bin of the renderer's filters ending in output; takes a reference of output. It takes
+    // the raw video of a converter in front of it, as every graph has. The bin comes as a full
+    // (not floating) reference that the caller owns. Null (with a log line) when a filter is
+    // missing, and the caller then uses output alone.
     GstElement *wrapSink(GstElement *output);
     // What the last wrapped sink was last told, for inspection.
     CropRect appliedCrop() const;
