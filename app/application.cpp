@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/secondarywindows.h"
 #include "app/toolcommands.h"
+#include "core/devicescan.h"
 #include "core/mediacontrol.h"
 #include "core/services.h"
 #include "core/startup.h"
@@ -127,8 +128,15 @@ int runApplication(int argc, char **argv) {
         std::fputs(kTerminalHelp, stdout);
         return 0;
     }
-    // GStreamer loads its plugin registry while Qt connects to the display.
-    std::thread gstInit([] { gst_init(nullptr, nullptr); });
+    // GStreamer loads its plugin registry while Qt connects to the display, and then lists the
+    // devices for the menus that the window's creation fills.
+    QStringList rawArguments;
+    for (int i = 1; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    std::thread gstInit([simulated = simulatedDevicesRequested(rawArguments)] {
+        gst_init(nullptr, nullptr);
+        startDeviceScanEarly(simulated);
+    });
     // The video windows need native handles; their neighbours do not.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
@@ -137,9 +145,8 @@ int runApplication(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("zuvplayer"));
     QApplication::setOrganizationName(QStringLiteral("Marlowen"));
     QApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
-    // Ties the windows to the installed desktop entry and its icon.
+    // Ties the windows to the installed desktop entry; their icon follows the first paint.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntryId));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zuvplayer"), drawTrayIcon()));
     QApplication::setQuitOnLastWindowClosed(true);
 
     // From the bytes Qt left in argv (its own options taken out): a file name that is not UTF-8
@@ -221,8 +228,20 @@ int runApplication(int argc, char **argv) {
         running = std::make_unique<Running>();
         running->form = std::move(form);
         TForm1 *window = running->form.get();
-        running->windows = SecondaryWindows::create(window);
-        window->tools().applyDialogLanguage();
+        // What the first paint does not need waits for it: the secondary windows and the icon
+        // (a theme look-up and a drawing of its own) take as long as the main window. They
+        // are in before the start-up steps that follow the paint.
+        QObject::connect(
+            window, &TForm1::firstPainted, window,
+            [window, &running] {
+                QTimer::singleShot(0, window, [window, &running] {
+                    running->windows = SecondaryWindows::create(window);
+                    window->tools().applyDialogLanguage();
+                    QApplication::setWindowIcon(
+                        QIcon::fromTheme(QStringLiteral("zuvplayer"), drawTrayIcon()));
+                });
+            },
+            Qt::SingleShotConnection);
         // Desktop media keys and tools such as playerctl; without a session bus the player runs
         // on.
         running->mediaKeys = std::make_unique<MediaKeys>(window->core(), window->mediaWindowHooks(),
