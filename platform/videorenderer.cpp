@@ -201,12 +201,44 @@ GstObjectPtr<GstElement> make(const char *factory) {
     return adoptGstObject(gst_element_factory_make(factory, nullptr));
 }
 
+bool scalesItself(GstElement *sink) {
+    GstElementFactory *factory = gst_element_get_factory(sink);
+    const char *name = factory ? GST_OBJECT_NAME(factory) : "";
+    return (g_str_equal(name, "xvimagesink") || g_str_equal(name, "glimagesink") ||
+            g_str_equal(name, "glimagesinkelement")) &&
+           g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "force-aspect-ratio");
+}
+
+// The display sink itself when it scales to its window in hardware (XVideo, OpenGL): the
+// picture is then handed over as it is. Of a bin (a sink forced by description), its one sink.
+GstObjectPtr<GstElement> scalingSinkOf(GstElement *output) {
+    if (!GST_IS_BIN(output))
+        return GstObjectPtr<GstElement>(scalesItself(output) ? GST_ELEMENT(gst_object_ref(output))
+                                                             : nullptr);
+    GstObjectPtr<GstElement> found;
+    int sinks = 0;
+    GstIterator *it = gst_bin_iterate_sinks(GST_BIN(output));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        if (++sinks == 1 && scalesItself(element))
+            found.reset(GST_ELEMENT(gst_object_ref(element)));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    if (sinks != 1)
+        found.reset();
+    return found;
+}
+
 } // namespace
 
 struct VideoRenderer::Elements {
     std::shared_ptr<Geometry> geometry = std::make_shared<Geometry>();
     GstObjectPtr<GstElement> balance;
     GstObjectPtr<GstElement> size;
+    GstObjectPtr<GstElement> scalingSink;
 };
 
 VideoRenderer::VideoRenderer(Options options, QObject *parent)
@@ -305,9 +337,6 @@ CropRect VideoRenderer::appliedCrop() const {
 }
 
 void VideoRenderer::applyGeometry() {
-    GstElement *size = m_elements->size.get();
-    if (!size)
-        return;
     QSize window;
     AspectRatioMode mode;
     {
@@ -315,6 +344,14 @@ void VideoRenderer::applyGeometry() {
         window = m_elements->geometry->window;
         mode = m_elements->geometry->mode;
     }
+    // Stretched fills the window; the others keep the picture's shape with black bars.
+    if (GstElement *sink = m_elements->scalingSink.get()) {
+        g_object_set(sink, "force-aspect-ratio", mode != AspectRatioMode::Stretched, nullptr);
+        return;
+    }
+    GstElement *size = m_elements->size.get();
+    if (!size)
+        return;
     GstMiniObjectPtr<GstCaps> caps(window.width() > 1 && window.height() > 1
                                        ? gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT,
                                                              window.width(), "height", G_TYPE_INT,
@@ -323,7 +360,6 @@ void VideoRenderer::applyGeometry() {
                                        : gst_caps_new_empty_simple("video/x-raw"));
     if (GstObjectPtr<GstElement> scale{
             gst_bin_get_by_name(GST_BIN(GST_OBJECT_PARENT(size)), "scale")})
-        // Stretched fills the window; the others keep the picture's shape with black bars.
         g_object_set(scale.get(), "add-borders", mode != AspectRatioMode::Stretched, nullptr);
     g_object_set(size, "caps", caps.get(), nullptr);
     // The scaler picks a new output only when asked to renegotiate.
@@ -339,23 +375,29 @@ GstElement *VideoRenderer::wrapSink(GstElement *output) {
     auto balance = adoptGstObject(gst_element_factory_make(
         m_options.colorControl ? "videobalance" : "identity", "zuvbalance"));
     auto crop = adoptGstObject(gst_element_factory_make("videocrop", "zuvcrop"));
-    // One pass scales and converts to the sink's format; the separate scaler and converter
+    // A sink that scales in hardware takes the cropped picture as it is; for any other, one
+    // pass scales and converts to the sink's format, and the separate scaler and converter
     // stand in only where that element is missing.
-    auto scale = adoptGstObject(gst_element_factory_make("videoconvertscale", "scale"));
-    GstObjectPtr<GstElement> convertOut;
-    if (!scale) {
-        scale = adoptGstObject(gst_element_factory_make("videoscale", "scale"));
-        convertOut = make("videoconvert");
-        if (!convertOut)
-            scale.reset();
+    GstObjectPtr<GstElement> scalingSink = output ? scalingSinkOf(output) : nullptr;
+    GstObjectPtr<GstElement> scale, size, convertOut;
+    if (!scalingSink) {
+        scale = adoptGstObject(gst_element_factory_make("videoconvertscale", "scale"));
+        if (!scale) {
+            scale = adoptGstObject(gst_element_factory_make("videoscale", "scale"));
+            convertOut = make("videoconvert");
+            if (!convertOut)
+                scale.reset();
+        }
+        size = make("capsfilter");
     }
-    auto size = make("capsfilter");
-    if (!bin || !balance || !crop || !scale || !size || !output) {
+    if (!bin || !balance || !crop || (!scalingSink && (!scale || !size)) || !output) {
         qCWarning(lcPlatform) << "renderer" << m_options.name
                               << ": a video filter is missing; the video is shown unscaled";
         return nullptr;
     }
-    std::vector<GstElement *> chain{balance.get(), crop.get(), scale.get(), size.get()};
+    std::vector<GstElement *> chain{balance.get(), crop.get()};
+    if (!scalingSink)
+        chain.insert(chain.end(), {scale.get(), size.get()});
     if (convertOut)
         chain.push_back(convertOut.get());
     chain.push_back(output);
@@ -380,7 +422,10 @@ GstElement *VideoRenderer::wrapSink(GstElement *output) {
         gst_bin_remove(GST_BIN(bin.get()), output);
         return nullptr;
     }
-    gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, onCapsQuery, nullptr, nullptr);
+    // Only the software scaler prefers the window's size.
+    if (!scalingSink)
+        gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, onCapsQuery, nullptr,
+                          nullptr);
 
     // A new connection: the controls it starts with are the ones "restore" returns to.
     auto geometry = std::make_shared<Geometry>();
@@ -398,6 +443,7 @@ GstElement *VideoRenderer::wrapSink(GstElement *output) {
     m_elements->geometry = geometry;
     m_elements->balance = std::move(balance);
     m_elements->size = std::move(size);
+    m_elements->scalingSink = std::move(scalingSink);
     m_connectedColor = m_color;
     if (m_options.colorControl)
         applyBalance();

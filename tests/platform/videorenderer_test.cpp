@@ -102,6 +102,31 @@ TEST(VideoRenderer, FiltersChromaOnlyWhenEnlarging) {
     }
 }
 
+// A sink that scales in hardware gets the picture unscaled and keeps or fills the window's shape
+// itself; one that cannot (ximagesink) gets the software scaler.
+TEST(VideoRenderer, ScalesInSoftwareOnlyForSinksThatCannot) {
+    gst_init(nullptr, nullptr);
+    for (const char *factory : {"xvimagesink", "ximagesink"}) {
+        VideoRenderer renderer({QStringLiteral("test"), true, AspectRatioMode::LetterBox});
+        renderer.setWindowSize(QSize(320, 240));
+        auto output = adoptGstObject(gst_element_factory_make(factory, nullptr));
+        ASSERT_TRUE(output) << factory;
+        auto bin = GstObjectPtr<GstElement>(renderer.wrapSink(output.get()));
+        ASSERT_TRUE(bin) << factory;
+        GstObjectPtr<GstElement> scale{gst_bin_get_by_name(GST_BIN(bin.get()), "scale")};
+        const bool hardware = g_str_equal(factory, "xvimagesink");
+        EXPECT_EQ(scale == nullptr, hardware) << factory;
+        if (!hardware)
+            continue;
+        gboolean keepShape = FALSE;
+        g_object_get(output.get(), "force-aspect-ratio", &keepShape, nullptr);
+        EXPECT_TRUE(keepShape);
+        renderer.setAspectRatio(AspectRatioMode::Stretched);
+        g_object_get(output.get(), "force-aspect-ratio", &keepShape, nullptr);
+        EXPECT_FALSE(keepShape);
+    }
+}
+
 // The graph hands the wrapped sink to the pipeline it builds; a reference more than the one it
 // owns would keep the display sink alive after every pipeline.
 TEST(VideoRenderer, GraphOwnsTheWrappedSinkAlone) {
