@@ -13,6 +13,7 @@
 #include "platform/globalhotkeys.h"
 #include "platform/gstfiltergraph.h"
 #include "platform/localpath.h"
+#include "platform/playbackwarmup.h"
 #include "platform/power.h"
 #include "platform/qtdialogservice.h"
 #include "platform/qtsettings.h"
@@ -21,6 +22,7 @@
 #include "platform/shell.h"
 #include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
+#include "playback/urlplayback.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -228,6 +230,12 @@ int runApplication(int argc, char **argv) {
         running = std::make_unique<Running>();
         running->form = std::move(form);
         TForm1 *window = running->form.get();
+        // The file the start-up will play: its plugins load on a spare core while the window
+        // shows, rather than after its first paint. (Earlier, their loading would hold up the
+        // libraries that the window's creation loads.)
+        if (const StartCommand start = parseStartArguments(window->core().arguments());
+            start.kind == StartCommand::Kind::File && !isStreamAddress(start.fileName))
+            warmUpPlaybackInBackground(start.fileName);
         // What the first paint does not need waits for it: the secondary windows and the icon
         // (a theme look-up and a drawing of its own) take as long as the main window. They
         // are in before the start-up steps that follow the paint.
