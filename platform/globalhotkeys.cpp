@@ -94,7 +94,13 @@ public:
         }
         Entry entry{code, x11Modifiers(key.keyboardModifiers()), std::move(onPress)};
         grabError = 0;
-        XSync(display, False);
+        // Errors of requests made before belong to the previous handler; only an ungrab leaves
+        // any unanswered (a grab waits for its own below), and a round trip a key made the
+        // window's start-up wait for a few milliseconds.
+        if (m_unanswered) {
+            XSync(display, False);
+            m_unanswered = false;
+        }
         XErrorHandler previous = XSetErrorHandler(recordGrabError);
         for (unsigned int lock : kLockMasks)
             XGrabKey(display, code, entry.modifiers | lock, DefaultRootWindow(display), True,
@@ -160,10 +166,12 @@ private:
         for (unsigned int lock : kLockMasks)
             XUngrabKey(display, entry.code, entry.modifiers | lock, DefaultRootWindow(display));
         XFlush(display);
+        m_unanswered = true;
     }
 
     QHash<int, Entry> m_keys;
     int m_nextId = 1;
+    mutable bool m_unanswered = false;
 };
 
 } // namespace
