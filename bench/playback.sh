@@ -45,17 +45,14 @@ audio_sink="fakesink sync=true"
 export ZUVPLAYER_VIDEO_SINK=$video_sink ZUVPLAYER_AUDIO_SINK=$audio_sink
 mpv_args=(--no-config --really-quiet --hwdec=no --vo=x11 --ao=null --no-input-terminal)
 
-median_ms() { # command...
-    local times=()
-    for _ in $(seq "$runs"); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1 || true
-        end=$(date +%s%N)
-        times+=($(((end - start) / 1000000)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+wall_ms() { # command...
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
 }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 # Each ends at the first frame: gst-play when its video sink stops after one buffer of a clip
 # with no sound to wait for, mpv after one frame, the player when the file's first frame is on
@@ -71,9 +68,16 @@ gst_first() {
 mpv_first() { timeout 30 mpv "${mpv_args[@]}" --frames=1 "$first_frame_clip"; }
 
 for warm in ours_first gst_first mpv_first; do "$warm" >/dev/null 2>&1 || true; done
-gst_ms=$(median_ms gst_first)
-mpv_ms=$(median_ms mpv_first)
-our_ms=$(median_ms ours_first)
+# Rounds take the three in turn, so that a change in the machine's load meets all alike.
+gst_times=() mpv_times=() our_times=()
+for _ in $(seq "$runs"); do
+    gst_times+=("$(wall_ms gst_first)")
+    mpv_times+=("$(wall_ms mpv_first)")
+    our_times+=("$(wall_ms ours_first)")
+done
+gst_ms=$(printf '%s\n' "${gst_times[@]}" | median)
+mpv_ms=$(printf '%s\n' "${mpv_times[@]}" | median)
+our_ms=$(printf '%s\n' "${our_times[@]}" | median)
 
 # command... -> "cpu-seconds peak-kib" of 20 s of playing
 playing() {
