@@ -209,6 +209,7 @@ int runApplication(int argc, char **argv) {
         std::unique_ptr<TForm1> form;
         SecondaryWindows windows;
         std::unique_ptr<MediaKeys> mediaKeys;
+        std::jthread warmUp;
     };
     std::unique_ptr<Running> running;
     UnixSignals signalHandler;
@@ -235,7 +236,7 @@ int runApplication(int argc, char **argv) {
         // libraries that the window's creation loads.)
         if (const StartCommand start = parseStartArguments(window->core().arguments());
             start.kind == StartCommand::Kind::File && !isStreamAddress(start.fileName))
-            warmUpPlaybackInBackground(start.fileName);
+            running->warmUp = warmUpPlaybackInBackground(start.fileName);
         // What the first paint does not need waits for it: the secondary windows and the icon
         // (a theme look-up and a drawing of its own) take as long as the main window. They
         // are in before the start-up steps that follow the paint.

@@ -100,13 +100,11 @@ bool warmUpPlayback(const QString &path) {
     return done;
 }
 
-void warmUpPlaybackInBackground(const QString &path) {
+std::jthread warmUpPlaybackInBackground(const QString &path) {
     QByteArray bytes;
     if (!playableFile(path, &bytes))
-        return;
-    // Detached: it ends by itself within its deadline, and one still running when the program
-    // ends is left to the process exit, as the device scan is.
-    std::thread([path] { warmUpPlayback(path); }).detach();
+        return {};
+    return std::jthread([path] { warmUpPlayback(path); });
 }
 
 } // namespace zuv
