@@ -22,20 +22,21 @@ constexpr double kAssumedRate = 30.0;
 
 constexpr const char *kOwnCount = "zuv-decoder-threads";
 
-int threadProperty(GstElement *decoder, GParamSpec *spec) {
+int threadCount(GstElement *decoder, GParamSpec *property) {
     GValue value = G_VALUE_INIT;
-    g_value_init(&value, spec->value_type);
-    g_object_get_property(G_OBJECT(decoder), spec->name, &value);
-    const int count =
-        spec->value_type == G_TYPE_INT ? g_value_get_int(&value) : int(g_value_get_uint(&value));
+    g_value_init(&value, property->value_type);
+    g_object_get_property(G_OBJECT(decoder), property->name, &value);
+    const int count = property->value_type == G_TYPE_INT ? g_value_get_int(&value)
+                                                         : int(g_value_get_uint(&value));
     g_value_unset(&value);
     return count;
 }
 
-GParamSpec *threadSpec(GstElement *element) {
-    GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads");
-    return spec && (spec->value_type == G_TYPE_INT || spec->value_type == G_TYPE_UINT) ? spec
-                                                                                       : nullptr;
+GParamSpec *maxThreadsProperty(GstElement *element) {
+    GParamSpec *property = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads");
+    return property && (property->value_type == G_TYPE_INT || property->value_type == G_TYPE_UINT)
+               ? property
+               : nullptr;
 }
 
 GstPadProbeReturn onDecoderCaps(GstPad *pad, GstPadProbeInfo *info, gpointer) {
@@ -57,11 +58,11 @@ GstPadProbeReturn onDecoderCaps(GstPad *pad, GstPadProbeInfo *info, gpointer) {
                        gst_structure_has_name(s, "video/x-vp9") ||
                        gst_structure_has_name(s, "video/x-av1");
     GstObjectPtr<GstElement> decoder{gst_pad_get_parent_element(pad)};
-    GParamSpec *spec = decoder ? threadSpec(decoder.get()) : nullptr;
-    if (!spec)
+    GParamSpec *property = decoder ? maxThreadsProperty(decoder.get()) : nullptr;
+    if (!property)
         return GST_PAD_PROBE_OK;
     // Zero is "one a core"; any other count than the last one set here was somebody's choice.
-    const int current = threadProperty(decoder.get(), spec);
+    const int current = threadCount(decoder.get(), property);
     const int own = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(decoder.get()), kOwnCount));
     if (current != 0 && current != own)
         return GST_PAD_PROBE_OK;
@@ -82,7 +83,7 @@ bool isVideoDecoder(GstElement *element) {
 }
 
 void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer) {
-    if (!isVideoDecoder(element) || !threadSpec(element))
+    if (!isVideoDecoder(element) || !maxThreadsProperty(element))
         return;
     if (GstObjectPtr<GstPad> sink{gst_element_get_static_pad(element, "sink")})
         gst_pad_add_probe(sink.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onDecoderCaps, nullptr,
