@@ -130,19 +130,17 @@ int runApplication(int argc, char **argv) {
         std::fputs(kTerminalHelp, stdout);
         return 0;
     }
-    // GStreamer loads its plugin registry while Qt connects to the display, and then lists the
-    // devices for the menus that the window's creation fills.
+    // GStreamer loads its plugin registry on the device scan's thread while Qt connects to the
+    // display and the window is built, and then lists the devices for the menus that the
+    // window's creation fills. Nothing on this thread uses GStreamer before the event loop runs,
+    // which waits for it.
     QStringList rawArguments;
     for (int i = 1; i < argc; ++i)
         rawArguments.append(QString::fromLocal8Bit(argv[i]));
-    std::thread gstInit([simulated = simulatedDevicesRequested(rawArguments)] {
-        gst_init(nullptr, nullptr);
-        startDeviceScanEarly(simulated);
-    });
+    startDeviceScanEarly(simulatedDevicesRequested(rawArguments));
     // The video windows need native handles; their neighbours do not.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
-    gstInit.join();
 
     QApplication::setApplicationName(QStringLiteral("zuvplayer"));
     QApplication::setOrganizationName(QStringLiteral("Marlowen"));
@@ -290,6 +288,8 @@ int runApplication(int argc, char **argv) {
             });
         window->show();
     });
+    // Returns once the scan's thread has initialised GStreamer.
+    gst_init(nullptr, nullptr);
     const int result = QApplication::exec();
     // The media keys go before the window, the signals after it.
     running.reset();

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <gst/gst.h>
+
 #include <future>
 #include <memory>
 #include <mutex>
@@ -62,7 +64,10 @@ void startDeviceScanEarly(bool simulated) {
     }
     // Like the scan thread above, one still running when the program ends is left to the
     // process exit.
-    std::thread([promise, simulated] { promise->set_value(scanDevices(simulated)); }).detach();
+    std::thread([promise, simulated] {
+        gst_init(nullptr, nullptr);
+        promise->set_value(scanDevices(simulated));
+    }).detach();
 }
 
 } // namespace zuv

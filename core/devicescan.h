@@ -28,9 +28,9 @@ DeviceLists scanDevices(bool simulated);
 void scanDevicesInBackground(bool simulated, QObject *context,
                              std::function<void(DeviceLists)> listed);
 
-// Begins the scan at once on a thread of its own: the program starts it as soon as GStreamer is
-// up, so that the lists are in when the window's creation asks for them instead of some time
-// later. Call it once, after gst_init.
+// Begins the scan at once on a thread of its own, which first initialises GStreamer (another
+// gst_init waits for that): the program starts it before anything else, so that the lists are
+// in when the window's creation asks for them instead of some time later. Call it once.
 void startDeviceScanEarly(bool simulated);
 
 } // namespace zuv

@@ -104,7 +104,11 @@ std::jthread warmUpPlaybackInBackground(const QString &path) {
     QByteArray bytes;
     if (!playableFile(path, &bytes))
         return {};
-    return std::jthread([path] { warmUpPlayback(path); });
+    return std::jthread([path] {
+        // The program's start may still be initialising GStreamer; this waits for it.
+        gst_init(nullptr, nullptr);
+        warmUpPlayback(path);
+    });
 }
 
 } // namespace zuv
