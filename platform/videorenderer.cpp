@@ -88,15 +88,19 @@ struct Geometry {
     // would keep the element, and the state, alive for ever.
     GWeakRef cropElement;
     GWeakRef scaleElement;
+    // The display sink when it scales by itself (the bin then has no scaler).
+    GWeakRef scalingSink;
     std::optional<bool> chromaFiltered;
 
     Geometry() {
         g_weak_ref_init(&cropElement, nullptr);
         g_weak_ref_init(&scaleElement, nullptr);
+        g_weak_ref_init(&scalingSink, nullptr);
     }
     ~Geometry() {
         g_weak_ref_clear(&cropElement);
         g_weak_ref_clear(&scaleElement);
+        g_weak_ref_clear(&scalingSink);
     }
     Geometry(const Geometry &) = delete;
     Geometry &operator=(const Geometry &) = delete;
@@ -238,7 +242,6 @@ struct VideoRenderer::Elements {
     std::shared_ptr<Geometry> geometry = std::make_shared<Geometry>();
     GstObjectPtr<GstElement> balance;
     GstObjectPtr<GstElement> size;
-    GstObjectPtr<GstElement> scalingSink;
 };
 
 VideoRenderer::VideoRenderer(Options options, QObject *parent)
@@ -345,8 +348,9 @@ void VideoRenderer::applyGeometry() {
         mode = m_elements->geometry->mode;
     }
     // Stretched fills the window; the others keep the picture's shape with black bars.
-    if (GstElement *sink = m_elements->scalingSink.get()) {
-        g_object_set(sink, "force-aspect-ratio", mode != AspectRatioMode::Stretched, nullptr);
+    if (GstObjectPtr<GstElement> sink{
+            static_cast<GstElement *>(g_weak_ref_get(&m_elements->geometry->scalingSink))}) {
+        g_object_set(sink.get(), "force-aspect-ratio", mode != AspectRatioMode::Stretched, nullptr);
         return;
     }
     GstElement *size = m_elements->size.get();
@@ -437,13 +441,13 @@ GstElement *VideoRenderer::wrapSink(GstElement *output) {
     }
     g_weak_ref_set(&geometry->cropElement, crop.get());
     g_weak_ref_set(&geometry->scaleElement, scale.get());
+    g_weak_ref_set(&geometry->scalingSink, scalingSink.get());
     if (GstObjectPtr<GstPad> cropSink{gst_element_get_static_pad(crop.get(), "sink")})
         gst_pad_add_probe(cropSink.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onCapsEvent,
                           new std::shared_ptr<Geometry>(geometry), deleteGeometryRef);
     m_elements->geometry = geometry;
     m_elements->balance = std::move(balance);
     m_elements->size = std::move(size);
-    m_elements->scalingSink = std::move(scalingSink);
     m_connectedColor = m_color;
     if (m_options.colorControl)
         applyBalance();
