@@ -30,6 +30,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
 #include <gst/gst.h>
 
 #include <chrono>
@@ -138,6 +139,9 @@ int runApplication(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         rawArguments.append(QString::fromLocal8Bit(argv[i]));
     startDeviceScanEarly(simulatedDevicesRequested(rawArguments));
+    // Font configuration (its files and caches) is read while Qt connects to the display: the
+    // window's first text would read it on this thread, as the larger part of building it.
+    std::jthread fonts([] { FcInit(); });
     // The video windows need native handles; their neighbours do not.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
