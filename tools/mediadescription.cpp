@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcMedia, "zuv.tools.media")
 
@@ -844,16 +846,54 @@ struct Discovery {
 
 enum class DiscoverResult { Opened, NoDetector, Failed };
 
-// Opens the file with a fresh discoverer; the elementary streams in the order found.
+// Discoverers between uses: building one (its pipeline and decoding bin) was a good part of
+// the time a small file took to describe. One in use is taken out, so that two threads never
+// share one; a discoverer resets its pipeline after every file.
+class DiscovererPool {
+public:
+    GObjectPtr<GstDiscoverer> take(GstClockTime timeout, GError **error) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_idle.empty()) {
+                GObjectPtr<GstDiscoverer> discoverer = std::move(m_idle.back());
+                m_idle.pop_back();
+                g_object_set(discoverer.get(), "timeout", timeout, nullptr);
+                return discoverer;
+            }
+        }
+        return GObjectPtr<GstDiscoverer>(gst_discoverer_new(timeout, error));
+    }
+    void give(GObjectPtr<GstDiscoverer> discoverer) {
+        std::lock_guard lock(m_mutex);
+        if (m_idle.size() < kMaxIdle)
+            m_idle.push_back(std::move(discoverer));
+    }
+
+private:
+    static constexpr size_t kMaxIdle = 2;
+    std::mutex m_mutex;
+    std::vector<GObjectPtr<GstDiscoverer>> m_idle;
+};
+
+DiscovererPool &discoverers() {
+    static DiscovererPool pool;
+    return pool;
+}
+
+// Opens the file with an idle discoverer; the elementary streams in the order found.
 DiscoverResult discover(const QString &path, int timeout_ms, Discovery &out) {
     GError *rawError = nullptr;
-    const GObjectPtr<GstDiscoverer> discoverer(
-        gst_discoverer_new(GstClockTime(std::max(1, timeout_ms)) * GST_MSECOND, &rawError));
+    GObjectPtr<GstDiscoverer> discoverer =
+        discoverers().take(GstClockTime(std::max(1, timeout_ms)) * GST_MSECOND, &rawError);
     GErrorPtr error(rawError);
     if (!discoverer) {
         qCWarning(lcMedia) << "no discoverer:" << (error ? error->message : "unknown error");
         return DiscoverResult::NoDetector;
     }
+    struct GiveBack {
+        GObjectPtr<GstDiscoverer> &discoverer;
+        ~GiveBack() { discoverers().give(std::move(discoverer)); }
+    } giveBack{discoverer};
     const GCharPtr uri(gst_filename_to_uri(QFile::encodeName(path).constData(), &rawError));
     error.reset(rawError);
     if (!uri)
