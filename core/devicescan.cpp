@@ -1,5 +1,8 @@
 #include "core/devicescan.h"
 
+#include "capture/captureresult.h"
+#include "platform/gstptr.h"
+
 #include <QObject>
 #include <QThread>
 
@@ -34,11 +37,30 @@ std::optional<std::shared_future<DeviceLists>> takeEarlyScan(bool simulated) {
 
 } // namespace
 
+// One monitor for the three lists: each provider starts once (PipeWire and PulseAudio connect
+// and load their modules each time) instead of once a list.
 DeviceLists scanDevices(bool simulated) {
+    const GstObjectPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
+    bool started = monitor != nullptr;
+    if (started) {
+        gst_device_monitor_add_filter(monitor.get(), captureDeviceClasses(CaptureDeviceKind::Video),
+                                      nullptr);
+        gst_device_monitor_add_filter(monitor.get(), captureDeviceClasses(CaptureDeviceKind::Audio),
+                                      nullptr);
+        if (!simulated)
+            gst_device_monitor_add_filter(monitor.get(), kAudioRendererClasses, nullptr);
+        started = gst_device_monitor_start(monitor.get());
+        if (!started)
+            qCInfo(lcCapture) << "devices: no device monitor could start";
+    }
+    GList *found = started ? gst_device_monitor_get_devices(monitor.get()) : nullptr;
     DeviceLists lists;
-    lists.video = enumerateCaptureDevices(CaptureDeviceKind::Video, simulated);
-    lists.audio = enumerateCaptureDevices(CaptureDeviceKind::Audio, simulated);
-    lists.renderers = enumerateAudioRenderers(simulated);
+    lists.video = captureDevicesFrom(found, CaptureDeviceKind::Video, simulated);
+    lists.audio = captureDevicesFrom(found, CaptureDeviceKind::Audio, simulated);
+    lists.renderers = simulated ? simulatedAudioRenderers() : audioRenderersFrom(found);
+    g_list_free_full(found, gst_object_unref);
+    if (started)
+        gst_device_monitor_stop(monitor.get());
     return lists;
 }
 
