@@ -218,7 +218,8 @@ int runApplication(int argc, char **argv) {
     const std::unique_ptr<GlobalHotKeys> hotKeys = createSystemHotKeys();
     services.hotKeys = hotKeys.get();
 
-    ScreenSaverInhibitor screenSaver(QDBusConnection::sessionBus());
+    // Held off from the first paint on (it and the media keys wait for the session bus).
+    std::unique_ptr<ScreenSaverInhibitor> screenSaver;
 
     // What lives from the window's creation to the end of the event loop.
     struct Running {
@@ -255,23 +256,26 @@ int runApplication(int argc, char **argv) {
             start.kind == StartCommand::Kind::File && !isStreamAddress(start.fileName))
             running->warmUp = warmUpPlaybackInBackground(start.fileName);
         // What the first paint does not need waits for it: the secondary windows and the icon
-        // (a theme look-up and a drawing of its own) take as long as the main window. They
-        // are in before the start-up steps that follow the paint.
+        // (a theme look-up and a drawing of its own) take as long as the main window, and the
+        // session bus's connection and calls a few milliseconds more. They are in before the
+        // start-up steps that follow the paint.
         QObject::connect(
             window, &TForm1::firstPainted, window,
-            [window, &running] {
-                QTimer::singleShot(0, window, [window, &running] {
+            [window, &running, &screenSaver] {
+                QTimer::singleShot(0, window, [window, &running, &screenSaver] {
                     running->windows = SecondaryWindows::create(window);
                     window->tools().applyDialogLanguage();
                     QApplication::setWindowIcon(
                         QIcon::fromTheme(QStringLiteral("zuvplayer"), drawTrayIcon()));
+                    // Desktop media keys and tools such as playerctl; without a session bus
+                    // the player runs on.
+                    running->mediaKeys = std::make_unique<MediaKeys>(
+                        window->core(), window->mediaWindowHooks(), QDBusConnection::sessionBus());
+                    screenSaver =
+                        std::make_unique<ScreenSaverInhibitor>(QDBusConnection::sessionBus());
                 });
             },
             Qt::SingleShotConnection);
-        // Desktop media keys and tools such as playerctl; without a session bus the player runs
-        // on.
-        running->mediaKeys = std::make_unique<MediaKeys>(window->core(), window->mediaWindowHooks(),
-                                                         QDBusConnection::sessionBus());
         // Scripts drive the player through the socket; without it the player runs on.
         if (!controlSocketPath.isEmpty()) {
             running->control = std::make_unique<ControlSocket>(window->core().playerCommands());
