@@ -382,22 +382,20 @@ GstElement *VideoRenderer::wrapSink(GstElement *output) {
     auto balance = adoptGstObject(gst_element_factory_make(
         m_options.colorControl ? "videobalance" : "identity", "zuvbalance"));
     auto crop = adoptGstObject(gst_element_factory_make("videocrop", "zuvcrop"));
-    // A sink that scales in hardware takes the cropped picture as it is; for any other, one
-    // pass scales and converts to the sink's format, and the separate scaler and converter
-    // stand in only where that element is missing.
+    // A sink that scales in hardware takes the cropped picture as it is. For any other the
+    // picture is scaled in its own format and then converted to the sink's: scaling planar
+    // YUV first and converting the window-sized result cost a quarter of what the combined
+    // converting scaler took for a picture reduced to half its size, and about as much when
+    // enlarging.
     GstObjectPtr<GstElement> scalingSink = output ? scalingSinkOf(output) : nullptr;
     GstObjectPtr<GstElement> scale, size, convertOut;
     if (!scalingSink) {
-        scale = adoptGstObject(gst_element_factory_make("videoconvertscale", "scale"));
-        if (!scale) {
-            scale = adoptGstObject(gst_element_factory_make("videoscale", "scale"));
-            convertOut = make("videoconvert");
-            if (!convertOut)
-                scale.reset();
-        }
+        scale = adoptGstObject(gst_element_factory_make("videoscale", "scale"));
         size = make("capsfilter");
+        convertOut = make("videoconvert");
     }
-    if (!bin || !balance || !crop || (!scalingSink && (!scale || !size)) || !output) {
+    if (!bin || !balance || !crop || (!scalingSink && (!scale || !size || !convertOut)) ||
+        !output) {
         qCWarning(lcPlatform) << "renderer" << m_options.name
                               << ": a video filter is missing; the video is shown unscaled";
         return nullptr;
