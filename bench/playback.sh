@@ -4,6 +4,8 @@
 # its sound to a sink kept at the clock's pace:
 #  - open to first frame: process start until the first frame is on the sink (median of runs),
 #    against the faster of the two (target: at most 1.0);
+#  - CPU time (user + system) of the same runs, against the lower of the two (target: at most
+#    1.0);
 #  - CPU time (user + system) over 20 s of playing, against gst-play-1.0 (target: at most 0.9)
 #    and mpv (printed), the median of rounds;
 #  - peak resident memory while playing, against mpv (target: at most 1.0), the median of the
@@ -47,12 +49,16 @@ audio_sink="fakesink sync=true"
 export ZUVPLAYER_VIDEO_SINK=$video_sink ZUVPLAYER_AUDIO_SINK=$audio_sink
 mpv_args=(--no-config --really-quiet --hwdec=no --vo=x11 --ao=null --no-input-terminal)
 
-wall_ms() { # command...
-    local start end
+# command... -> "wall-ms cpu-ms": its run's length, and the CPU time (user + system) of it and
+# its threads, from the shell's account of its children
+wall_cpu_ms() {
+    local start end cpu
     start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
+    cpu=$( ("$@" >/dev/null 2>&1 || true; times) | tail -n 1 | awk '{
+        split($1, u, /[ms]/); split($2, s, /[ms]/)
+        printf "%d", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) * 1000 }')
     end=$(date +%s%N)
-    echo $(((end - start) / 1000000))
+    echo "$(((end - start) / 1000000)) $cpu"
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
@@ -71,15 +77,21 @@ mpv_first() { timeout 30 mpv "${mpv_args[@]}" --frames=1 "$first_frame_clip"; }
 
 for warm in ours_first gst_first mpv_first; do "$warm" >/dev/null 2>&1 || true; done
 # Rounds take the three in turn, so that a change in the machine's load meets all alike.
-gst_times=() mpv_times=() our_times=()
+gst_times=() mpv_times=() our_times=() gst_cpu_times=() mpv_cpu_times=() our_cpu_times=()
 for _ in $(seq "$runs"); do
-    gst_times+=("$(wall_ms gst_first)")
-    mpv_times+=("$(wall_ms mpv_first)")
-    our_times+=("$(wall_ms ours_first)")
+    read -r wall cpu < <(wall_cpu_ms gst_first)
+    gst_times+=("$wall") gst_cpu_times+=("$cpu")
+    read -r wall cpu < <(wall_cpu_ms mpv_first)
+    mpv_times+=("$wall") mpv_cpu_times+=("$cpu")
+    read -r wall cpu < <(wall_cpu_ms ours_first)
+    our_times+=("$wall") our_cpu_times+=("$cpu")
 done
 gst_ms=$(printf '%s\n' "${gst_times[@]}" | median)
 mpv_ms=$(printf '%s\n' "${mpv_times[@]}" | median)
 our_ms=$(printf '%s\n' "${our_times[@]}" | median)
+gst_first_cpu=$(printf '%s\n' "${gst_cpu_times[@]}" | median)
+mpv_first_cpu=$(printf '%s\n' "${mpv_cpu_times[@]}" | median)
+our_first_cpu=$(printf '%s\n' "${our_cpu_times[@]}" | median)
 
 # command... -> "cpu-seconds peak-kib" of 20 s of playing
 playing() {
@@ -105,6 +117,9 @@ our_cpu=$(middle "${our_cpus[@]}") our_rss=$(middle "${our_rsss[@]}")
 
 echo "open to first frame (median of $runs): zuvplayer ${our_ms} ms, gst-play ${gst_ms} ms, mpv ${mpv_ms} ms"
 ratio "first frame against the faster of gst-play and mpv" "$our_ms" "$((gst_ms < mpv_ms ? gst_ms : mpv_ms))" 1.0
+echo "cpu to first frame (median of $runs): zuvplayer ${our_first_cpu} ms, gst-play ${gst_first_cpu} ms, mpv ${mpv_first_cpu} ms"
+ratio "cpu to first frame against the lower of gst-play and mpv" "$our_first_cpu" \
+    "$((gst_first_cpu < mpv_first_cpu ? gst_first_cpu : mpv_first_cpu))" 1.0
 echo "cpu over 20 s (median of $rounds): zuvplayer ${our_cpu} s, gst-play ${gst_cpu} s, mpv ${mpv_cpu} s"
 ratio "cpu against gst-play" "$our_cpu" "$gst_cpu" 0.9
 ratio "cpu against mpv" "$our_cpu" "$mpv_cpu" -
