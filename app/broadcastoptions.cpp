@@ -434,7 +434,7 @@ void bindBroadcastOptions(QMainWindow &window, PlayerCore &core, CaptureCommands
             hooks.presets = &core.broadcastPresets();
             hooks.nameDialog = window.findChild<TForm21 *>();
             hooks.texts = &texts;
-            hooks.captureEngaged = [&core] { return core.liveCaptureEngaged(); };
+            hooks.captureEngaged = [&core] { return core.tv().liveCaptureEngaged(); };
             hooks.showVideoSettings = [&capture] { capture.ShowPropPage(); };
             hooks.showCrossbar = [&capture] { capture.ShowCrossbars(); };
             hooks.showAudioPage = [&capture] { capture.ShowPropPageAudio(); };

@@ -52,7 +52,7 @@ TForm6 *CaptureCommands::captureViewOptions() {
         TForm15 *advanced = advancedSettings();
         return advanced ? advanced->frameRateText() : QString::number(m_core.settings().captureFps);
     };
-    hooks.captureEngaged = [this] { return m_core.liveCaptureEngaged(); };
+    hooks.captureEngaged = [this] { return m_core.tv().liveCaptureEngaged(); };
     hooks.showPages = [this](TForm6::Pages pages) {
         switch (pages) {
         case TForm6::Pages::VideoSettings:
@@ -87,7 +87,7 @@ TForm6 *CaptureCommands::captureViewOptions() {
             advanced->activateWindow();
         }
     };
-    hooks.reapply = [this] { m_core.ReapplyCaptureSettings(); };
+    hooks.reapply = [this] { m_core.tv().ReapplyCaptureSettings(); };
     m_form6->setHooks(std::move(hooks));
     return m_form6;
 }
@@ -121,50 +121,50 @@ PropertyFrame *CaptureCommands::showFrame(PropertyFrame *frame) {
 
 PropertyFrame *CaptureCommands::ShowPropPage() {
     QString error;
-    auto card = m_core.openChosenVideoDevice(&error);
+    auto card = m_core.captureDevices().openChosenVideoDevice(&error);
     if (!card) {
         qCInfo(lcApp).noquote() << "video settings:" << error;
         return nullptr;
     }
     return showFrame(createVideoSettingsFrame(
-        frameOwner(), m_core.chosenVideoDeviceName(),
+        frameOwner(), m_core.captureDevices().chosenVideoDeviceName(),
         std::make_shared<CaptureDeviceInterfaces>(std::move(*card)), *m_core.services().dialogs));
 }
 
 PropertyFrame *CaptureCommands::ShowCrossbars() {
     QString error;
-    auto card = m_core.openChosenVideoDevice(&error);
+    auto card = m_core.captureDevices().openChosenVideoDevice(&error);
     if (!card) {
         qCInfo(lcApp).noquote() << "crossbar:" << error;
         return nullptr;
     }
     return showFrame(createCrossbarFrame(
-        frameOwner(), m_core.chosenVideoDeviceName() + QStringLiteral(" Crossbar"),
+        frameOwner(), m_core.captureDevices().chosenVideoDeviceName() + QStringLiteral(" Crossbar"),
         std::make_shared<CaptureDeviceInterfaces>(std::move(*card)), *m_core.services().dialogs));
 }
 
 PropertyFrame *CaptureCommands::ShowTVTuner() {
     QString error;
-    auto card = m_core.openChosenVideoDevice(&error);
+    auto card = m_core.captureDevices().openChosenVideoDevice(&error);
     if (!card) {
         qCInfo(lcApp).noquote() << "tv tuner:" << error;
         return nullptr;
     }
     return showFrame(createTvTunerFrame(
-        frameOwner(), m_core.chosenVideoDeviceName() + QStringLiteral(" TV Tuner"),
+        frameOwner(), m_core.captureDevices().chosenVideoDeviceName() + QStringLiteral(" TV Tuner"),
         std::make_shared<CaptureDeviceInterfaces>(std::move(*card)), *m_core.services().dialogs));
 }
 
 PropertyFrame *CaptureCommands::ShowPropPageAudio() {
-    const int mixer = m_core.audioCaptureMixer();
+    const int mixer = m_core.captureDevices().audioCaptureMixer(&m_core.mixer());
     if (mixer < 0) {
         qCInfo(lcApp) << "audio settings: no sound card mixer for the audio capture device";
         return nullptr;
     }
     // While another copy runs the mixer is its: the pages show, and change nothing.
-    return showFrame(createRecordingFrame(frameOwner(), m_core.chosenAudioDeviceName(),
-                                          m_core.mixer().device(), mixer,
-                                          m_core.mixer().anotherInstanceRunning()));
+    return showFrame(createRecordingFrame(
+        frameOwner(), m_core.captureDevices().chosenAudioDeviceName(), m_core.mixer().device(),
+        mixer, m_core.mixer().anotherInstanceRunning()));
 }
 
 PropertyFrame *CaptureCommands::ShowPropPageDscaler() {

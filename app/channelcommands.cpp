@@ -52,20 +52,20 @@ ChannelCommands::ChannelCommands(MainWindowUi &windowUi, QMainWindow &window, Pl
         if (m_core.fmRadio().running())
             return;
         m_core.channels().select(ui.ListBox2->currentRow());
-        m_core.ListBox2Click();
+        m_core.tv().ListBox2Click();
     });
     connect(ui.ListBox2, &QListWidget::itemDoubleClicked, this, [this] { ListBox2DblClick(); });
     for (const char *id : {"ChannelSetup1", "ChannelSetup2"})
         m_core.commands().bind(QString::fromLatin1(id), [this] { ChannelSetup1Click(); });
 
-    PlayerCore::ChannelViewHooks hooks;
+    TvSession::ChannelViewHooks hooks;
     hooks.imageLevels = [this] {
         const Settings &s = m_core.settings();
         return m_display.imageLevels().value_or(
             ImageLevels{s.brightness, s.contrast, s.hue, s.saturation});
     };
     hooks.setImageLevels = [this](const ImageLevels &levels) { m_display.setImageLevels(levels); };
-    m_core.setChannelViewHooks(std::move(hooks));
+    m_core.tv().setChannelViewHooks(std::move(hooks));
 }
 
 void ChannelCommands::refreshList() {
@@ -92,7 +92,7 @@ void ChannelCommands::refreshList() {
         menu->addAction(item);
         item->setChecked(ui.channelGroup->actions().size() - 1 == channels.selectedIndex());
         connect(item, &QAction::triggered, this,
-                [this, item] { m_core.OnSelectCanale(item->data().toInt()); });
+                [this, item] { m_core.tv().OnSelectCanale(item->data().toInt()); });
     }
 }
 
@@ -113,7 +113,7 @@ void ChannelCommands::showChannelName(const QString &name) {
     ui.Memo2->setFont(font);
     ui.Memo2->resize(ui.Memo2->width(), 75);
     ui.Memo2->setPlainText(name);
-    ui.Memo2->show();
+    m_display.windowState().setOnScreenMemoShown(true);
     ui.Memo2->raise();
     ui.Timer7->start(4000);
 }
@@ -154,10 +154,10 @@ TForm9 *ChannelCommands::channelSetup() {
     };
     hooks.setImageBar = [this](int bar, int value) { m_display.setImageLevel(bar, value); };
     hooks.checkColorControls = [this] { m_display.CheckColorControlSupport(); };
-    hooks.getFormatTv = [this] { return m_core.GetFormatTv(); };
-    hooks.putFormatTv = [this](qint32 standard) { m_core.PutFormatTv(standard); };
+    hooks.getFormatTv = [this] { return m_core.tv().GetFormatTv(); };
+    hooks.putFormatTv = [this](qint32 standard) { m_core.tv().PutFormatTv(standard); };
     hooks.videoSettings = [this] {
-        if (!m_core.liveCaptureEngaged()) {
+        if (!m_core.tv().liveCaptureEngaged()) {
             m_core.services().dialogs->showMessage(kEngageCapture, DialogService::Icon::None,
                                                    m_form9);
             return;

@@ -161,17 +161,17 @@ void KeyCommands::resetColors() {
 }
 
 bool KeyCommands::statusBarVisible() const {
-    return ui.StatusBar1->isVisible();
+    return m_display.windowState().statusBarShown();
 }
 
 bool KeyCommands::fileInformationVisible() const {
-    return ui.Memo2->isVisible();
+    return m_display.windowState().onScreenMemoShown();
 }
 
 void KeyCommands::hideFileInformation() {
     if (TForm5 *properties = m_tools.fileProperties())
         properties->cancelMediaSummary();
-    ui.Memo2->hide();
+    m_display.windowState().setOnScreenMemoShown(false);
     ui.Memo2->clear();
 }
 
@@ -182,7 +182,7 @@ void KeyCommands::showFileInformation(const QString &file) {
     font.setBold(false);
     font.setPointSize(kFileInformationPointSize);
     memo.setFont(font);
-    memo.setVisible(true);
+    m_display.windowState().setOnScreenMemoShown(true);
     memo.appendPlainText(file);
     memo.appendPlainText(QString());
     if (TForm5 *properties = m_tools.fileProperties())

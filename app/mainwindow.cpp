@@ -22,12 +22,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSlider>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -132,7 +134,7 @@ void TForm1::observeCore() {
     connect(&core, &PlayerCore::layoutRequested, this, [this](bool tv) { m_display->Canale(tv); });
     connect(&core, &PlayerCore::tvLayoutEntryRequested, this, [this] {
         // Sent to the tray, the window keeps its layout until it is shown again.
-        if (!ui.CoolTrayIcon1->isVisible()) {
+        if (!m_display->windowState().trayIconShown()) {
             m_display->Canale(true);
             m_core->channels().clearList();
         }
@@ -154,7 +156,7 @@ void TForm1::observeCore() {
     connect(&core, &PlayerCore::positionBarReset, this, [this] { ui.DSTrackBar1->setValue(0); });
     connect(&core, &PlayerCore::imageSettingsRefreshRequested, this,
             [this] { m_display->CheckColorControlSupport(); });
-    connect(&core, &PlayerCore::fileStarted, this, [this] {
+    connect(core.playback().file.get(), &FileSession::fileStarted, this, [this] {
         if (TForm5 *form5 = m_tools->fileProperties()) {
             form5->ClearAll();
             form5->TriggerIMDB();
@@ -167,35 +169,37 @@ void TForm1::observeCore() {
     });
     connect(&core, &PlayerCore::urlReplayRequested, this, [this] {
         if (m_tools->urlDialog())
-            PlayUrl(m_core->urlPlayback().dialogAddress());
+            PlayUrl(m_core->playback().url->dialogAddress());
     });
-    connect(&core, &PlayerCore::fullScreenRequested, this, &QWidget::showFullScreen);
+    connect(&core.startUp(), &StartUp::fullScreenRequested, this, &QWidget::showFullScreen);
     connect(&core, &PlayerCore::fileVolumeChanged, ui.SoundLevel, &QSlider::setValue);
     connect(ui.SoundLevel, &QSlider::valueChanged, &core, &PlayerCore::setFileVolume);
     connect(&core, &PlayerCore::tvVolumeChanged, ui.SoundLevel2, &QSlider::setValue);
     connect(ui.SoundLevel2, &QSlider::valueChanged, &core, &PlayerCore::setTvVolume);
-    connect(&core, &PlayerCore::dvdItemsRequested, this, [this] {
+    DvdPlayback *dvd = core.playback().dvd.get();
+    connect(dvd, &DvdPlayback::itemsRequested, this, [this] {
         commands().setVisible(QStringLiteral("imeline1"), false);
         commands().setVisible(QStringLiteral("DVDControls1"), true);
         ui.Panel2->hide();
     });
-    connect(&core, &PlayerCore::dvdSliderChanged, this, [this](int maximum, int value) {
+    connect(dvd, &DvdPlayback::sliderChanged, this, [this](int maximum, int value) {
         // A drag in progress keeps the thumb where the user holds it.
         if (ui.RxSlider1->isSliderDown())
             return;
         ui.RxSlider1->setMaximum(maximum);
         ui.RxSlider1->setValue(value);
     });
-    connect(&core, &PlayerCore::dvdSliderReset, this, [this] {
+    connect(dvd, &DvdPlayback::sliderReset, this, [this] {
         ui.RxSlider1->setValue(0);
         ui.DSTrackBar1->hide();
         ui.RxSlider1->show();
     });
     connect(ui.RxSlider1, &QSlider::sliderReleased, this,
             [this] { dvdPlayback().RxSlider1MouseUp(ui.RxSlider1->value()); });
-    core.setResumeQuestion([this](std::function<void(FilePlaybackHost::ResumeAnswer)> answered) {
-        askResume(std::move(answered));
-    });
+    core.playback().file->setResumeQuestion(
+        [this](std::function<void(FilePlaybackHost::ResumeAnswer)> answered) {
+            askResume(std::move(answered));
+        });
 
     connect(ui.Timer8, &QTimer::timeout, this, [this] { Timer8Timer(); });
     connect(ui.Timer5, &QTimer::timeout, this, [this] {
@@ -273,11 +277,11 @@ void TForm1::setImageSettings(int brightness, int contrast, int hue, int saturat
 }
 
 bool TForm1::statusBarVisible() const {
-    return ui.StatusBar1->isVisible();
+    return m_display->windowState().statusBarShown();
 }
 
 void TForm1::collectWindowSettings(Settings &s) {
-    s.smallWindowActive = !ui.StatusBar1->isVisible() && isVisible();
+    s.smallWindowActive = m_display->windowState().smallWindow();
     s.borderHidden = windowFlags().testFlag(Qt::FramelessWindowHint);
     s.windowTop = y();
     s.windowLeft = x();
@@ -291,7 +295,7 @@ void TForm1::collectWindowSettings(Settings &s) {
     }
     // The movie lookup's box writes its setting as it is clicked.
     if (firstRun() && m_tools->urlDialog())
-        s.lastUrl = m_core->urlPlayback().dialogAddress();
+        s.lastUrl = m_core->playback().url->dialogAddress();
     if (GetTV() && !m_core->mixer().muteChecked())
         s.tvVolume = m_core->tvVolume();
 }
@@ -308,14 +312,23 @@ void TForm1::buildRecentFiles() {
         item->setData(entry);
         connect(item, &QAction::triggered, this, [this, entry] { openRecentFile(entry); });
     }
-    m_core->setLastFile(resume.name(n));
+    m_core->playback().file->setLastFile(resume.name(n));
 }
 
 // --- Events -----------------------------------------------------------------------------------
 
 void TForm1::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
+    // Minimising and restoring come as the window system's own events: the window stays shown.
+    if (!event->spontaneous())
+        m_display->windowState().setWindowShown(true);
     m_life->FormShow();
+}
+
+void TForm1::hideEvent(QHideEvent *event) {
+    QMainWindow::hideEvent(event);
+    if (!event->spontaneous())
+        m_display->windowState().setWindowShown(false);
 }
 
 void TForm1::paintEvent(QPaintEvent *event) {

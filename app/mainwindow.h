@@ -4,7 +4,10 @@
 #include "core/lifecycle.h"
 #include "core/mediacontrol.h"
 #include "core/playercore.h"
+#include "core/startup.h"
+#include "playback/dvdplayback.h"
 #include "playback/positionbar.h"
+#include "playback/urlplayback.h"
 
 #include <QMainWindow>
 
@@ -50,23 +53,25 @@ public:
     // True once the deferred start-up, command line included, has run.
     bool startupFinished() const { return m_life->startupFinished(); }
     bool anotherInstanceRunning() const { return m_life->anotherInstanceRunning(); }
-    QString startupChannelName() const { return m_core->startupChannelName(); }
-    QString lastFile() const { return m_core->lastFile(); }
-    QString currentFile() const { return m_core->currentFile(); }
-    const QList<TPlayListItem> &playlist() const { return m_core->playlist().entries(); }
+    QString startupChannelName() const { return m_core->startUp().channelName(); }
+    QString lastFile() const { return m_core->playback().file->lastFile(); }
+    QString currentFile() const { return m_core->playback().file->currentFile(); }
+    const QList<TPlayListItem> &playlist() const {
+        return m_core->playback().file->playlist().entries();
+    }
 
     bool FilterCleanup(SourceMode target) { return m_core->FilterCleanup(target); }
     bool GetTV() const { return m_core->GetTV(); }
-    void SpeedButton1Click() { m_core->SpeedButton1Click(); }
-    void SpeedButton2Click() { m_core->SpeedButton2Click(); }
-    void SpeedButton3Click() { m_core->SpeedButton3Click(); }
-    void ToggleCaptureClick() { m_core->ToggleCaptureClick(); }
+    void SpeedButton1Click() { m_core->transport().SpeedButton1Click(); }
+    void SpeedButton2Click() { m_core->transport().SpeedButton2Click(); }
+    void SpeedButton3Click() { m_core->transport().SpeedButton3Click(); }
+    void ToggleCaptureClick() { m_core->transport().ToggleCaptureClick(); }
     void PlayFile(const QString &path, FilePlayback::Completion done = {}) {
-        m_core->PlayFile(path, std::move(done));
+        m_core->playback().file->PlayFile(path, std::move(done));
     }
-    void Open1Click() { m_core->Open1Click(); }
+    void Open1Click() { m_core->playback().file->Open1Click(); }
     void StartStuff(std::function<void()> finished = {}) {
-        m_core->StartStuff(std::move(finished));
+        m_core->startUp().StartStuff(std::move(finished));
     }
     // "Terminate": ends the event loop without the close sequence.
     void erminate1Click() { m_life->terminate(); }
@@ -82,15 +87,15 @@ public:
     QString languageName() const { return m_core->settings().language; }
     void displayChanged();
 
-    void PlayUrl(const QString &url) { m_core->PlayUrl(url); }
-    UrlPlayback &urlPlayback() { return m_core->urlPlayback(); }
-    void PlayDVD(const QString &path) { m_core->PlayDVD(path); }
-    DvdPlayback &dvdPlayback() { return m_core->dvdPlayback(); }
+    void PlayUrl(const QString &url) { m_core->playback().url->PlayUrl(url); }
+    UrlPlayback &urlPlayback() { return *m_core->playback().url; }
+    void PlayDVD(const QString &path) { m_core->playback().dvd->PlayDVD(path); }
+    DvdPlayback &dvdPlayback() { return *m_core->playback().dvd; }
 
     // File playback, playlist, position, rate and subtitles (the work is in the core).
-    Playlist &playlistBox() { return m_core->playlist(); }
-    FilePlayback &filePlayback() { return m_core->filePlayback(); }
-    int currentPlaylistIndex() const { return m_core->currentPlaylistIndex(); }
+    Playlist &playlistBox() { return m_core->playback().file->playlist(); }
+    FilePlayback &filePlayback() { return m_core->playback().file->filePlayback(); }
+    int currentPlaylistIndex() const { return m_core->playback().file->currentIndex(); }
     // The sleep timer, the shutdown warning and the scheduler.
     ScheduleCommands &schedule() { return *m_schedule; }
     SleepTimer &sleepTimer();
@@ -107,6 +112,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -17,7 +17,7 @@ constexpr int kChatUserRole = Qt::UserRole + 71;
 } // namespace
 
 void TForm1::wireChat() {
-    ChatServer &chat = m_core->chatServer();
+    ChatServer &chat = m_core->tvBroadcast().chatServer();
     const auto show = [this] { showChatUsers(); };
     connect(&chat, &ChatServer::userAdded, this, show);
     connect(&chat, &ChatServer::userRemoved, this, show);
@@ -35,7 +35,7 @@ void TForm1::showChatUsers() {
     for (int row = ui.ListBox1->count() - 1; row >= 0; --row)
         if (ui.ListBox1->item(row)->data(kChatUserRole).toBool())
             delete ui.ListBox1->takeItem(row);
-    for (const QString &name : m_core->chatServer().users()) {
+    for (const QString &name : m_core->tvBroadcast().chatServer().users()) {
         auto *item = new QListWidgetItem(name, ui.ListBox1);
         item->setData(kChatUserRole, true);
     }

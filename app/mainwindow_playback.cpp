@@ -32,7 +32,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcApp)
 namespace zuv {
 
 void TForm1::wirePlayback() {
-    Playlist &playlist = m_core->playlist();
+    Playlist &playlist = m_core->playback().file->playlist();
     connect(&playlist, &Playlist::appended, ui.ListBox1,
             [this](const TPlayListItem &entry) { ui.ListBox1->addItem(entry.name); });
     connect(&playlist, &Playlist::cleared, ui.ListBox1, &QListWidget::clear);
@@ -49,18 +49,20 @@ void TForm1::wirePlayback() {
     connect(&options, &PlayerOptions::repeatChanged, ui.CheckBox1, &QCheckBox::setChecked);
 
     connect(ui.PopupMenu2, &QMenu::aboutToShow, this, [this] {
-        ui.action(QStringLiteral("Clear1"))->setEnabled(!m_core->playlist().isEmpty());
+        ui.action(QStringLiteral("Clear1"))
+            ->setEnabled(!m_core->playback().file->playlist().isEmpty());
     });
     ui.ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui.ListBox1, &QListWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         ui.PopupMenu2->popup(ui.ListBox1->viewport()->mapToGlobal(at));
     });
-    connect(ui.ListBox1, &QListWidget::itemDoubleClicked, m_core.get(),
-            &PlayerCore::ListBox1DblClick);
+    connect(ui.ListBox1, &QListWidget::itemDoubleClicked, m_core->playback().file.get(),
+            &FileSession::ListBox1DblClick);
 }
 
 void TForm1::openRecentFile(int entry) {
-    m_core->OnSelectFilm(ResumeList(*m_services.registry, settings().resumeCount).name(entry));
+    m_core->playback().file->OnSelectFilm(
+        ResumeList(*m_services.registry, settings().resumeCount).name(entry));
 }
 
 void TForm1::askResume(std::function<void(FilePlaybackHost::ResumeAnswer)> answered) {
@@ -99,11 +101,13 @@ void TForm1::PlaylistEditor1Click() {
     wiring.mediaFilter = mediaFileFilter();
     wiring.mainPlaylist = [this] {
         QStringList lines;
-        for (const TPlayListItem &entry : m_core->playlist().entries())
+        for (const TPlayListItem &entry : m_core->playback().file->playlist().entries())
             lines.append(entry.folder + entry.name);
         return lines;
     };
-    wiring.accept = [this](const QStringList &lines) { m_core->acceptEditedPlaylist(lines); };
+    wiring.accept = [this](const QStringList &lines) {
+        m_core->playback().file->acceptEditedPlaylist(lines);
+    };
     editor->setWiring(std::move(wiring));
     editor->FormShow();
     editor->open(); // OK hands the edited lines over through the wiring
@@ -152,43 +156,43 @@ void TForm1::imeline1Click() {
 
 void TForm1::buildDeviceMenus() {
     const auto fill = [this](QMenu *menu, QActionGroup *group, const QList<CaptureDevice> &devices,
-                             void (PlayerCore::*select)(int)) {
+                             void (CaptureDeviceChoice::*select)(int)) {
         for (int index = 0; index < devices.size(); ++index) {
             QAction *item = menu->addAction(devices.at(index).name);
             item->setCheckable(true);
             item->setData(index);
             group->addAction(item);
             connect(item, &QAction::triggered, m_core.get(),
-                    [this, select, index] { (m_core.get()->*select)(index); });
+                    [this, select, index] { (m_core->captureDevices().*select)(index); });
         }
     };
-    fill(ui.Devices, ui.videoDeviceGroup, m_core->videoCaptureDevices(),
-         &PlayerCore::OnSelectDevice);
-    fill(ui.Devices2, ui.audioDeviceGroup, m_core->audioCaptureDevices(),
-         &PlayerCore::OnSelectDevice2);
+    fill(ui.Devices, ui.videoDeviceGroup, m_core->captureDevices().videoCaptureDevices(),
+         &CaptureDeviceChoice::OnSelectDevice);
+    fill(ui.Devices2, ui.audioDeviceGroup, m_core->captureDevices().audioCaptureDevices(),
+         &CaptureDeviceChoice::OnSelectDevice2);
 
-    const QList<AudioRendererDevice> &renderers = m_core->audioRenderers();
+    const QList<AudioRendererDevice> &renderers = m_core->playback().renderers->devices();
     for (int index = 0; index < renderers.size(); ++index) {
         QAction *item = ui.Devices3->addAction(renderers.at(index).name);
         item->setCheckable(true);
         ui.audioRendererGroup->addAction(item);
         connect(item, &QAction::triggered, m_core.get(),
-                [this, index] { m_core->OnSelectDevice3(index); });
+                [this, index] { m_core->playback().renderers->OnSelectDevice3(index); });
     }
     const int stored = settings().audioRendererItem;
     if (stored >= 0 && stored < renderers.size()) {
         ui.Devices3->actions().at(stored)->setChecked(true);
-        m_core->OnSelectDevice3(stored);
+        m_core->playback().renderers->OnSelectDevice3(stored);
     }
 }
 
 void TForm1::reselectCaptureDevices() {
-    const RestoredDeviceChoice &restored = m_core->restoredDeviceChoice();
+    const RestoredDeviceChoice &restored = m_core->captureDevices().restoredDeviceChoice();
     if (restored.checkedVideoItem)
         ui.Devices->actions().at(*restored.checkedVideoItem)->setChecked(true);
     if (restored.checkedAudioItem)
         ui.Devices2->actions().at(*restored.checkedAudioItem)->setChecked(true);
-    m_core->reselectDevices();
+    m_core->captureDevices().reselectDevices();
 }
 
 } // namespace zuv

@@ -40,7 +40,7 @@ ScheduleCommands::ScheduleCommands(MainWindowUi &ui_, QWidget &window, PlayerCor
         core.playerCommands().run(
             {QStringLiteral("option"), QStringLiteral("auto-shutdown"), checked});
     });
-    core.setShutdownWarning(
+    core.playback().file->setShutdownWarning(
         [this](std::function<void()> closed) { m_sleepTimer->ShutdownWarning(std::move(closed)); });
 
     Scheduler::Actions actions;
@@ -54,7 +54,7 @@ ScheduleCommands::ScheduleCommands(MainWindowUi &ui_, QWidget &window, PlayerCor
 }
 
 ScheduleCommands::~ScheduleCommands() {
-    m_core.setShutdownWarning({});
+    m_core.playback().file->setShutdownWarning({});
 }
 
 void ScheduleCommands::attach(TForm17 *dialog) {

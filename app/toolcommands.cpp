@@ -93,13 +93,13 @@ TForm4 *ToolCommands::urlDialog() {
     if (!m_urlDialog)
         return nullptr;
     m_urlDialog->setHooks({[this] { return m_core.settings().lastUrl; },
-                           [this](const QString &url) { m_core.PlayUrl(url); },
+                           [this](const QString &url) { m_core.playback().url->PlayUrl(url); },
                            [this](const QString &url) { m_remoteChat->launch(url); },
                            [this](QWidget *dialog) {
                                applyDialogTexts(dialog, LanguageDialog::OpenUrl, m_languageTexts);
                            }});
     // The address field is the editor of the address the stream playback keeps.
-    UrlPlayback &streams = m_core.urlPlayback();
+    UrlPlayback &streams = *m_core.playback().url;
     streams.setDialogAddress(m_urlDialog->Edit1->text());
     connect(m_urlDialog->Edit1, &QLineEdit::textChanged, &streams, &UrlPlayback::setDialogAddress);
     return m_urlDialog;
@@ -142,11 +142,12 @@ TForm5 *ToolCommands::fileProperties() {
     m_fileProperties = m_window.findChild<TForm5 *>();
     if (!m_fileProperties)
         return nullptr;
-    m_fileProperties->attach(
-        {m_core.services().dialogs, m_core.services().registry, m_network,
-         m_window.findChild<TForm20 *>(), [this] { return m_core.statusPanel(0); },
-         [this] { return m_core.currentFile(); }, [this] { return m_core.statusPanel(2); },
-         [this] { return CurrentFrameRate(m_core.graph()); }});
+    m_fileProperties->attach({m_core.services().dialogs, m_core.services().registry, m_network,
+                              m_window.findChild<TForm20 *>(),
+                              [this] { return m_core.statusPanel(0); },
+                              [this] { return m_core.playback().file->currentFile(); },
+                              [this] { return m_core.statusPanel(2); },
+                              [this] { return CurrentFrameRate(m_core.graph()); }});
     // The box mirrors the setting, which its clicks write.
     m_fileProperties->setAutomaticQuery(m_core.settings().autoMovieLookup);
     connect(m_fileProperties->AutoQueryBox, &QCheckBox::toggled, this,
@@ -155,7 +156,7 @@ TForm5 *ToolCommands::fileProperties() {
 }
 
 void ToolCommands::FileProprieties1Click() {
-    if (m_core.currentFile().isEmpty()) {
+    if (m_core.playback().file->currentFile().isEmpty()) {
         m_core.services().dialogs->showMessage(QStringLiteral("Please open a file first..."));
         return;
     }
@@ -227,7 +228,7 @@ void ToolCommands::ImportZUVPlayerSettings(RegSubtree subtree) {
 }
 
 void ToolCommands::arunClick() {
-    const QString file = m_core.currentFile();
+    const QString file = m_core.playback().file->currentFile();
     if (m_core.graph().mode() != GraphMode::Normal || m_core.statusPanel(0).isEmpty() ||
         file.isEmpty()) {
         m_core.services().dialogs->showMessage(

@@ -97,13 +97,17 @@ void VideoDisplay::wireVideo() {
     }
     m_videoScreen = new VideoScreen(&m_window);
     connect(m_videoScreen, &VideoScreen::doubleClicked, this, [this] {
-        if (m_videoScreen->kind() == VideoScreen::Kind::FullScreen)
+        if (m_state.picture() == WindowState::Picture::FullScreen)
             SpeedButton4Click();
     });
     connect(m_videoScreen, &VideoScreen::escapePressed, this, [this] {
-        if (m_videoScreen->kind() == VideoScreen::Kind::FullScreen)
+        if (m_state.picture() == WindowState::Picture::FullScreen)
             SpeedButton4Click();
     });
+    // The tray icon and the on-screen memo mirror the window's state.
+    connect(&m_state, &WindowState::trayIconShownChanged, ui.CoolTrayIcon1,
+            &QSystemTrayIcon::setVisible);
+    connect(&m_state, &WindowState::onScreenMemoShownChanged, ui.Memo2, &QWidget::setVisible);
     for (QWidget *video :
          {ui.DSVideoWindowEx1, ui.videowindow, static_cast<QWidget *>(m_videoScreen)})
         video->installEventFilter(this);
@@ -160,13 +164,13 @@ bool VideoDisplay::releaseGraph() {
     if (!m_core.graph().isActive())
         return false;
     m_core.commands().setChecked(QStringLiteral("togglecapture"), true);
-    m_core.ToggleCaptureClick();
+    m_core.transport().ToggleCaptureClick();
     return true;
 }
 
 void VideoDisplay::takeBackGraph() {
     m_core.commands().setChecked(QStringLiteral("togglecapture"), false);
-    m_core.ToggleCaptureClick();
+    m_core.transport().ToggleCaptureClick();
 }
 
 void VideoDisplay::Renderer(const QString &which) {
@@ -226,12 +230,11 @@ void VideoDisplay::TrackBar1Change() {
 // --- Full screen and desktop ----------------------------------------------------------------
 
 bool VideoDisplay::overlayFullScreen() const {
-    return m_videoScreen->isActive() && m_videoScreen->kind() == VideoScreen::Kind::FullScreen &&
-           !m_vmrFullScreen;
+    return m_state.picture() == WindowState::Picture::FullScreen && !m_vmrFullScreen;
 }
 
 bool VideoDisplay::desktopMode() const {
-    return m_videoScreen->isActive() && m_videoScreen->kind() == VideoScreen::Kind::Desktop;
+    return m_state.picture() == WindowState::Picture::Desktop;
 }
 
 void VideoDisplay::SpeedButton4Click() {
@@ -241,6 +244,7 @@ void VideoDisplay::SpeedButton4Click() {
     QWidget *home = overlay ? ui.DSVideoWindowEx1 : ui.videowindow;
     if (on) {
         m_videoScreen->finish();
+        m_state.setPicture(WindowState::Picture::Window);
         m_vmrFullScreen = false;
         setEscapeHotKey(false);
         renderer.setWindowSize(home->size() * home->devicePixelRatio());
@@ -259,6 +263,7 @@ void VideoDisplay::SpeedButton4Click() {
     if (overlay && UseMonitor && MonitorIndex >= 1 && MonitorIndex <= screens.size())
         screen = screens.at(MonitorIndex - 1);
     m_videoScreen->start(screen, VideoScreen::Kind::FullScreen);
+    m_state.setPicture(WindowState::Picture::FullScreen);
     m_vmrFullScreen = !overlay;
     renderer.setWindowSize(m_videoScreen->size() * m_videoScreen->devicePixelRatio());
     m_core.graph().setVideoWindow(m_videoScreen->surface());
@@ -290,20 +295,22 @@ void VideoDisplay::SpeedButton13Click() {
         if (UseMonitor && MonitorIndex >= 1 && MonitorIndex <= screens.size())
             screen = screens.at(MonitorIndex - 1);
         m_videoScreen->start(screen, VideoScreen::Kind::Desktop);
+        m_state.setPicture(WindowState::Picture::Desktop);
         m_overlayRenderer->setWindowSize(m_videoScreen->size() * m_videoScreen->devicePixelRatio());
         m_core.graph().setVideoWindow(m_videoScreen->surface());
         ui.action(QStringLiteral("ExitDekstop1"))->setChecked(true);
-        ui.CoolTrayIcon1->show();
+        m_state.setTrayIconShown(true);
         storeform();
         m_window.hide();
         return;
     }
     m_videoScreen->finish();
+    m_state.setPicture(WindowState::Picture::Window);
     m_overlayRenderer->setWindowSize(ui.DSVideoWindowEx1->size() *
                                      ui.DSVideoWindowEx1->devicePixelRatio());
     m_core.graph().setVideoWindow(ui.DSVideoWindowEx1->winId());
     ui.action(QStringLiteral("ExitDekstop1"))->setChecked(false);
-    ui.CoolTrayIcon1->hide();
+    m_state.setTrayIconShown(false);
     m_window.show();
     recallform();
 }
@@ -425,7 +432,7 @@ void VideoDisplay::setImageLevel(int level, int value) {
 
 void VideoDisplay::Timer7Timer() {
     ui.Timer7->stop();
-    ui.Memo2->hide();
+    m_state.setOnScreenMemoShown(false);
     ui.Memo2->clear();
 }
 
@@ -437,7 +444,8 @@ bool VideoDisplay::eventFilter(QObject *watched, QEvent *event) {
         watched == ui.DSVideoWindowEx1 || (watched == m_videoScreen && !m_vmrFullScreen);
     if (overlayPicture && m_core.source().mode() == SourceMode::Dvd)
         pointerOverDisc(*static_cast<QWidget *>(watched), *event);
-    if (video && event->type() == QEvent::Resize && !m_videoScreen->isActive()) {
+    if (video && event->type() == QEvent::Resize &&
+        m_state.picture() == WindowState::Picture::Window) {
         auto *widget = static_cast<QWidget *>(watched);
         VideoRenderer &renderer = watched == ui.videowindow ? *m_vmrRenderer : *m_overlayRenderer;
         renderer.setWindowSize(widget->size() * widget->devicePixelRatio());
@@ -451,7 +459,7 @@ bool VideoDisplay::eventFilter(QObject *watched, QEvent *event) {
         return true;
     } else if (watched == ui.Memo2->viewport() && event->type() == QEvent::MouseButtonPress) {
         ui.Memo2->clear();
-        ui.Memo2->hide();
+        m_state.setOnScreenMemoShown(false);
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -468,9 +476,9 @@ void VideoDisplay::pointerOverDisc(const QWidget &surface, const QEvent &event) 
     if (!at)
         return;
     if (event.type() == QEvent::MouseMove)
-        m_core.dvdPlayback().DSVideoWindowEx1MouseMove(*at);
+        m_core.playback().dvd->DSVideoWindowEx1MouseMove(*at);
     else if (mouse.button() == Qt::LeftButton)
-        m_core.dvdPlayback().DSVideoWindowEx1MouseDown(*at);
+        m_core.playback().dvd->DSVideoWindowEx1MouseDown(*at);
 }
 
 // --- Window layouts -------------------------------------------------------------------------
@@ -513,9 +521,10 @@ void VideoDisplay::changeFlags(Qt::WindowFlags flags) {
     if (flags == m_window.windowFlags())
         return;
     const QRect bounds = m_window.geometry();
-    const bool wasVisible = m_window.isVisible();
+    // A flag change hides the window; one the program shows comes back.
+    const bool shown = m_state.windowShown();
     m_window.setWindowFlags(flags);
-    if (wasVisible)
+    if (shown)
         m_window.show();
     m_window.setGeometry(bounds);
 }
@@ -539,7 +548,7 @@ void VideoDisplay::ShowTitle() {
 }
 
 void VideoDisplay::SpeedButton15Click() {
-    if (SmallWindowActive)
+    if (m_state.smallWindow())
         return;
     // No taskbar button while small, where the window manager honours the hint, and no title
     // bar. The flags go first, in one change: changing them re-creates the window.
@@ -547,14 +556,14 @@ void VideoDisplay::SpeedButton15Click() {
     changeFlags(flags.testFlag(Qt::FramelessWindowHint) ? flags : withoutTitle(flags));
     m_layout->smallWindowOn({m_core.settings().smallWidth, m_core.settings().smallHeightPlus26,
                              m_core.settings().smallTop, m_core.settings().smallLeft});
-    ui.CoolTrayIcon1->show();
-    SmallWindowActive = true;
+    m_state.setTrayIconShown(true);
+    m_state.setSmallWindow(true);
 }
 
 void VideoDisplay::restore1Click() {
-    if (!SmallWindowActive)
+    if (!m_state.smallWindow())
         return;
-    ui.CoolTrayIcon1->hide();
+    m_state.setTrayIconShown(false);
     if (m_core.graph().mode() == GraphMode::Capture) {
         m_core.graph().stop();
         m_core.source().setPlayState(PlayState::Stopped);
@@ -565,7 +574,7 @@ void VideoDisplay::restore1Click() {
     m_core.settings().smallHeightPlus26 = small.storedHeight;
     m_core.settings().smallTop = small.top;
     m_core.settings().smallLeft = small.left;
-    SmallWindowActive = false;
+    m_state.setSmallWindow(false);
     // The border and the title bar come back with the taskbar button, in one change.
     changeFlags(withTitle(m_window.windowFlags() & ~(Qt::Tool | Qt::FramelessWindowHint)));
     Canale(m_core.GetTV());
@@ -576,17 +585,18 @@ void VideoDisplay::restore1Click() {
     // FM again: TV in its place would leave the radio for a picture nobody asked for.
     const bool fm = m_core.source().mode() == SourceMode::Fm;
     QTimer::singleShot(kCardRestartWait_ms, this, [this, fm] {
-        if (SmallWindowActive || !m_core.GetTV())
+        if (m_state.smallWindow() || !m_core.GetTV())
             return;
         if (fm)
-            m_core.Radio1Click();
+            m_core.fm().Radio1Click();
         else
-            m_core.Capture1Click();
+            m_core.tv().Capture1Click();
     });
 }
 
 void VideoDisplay::HideBorder1Click() {
-    if (ui.Panel1->isVisible())
+    // Only the small window, without its button panel, may lose its border.
+    if (m_state.buttonPanelShown())
         return;
     // Changing the frame re-creates the native window, so the graph lets go meanwhile.
     const bool released = releaseGraph();
@@ -605,14 +615,14 @@ void VideoDisplay::HideWindow1Click() {
     storeform();
     m_window.hide();
     // The tray icon's menu is the way back ("Show Main Window").
-    ui.CoolTrayIcon1->show();
+    m_state.setTrayIconShown(true);
     ui.action(QStringLiteral("ShowMainWindow1"))->setVisible(true);
     ui.action(QStringLiteral("SendToTray1"))->setVisible(false);
 }
 
 void VideoDisplay::SendToTray1Click() {
     RememberedBounds = m_window.geometry();
-    ui.CoolTrayIcon1->show();
+    m_state.setTrayIconShown(true);
     m_window.hide();
     ui.action(QStringLiteral("ShowMainWindow1"))->setVisible(true);
     ui.action(QStringLiteral("SendToTray1"))->setVisible(false);
@@ -622,7 +632,7 @@ void VideoDisplay::ShowMainWindow1Click() {
     const bool keepGraph = m_core.source().mode() == SourceMode::BcastNoPrev;
     const bool released = !keepGraph && releaseGraph();
     ui.action(QStringLiteral("ShowMainWindow1"))->setVisible(false);
-    ui.CoolTrayIcon1->hide();
+    m_state.setTrayIconShown(false);
     m_window.show();
     ui.action(QStringLiteral("SendToTray1"))->setVisible(true);
     if (released)
@@ -649,9 +659,9 @@ void VideoDisplay::Canale(bool tv) {
     CommandTable &commands = m_core.commands();
     commands.setVisible(QStringLiteral("DVDControls1"), false);
     const bool vmr9 = m_core.renderer() == VideoRendererKind::Vmr9;
-    m_layout->Canale(tv, {m_core.options().compactMode(), SmallWindowActive,
+    m_layout->Canale(tv, {m_core.options().compactMode(), m_state.smallWindow(),
                           vmr9 ? ui.videowindow : ui.DSVideoWindowEx1});
-    if (tv && SmallWindowActive)
+    if (tv && m_state.smallWindow())
         HideTitle();
     // The track and rate buttons are commands: the table disables them, and the file layout's
     // playlist decides the track buttons again when a file starts.
@@ -679,9 +689,9 @@ void VideoDisplay::TVComponents(bool tv) {
 }
 
 void VideoDisplay::StayOnTop1Click() {
-    const bool wasVisible = m_window.isVisible();
+    const bool shown = m_state.windowShown();
     m_window.setWindowFlag(Qt::WindowStaysOnTopHint, m_core.options().stayOnTop());
-    if (wasVisible)
+    if (shown)
         m_window.show(); // changing the flags hides the window
 }
 

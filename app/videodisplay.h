@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/windowstate.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -79,7 +81,10 @@ public:
     void SendToTray1Click();
     void ShowMainWindow1Click();
     void CoolTrayIcon1DblClick();
-    bool smallWindowActive() const { return SmallWindowActive; }
+    bool smallWindowActive() const { return m_state.smallWindow(); }
+    // The window's shape, which the widgets mirror.
+    WindowState &windowState() { return m_state; }
+    const WindowState &windowState() const { return m_state; }
     // Remove or add the window's title bar, keeping its bounds; each acts only on a window with
     // a border, and only when the bar is there (or missing).
     void HideTitle();
@@ -102,6 +107,7 @@ private:
 
     MainWindowUi &ui;
     QMainWindow &m_window;
+    WindowState m_state;
     PlayerCore &m_core;
     LanguageTexts &m_texts;
     std::unique_ptr<VideoRenderer> m_overlayRenderer;
@@ -114,7 +120,6 @@ private:
     int m_escHotKey = 0;
     int MonitorIndex = 0;
     bool UseMonitor = false;
-    bool SmallWindowActive = false;
     QRect StoredBounds;
     QRect RememberedBounds;
     bool m_vmrFullScreen = false;

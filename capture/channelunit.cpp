@@ -104,9 +104,7 @@ void ChannelUnit::changeChannelNow(int index) {
     m_current = m_channels.at(index);
     ChannelTuner *tuner = m_host.findTuner();
     m_host.setLastResult(tuner ? S_OK : E_NOINTERFACE);
-    m_host.setStatusText(m_current.name);
-    if (m_host.osdChannelNames())
-        emit channelNameOnScreen(m_current.name);
+    showChannel();
     if (tuner)
         tuner->put_Channel(m_current.number.toLong(), 1, 1);
     m_tunedAway = false;
@@ -130,6 +128,25 @@ void ChannelUnit::changeChannelNow(int index) {
     // Another channel's picture is not this one's.
     if (!saved)
         restorePictureBeforeChannels();
+}
+
+void ChannelUnit::noteChannel(int index) {
+    if (index < 0 || index >= m_channels.size()) {
+        qCInfo(lcCapture) << "channel noted: no list entry" << index;
+        return;
+    }
+    select(index);
+    m_host.setLastChannel(index);
+    m_current = m_channels.at(index);
+    showChannel();
+    m_previousIndex = m_currentIndex;
+    m_currentIndex = index;
+}
+
+void ChannelUnit::showChannel() {
+    m_host.setStatusText(m_current.name);
+    if (m_host.osdChannelNames())
+        emit channelNameOnScreen(m_current.name);
 }
 
 void ChannelUnit::restorePictureBeforeChannels() {

@@ -87,6 +87,10 @@ public:
     // Tunes list entry `index` and applies its stored settings; with Enhanced Audio Mode the
     // card's line falls quiet for 100 ms first.
     void ChangeChannel(int index);
+    // A channel chosen while no card picture is shown: the list, the last channel, the status
+    // text and the on-screen name follow, but nothing is tuned and its saved settings, which
+    // belong to the card's picture and line, stay off whatever plays now.
+    void noteChannel(int index);
     // Gives back the picture settings a channel's saved ones replaced, once the card's picture
     // is no longer shown; nothing when none are in force.
     void restorePictureBeforeChannels();
@@ -165,6 +169,8 @@ signals:
 
 private:
     void changeChannelNow(int index);
+    // The name in the first status panel and, when chosen, on screen.
+    void showChannel();
     void scanStep();
     bool saveTable();
 

@@ -32,7 +32,15 @@ void CoreChannelList::changeChannel(int index) {
         m_core.fmRadio().ListBox2Click();
         return;
     }
-    m_core.channels().ChangeChannel(index);
+    // A channel's tuning and saved settings are the card's: while another graph plays (a
+    // hand-built file graph steps channels with the arrows, the chat server listens on after its
+    // broadcast), the channel is only noted.
+    const SourceMode mode = m_core.source().mode();
+    if (mode == SourceMode::Tv || mode == SourceMode::Fm || mode == SourceMode::BcastPrev ||
+        mode == SourceMode::BcastNoPrev)
+        m_core.channels().ChangeChannel(index);
+    else
+        m_core.channels().noteChannel(index);
 }
 
 QList<ChannelNumberRecord> CoreChannelList::channelTable() const {

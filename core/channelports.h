@@ -17,9 +17,10 @@ public:
     int selectedChannel() const override;
     void changeChannel(int index) override;
     QList<ChannelNumberRecord> channelTable() const override;
+    // The list holds the FM stations.
+    bool fm() const;
 
 private:
-    bool fm() const;
     PlayerCore &m_core;
 };
 

@@ -104,6 +104,7 @@ const QList<Signature> &signatures() {
             entry("channel", "set", {text("NAME")}),
             entry("channel", "step", {typed("+1|-1", ArgType::Step)}),
             entry("channel", "number", {typed("N", ArgType::Integer)}),
+            entry("channel", "index", {typed("N", ArgType::Integer)}),
             entry("mode", nullptr, {choice(modes)}),
             entry("broadcast", "tv", {}),
             entry("broadcast", "file", {text("PATH")}),
@@ -365,7 +366,7 @@ PlayerCommands::Result PlayerCommands::runParsed(const ParsedCommand &command, O
     else if (name == QLatin1String("stop"))
         result = transport("Stop1");
     else if (name == QLatin1String("channel"))
-        result = channel(command.verb, a.value(0));
+        result = channel(command.verb, a.value(0), origin);
     else if (name == QLatin1String("mode"))
         result = mode(arg(0), origin);
     else if (name == QLatin1String("broadcast"))
@@ -378,7 +379,8 @@ PlayerCommands::Result PlayerCommands::runParsed(const ParsedCommand &command, O
         result = menu(arg(0), origin);
     else
         result.error = QStringLiteral("unknown command \"%1\"").arg(name);
-    if (!result.ok())
+    // The chat server answers its viewers itself and keeps its own log within bounds.
+    if (!result.ok() && origin != Origin::Chat)
         qCInfo(lcTypedCommands).noquote() << name << command.verb << "refused:" << result.error;
     m_properties->refresh();
     return result;
@@ -403,25 +405,25 @@ PlayerCommands::Result PlayerCommands::loadFile(const QString &target, const QSt
     } else if (isStreamAddress(target)) {
         if (how != QLatin1String("replace"))
             return {QStringLiteral("a stream address cannot join the playlist"), {}};
-        m_core.PlayUrl(target.trimmed());
+        m_core.playback().url->PlayUrl(target.trimmed());
         return {};
     }
     if (origin != Origin::Program)
         if (const QString problem = localFileProblem(path); !problem.isEmpty())
             return {problem, {}};
     if (how == QLatin1String("append-play")) {
-        m_core.appendAndPlay(path);
+        m_core.playback().file->appendAndPlay(path);
         return {};
     }
-    Playlist &playlist = m_core.playlist();
+    Playlist &playlist = m_core.playback().file->playlist();
     if (how == QLatin1String("append") && !playlist.isEmpty()) {
         playlist.append(path);
-        if (m_core.currentPlaylistIndex() < playlist.lastIndex())
+        if (m_core.playback().file->currentIndex() < playlist.lastIndex())
             m_core.commands().setEnabled(QStringLiteral("SpeedButton7"), true);
         return {};
     }
     // Into an empty playlist an appended file plays at once, as one that replaces the list.
-    m_core.openMediaPath(path);
+    m_core.playback().file->openMediaPath(path);
     return {};
 }
 
@@ -505,26 +507,38 @@ PlayerCommands::Result PlayerCommands::transport(const char *id) {
     return trigger(QString::fromLatin1(id));
 }
 
-PlayerCommands::Result PlayerCommands::channel(const QString &verb, const QVariant &argument) {
+PlayerCommands::Result PlayerCommands::channel(const QString &verb, const QVariant &argument,
+                                               Origin origin) {
     const SourceMode mode = m_core.source().mode();
-    const bool fm = mode == SourceMode::Fm;
-    const bool tv =
-        mode == SourceMode::Tv || mode == SourceMode::BcastPrev || mode == SourceMode::BcastNoPrev;
-    if (!tv && !fm)
+    const bool cardMode = mode == SourceMode::Tv || mode == SourceMode::Fm ||
+                          mode == SourceMode::BcastPrev || mode == SourceMode::BcastNoPrev;
+    // The chat server listens on after its broadcast; outside the card modes the list only
+    // notes a viewer's channel.
+    if (!cardMode && origin != Origin::Chat)
         return {QStringLiteral("there are channels only in TV, FM and a TV broadcast"), {}};
     ChannelUnit &channels = m_core.channels();
+    // The list as the arrow keys, the wheel and the chat server see it: FM stations while the
+    // radio runs, else the TV channels.
+    CoreChannelList list(m_core);
+    const bool stations = list.fm();
     if (verb == QLatin1String("step")) {
-        // As the arrow keys and the wheel step the list: TV channels or FM stations, with wrap.
-        CoreChannelList list(m_core);
+        // With wrap, from the selected entry.
         const int count = list.channelCount();
         if (count <= 0)
             return {QStringLiteral("the channel list is empty"), {}};
         list.changeChannel(steppedChannel(list.selectedChannel(), count, argument.toInt() > 0));
         return {};
     }
+    if (verb == QLatin1String("index")) {
+        const int index = argument.toInt();
+        if (index < 0 || index >= list.channelCount())
+            return {QStringLiteral("no channel at index %1").arg(index), {}};
+        list.changeChannel(index);
+        return {};
+    }
     if (verb == QLatin1String("number")) {
         const int number = argument.toInt();
-        if (!tv)
+        if (stations)
             return {QStringLiteral("FM stations have no numbers"), {}};
         // As typed digits pick a channel: by the number its table record carries.
         const std::optional<int> index = number >= 0 && number < channels.channels().size()
@@ -532,17 +546,15 @@ PlayerCommands::Result PlayerCommands::channel(const QString &verb, const QVaria
                                              : std::nullopt;
         if (!index)
             return {QStringLiteral("no channel has the number %1").arg(number), {}};
-        channels.ChangeChannel(*index);
+        list.changeChannel(*index);
         return {};
     }
     const QString name = argument.toString();
-    if (fm) {
-        FmRadio &radio = m_core.fmRadio();
-        const int index = int(radio.stations().indexOf(name));
+    if (stations) {
+        const int index = int(m_core.fmRadio().stations().indexOf(name));
         if (index < 0)
             return {QStringLiteral("no station named %1").arg(name), {}};
-        radio.select(index);
-        radio.ListBox2Click();
+        list.changeChannel(index);
         return {};
     }
     // Every entry of that name, as the command line's channel and a viewer's choice take it.
@@ -553,7 +565,7 @@ PlayerCommands::Result PlayerCommands::channel(const QString &verb, const QVaria
     if (matches.isEmpty())
         return {QStringLiteral("no channel named %1").arg(name), {}};
     for (int index : std::as_const(matches))
-        channels.ChangeChannel(index);
+        list.changeChannel(index);
     return {};
 }
 
@@ -568,19 +580,20 @@ PlayerCommands::Result PlayerCommands::mode(const QString &name, Origin origin) 
         return trigger(QStringLiteral("Radio1"), origin);
     case SourceMode::Normal: {
         // Back to the playlist's entry, as a double click on it goes back.
-        Playlist &playlist = m_core.playlist();
+        Playlist &playlist = m_core.playback().file->playlist();
         if (playlist.isEmpty())
             return {QStringLiteral("the playlist is empty: loadfile a file"), {}};
         if (playlist.selectedIndex() < 0 || playlist.selectedIndex() > playlist.lastIndex())
-            playlist.select(std::clamp(m_core.currentPlaylistIndex(), 0, playlist.lastIndex()));
-        m_core.ListBox1DblClick();
+            playlist.select(
+                std::clamp(m_core.playback().file->currentIndex(), 0, playlist.lastIndex()));
+        m_core.playback().file->ListBox1DblClick();
         return {};
     }
     case SourceMode::Url: {
         const QString address = m_core.settings().lastUrl;
         if (address.isEmpty())
             return {QStringLiteral("no stream has played yet: loadfile an address"), {}};
-        m_core.PlayUrl(address);
+        m_core.playback().url->PlayUrl(address);
         return {};
     }
     case SourceMode::BcastPrev:

@@ -41,8 +41,11 @@ public:
     // the desktop's shell or start another program. Program is the program's own steps (the
     // command line, autorun.inf, the scheduler's tasks), which call a command as if without a
     // sender: its entry runs whatever mode is current and whether or not it is enabled, and a
-    // file it names goes to the unit that opens it, which reports what it cannot open.
-    enum class Origin { Local, Socket, Program };
+    // file it names goes to the unit that opens it, which reports what it cannot open. Chat is
+    // a viewer of the TV broadcast through the chat server, which goes on listening after the
+    // broadcast: its channel changes are taken in every mode, and outside the card modes they
+    // only note the channel (see ChannelUnit::noteChannel).
+    enum class Origin { Local, Socket, Program, Chat };
 
     struct Result {
         QString error; // empty on success
@@ -71,7 +74,7 @@ private:
     Result volume(const QString &how, double percent, const QString &line);
     Result mute(const QString &how);
     Result transport(const char *id);
-    Result channel(const QString &verb, const QVariant &argument);
+    Result channel(const QString &verb, const QVariant &argument, Origin origin);
     Result mode(const QString &name, Origin origin);
     Result broadcast(const QString &verb, const QVariantList &arguments, Origin origin);
     Result zoom(const QString &how, double percent);

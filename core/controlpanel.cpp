@@ -249,16 +249,16 @@ void gatherControlPanel(PlayerCore &core, ControlPanelState &s) {
         s.timeSettings = 1;
     s.offerAutoResume = options.offerAutoResume();
     s.autoResume = options.autoResume();
-    s.audioRenderers = namesOf(core.audioRenderers());
+    s.audioRenderers = namesOf(core.playback().renderers->devices());
     s.audioRenderer = chosenEntry(settings.audioRendererChosen, s.audioRenderers.size());
     s.applyDeinterlace = options.applyDeinterlace();
 
-    s.captureCards = namesOf(core.videoCaptureDevices());
+    s.captureCards = namesOf(core.captureDevices().videoCaptureDevices());
     s.captureCard = chosenEntry(settings.videoCaptureItem, s.captureCards.size());
     s.resolution = entryWithWidth(captureResolutionEntries(), settings.captureWidth, s.resolution);
     s.deinterlace = settings.deinterlaceMode;
     s.compatibilityMode = settings.webcamMode;
-    s.audioCards = namesOf(core.audioCaptureDevices());
+    s.audioCards = namesOf(core.captureDevices().audioCaptureDevices());
     s.audioCard = chosenEntry(settings.audioCaptureItem, s.audioCards.size());
     s.enhancedAudioMode = options.enhancedAudio();
     s.osdChannelNames = options.osdChannelNames();
@@ -308,16 +308,16 @@ bool applyControlPanel(PlayerCore &core, ControlPanelHost &host, const ControlPa
     options.setAutoResume(s.autoResume);
     options.setApplyDeinterlace(s.applyDeinterlace);
 
-    if (s.audioRenderer < 0 || s.audioRenderer >= core.audioRenderers().size())
+    if (s.audioRenderer < 0 || s.audioRenderer >= core.playback().renderers->devices().size())
         return false;
     host.checkAudioRendererItem(s.audioRenderer);
-    if (s.audioRenderer != core.audioRendererIndex())
-        core.OnSelectDevice3(s.audioRenderer);
+    if (s.audioRenderer != core.playback().renderers->chosenIndex())
+        core.playback().renderers->OnSelectDevice3(s.audioRenderer);
 
-    if (s.captureCard < 0 || s.captureCard >= core.videoCaptureDevices().size())
+    if (s.captureCard < 0 || s.captureCard >= core.captureDevices().videoCaptureDevices().size())
         return false;
     host.checkVideoDeviceItem(s.captureCard);
-    core.OnSelectDevice(s.captureCard);
+    core.captureDevices().OnSelectDevice(s.captureCard);
 
     const QSize capture = s.resolution < 0
                               ? QSize(768, 576)
@@ -330,10 +330,10 @@ bool applyControlPanel(PlayerCore &core, ControlPanelHost &host, const ControlPa
         settings.deinterlaceMode = s.deinterlace;
     settings.webcamMode = s.compatibilityMode;
 
-    if (s.audioCard < 0 || s.audioCard >= core.audioCaptureDevices().size())
+    if (s.audioCard < 0 || s.audioCard >= core.captureDevices().audioCaptureDevices().size())
         return false;
     host.checkAudioDeviceItem(s.audioCard);
-    core.OnSelectDevice2(s.audioCard);
+    core.captureDevices().OnSelectDevice2(s.audioCard);
     options.setEnhancedAudio(s.enhancedAudioMode);
     options.setOsdChannelNames(s.osdChannelNames);
 

@@ -234,7 +234,7 @@ void KeyboardControl::changeBrightness(int delta) {
 }
 
 void KeyboardControl::fileInformation() {
-    const QString file = m_core.currentFile();
+    const QString file = m_core.playback().file->currentFile();
     if (file.isEmpty()) {
         m_core.services().dialogs->showMessage(QStringLiteral("Please open a file first..."));
         return;

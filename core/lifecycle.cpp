@@ -1,8 +1,10 @@
 #include "core/lifecycle.h"
 
+#include "capture/soundmixer.h"
 #include "core/devicescan.h"
 #include "core/playercore.h"
 #include "core/settings.h"
+#include "core/settingsbridge.h"
 #include "core/startup.h"
 #include "platform/dialogs.h"
 #include "platform/filtergraph.h"
@@ -37,8 +39,8 @@ Lifecycle::Lifecycle(PlayerCore &core, LifecycleView &view, QObject *parent)
 
 void Lifecycle::FormCreate(std::function<void(bool created)> created) {
     Services &services = m_core.services();
-    AnotherInstanceRunning = services.anotherInstanceRunning;            // C1
-    services.dialogs->setApplicationTitle(QStringLiteral("Loading...")); // C2
+    AnotherInstanceRunning = services.anotherInstanceRunning;
+    services.dialogs->setApplicationTitle(QStringLiteral("Loading..."));
     // A run killed in the middle of replacing one of its files left the new copy beside it.
     removeStaleTemporaries(services.paths.programFolder(), programFolderTemporaries(),
                            kStaleTemporaryAge);
@@ -46,17 +48,18 @@ void Lifecycle::FormCreate(std::function<void(bool created)> created) {
                            kStaleTemporaryAge);
     // The device menus are filled late in creation; their lists are taken meanwhile, away from
     // the event loop.
-    scanDevicesInBackground(m_core.simulatedDevices(), this, [this](DeviceLists lists) {
-        m_deviceLists = std::move(lists);
-        if (m_afterDeviceScan)
-            std::exchange(m_afterDeviceScan, nullptr)();
-    });
+    scanDevicesInBackground(m_core.captureDevices().simulatedDevices(), this,
+                            [this](DeviceLists lists) {
+                                m_deviceLists = std::move(lists);
+                                if (m_afterDeviceScan)
+                                    std::exchange(m_afterDeviceScan, nullptr)();
+                            });
     const QString updateInfo = services.paths.programFile(QStringLiteral("updateinfo.zuv"));
     if (!QFileInfo::exists(updateInfo)) {
         createRest(std::move(created));
         return;
     }
-    // C3: the updater that left the hand-over file may still be letting go of the old files.
+    // The updater that left the hand-over file may still be letting go of the old files.
     QTimer::singleShot(kUpdateHandOverWait_ms, this,
                        [this, updateInfo, created = std::move(created)]() mutable {
                            consumeUpdateInfo(updateInfo);
@@ -67,18 +70,17 @@ void Lifecycle::FormCreate(std::function<void(bool created)> created) {
 void Lifecycle::createRest(std::function<void(bool created)> created) {
     CommandTable &commands = m_core.commands();
     Settings &settings = m_core.settings();
-    // C4: the screen saver is held off by the application for as long as it runs.
-    settings = Settings(); // C5: defaults
+    // The screen saver is held off by the application for as long as it runs.
+    settings = Settings(); // defaults
     FirstRun = true;
     m_core.options().setCompactMode(false);
     commands.setChecked(id("Remaining1"), true);
     m_view.hideOnScreenPanel();
     m_view.stopShutdownTimers();
-    m_view.applyFileLayout();                    // C6
-    m_view.setTrayHint(m_core.trayHintPrefix()); // C7
+    m_view.applyFileLayout();
+    m_view.setTrayHint(trayHintPrefix());
     Services &services = m_core.services();
-    readSettings(*services.registry, *services.dialogs, services.protector, m_core.log(), // C8
-                 settings,
+    readSettings(*services.registry, *services.dialogs, services.protector, m_core.log(), settings,
                  [this, guard = QPointer<Lifecycle>(this),
                   created = std::move(created)](const SettingsReadResult &read) mutable {
                      if (guard)
@@ -99,10 +101,10 @@ void Lifecycle::settingsRead(const SettingsReadResult &read,
     if (read.completed && !settings.checkUpdatesAtStartup)
         commands.setEnabled(id("autodownload"), false);
     LastSourceMode = sourceModeFromText(settings.sourceMode);
-    m_core.setLastTvChannel(settings.lastTvChannel);
+    m_core.tv().setLastTvChannel(settings.lastTvChannel);
     m_windowGeometryKnown =
         !settings.smallWindowActive && settings.windowWidth > 0 && settings.windowHeight > 0;
-    m_core.applySettingsToCommands();
+    applySettingsToCommands(m_core);
     m_core.channels().setFrequencyFix(settings.frequencyCorrection);
     m_core.channels().readChannelsKey();
     // Nothing remembered yet: files play at full volume, and a run that plays none keeps it so
@@ -112,24 +114,24 @@ void Lifecycle::settingsRead(const SettingsReadResult &read,
     m_core.setFileVolume(settings.fileVolume);
     m_core.setTvVolume(settings.tvVolume);
 
-    // C9: a remembered or small-window placement is applied when the window is shown.
+    // A remembered or small-window placement is applied when the window is shown.
     if (!settings.smallWindowActive && !settings.rememberWindowPosition)
         m_view.centreOnScreen();
-    m_view.fillLanguageMenu(); // C10
+    m_view.fillLanguageMenu();
     m_core.options().setStayOnTop(settings.stayOnTop);
     commands.run(id("StayOnTop1"));
     m_view.selectLanguage(settings.language);
     const auto rest = [this, created = std::move(created)] {
         m_core.setDeviceLists(std::move(*m_deviceLists));
-        m_view.buildDeviceMenus(); // C11, C12
-        m_view.buildRecentFiles(); // C13
-        // C14: the global hot keys were taken when the window made its keyboard.
-        // C15: letter box until the stored choice is replayed at the first paint.
+        m_view.buildDeviceMenus();
+        m_view.buildRecentFiles();
+        // The global hot keys were taken when the window made its keyboard.
+        // Letter box until the stored choice is replayed at the first paint.
         m_core.commands().setChecked(id("LetterBox1"), true);
         m_view.hideOnScreenPanel();
         if (m_core.settings().showLogo)
             m_view.showLogo();
-        m_core.log().add(QStringLiteral("initialization complete, standing by")); // C16
+        m_core.log().add(QStringLiteral("initialization complete, standing by"));
         m_view.startTrayHintTimer();
         created(true); // may end this object's life
     };
@@ -189,19 +191,19 @@ void Lifecycle::FirstPaint() {
     CommandTable &commands = m_core.commands();
     const PlayerOptions &options = m_core.options();
     Settings &settings = m_core.settings();
-    if (options.fadeIn()) { // P1
+    if (options.fadeIn()) {
         for (int alpha = 5; alpha <= 255; alpha += 5)
             m_view.setOpacity(alpha / 255.0);
     }
     m_view.setOpacity(1.0);
-    m_core.services().dialogs->setApplicationTitle(kTitle); // P2
+    m_core.services().dialogs->setApplicationTitle(kTitle);
     m_view.setWindowTitle(kTitle);
     FirstPaintPending = false;
-    if (settings.borderHidden && m_view.smallWindowActive()) { // P3
+    if (settings.borderHidden && m_view.smallWindowActive()) {
         settings.borderHidden = false;
         commands.run(id("HideBorder1"));
     }
-    if (options.rememberMode()) { // P4
+    if (options.rememberMode()) {
         switch (LastSourceMode) {
         case SourceMode::Tv:
         case SourceMode::Fm:
@@ -214,9 +216,9 @@ void Lifecycle::FirstPaint() {
             break;
         }
     }
-    if (options.checkUpdatesAtStart()) // P5
+    if (options.checkUpdatesAtStart())
         m_view.checkForUpdatesAtStartup();
-    // P6: as a click on the item, in this order, so that Stretched wins.
+    // As a click on the item, in this order, so that Stretched wins.
     const std::pair<bool, const char *> aspects[] = {{settings.aspectLetterBox, "LetterBox1"},
                                                      {settings.aspectCrop, "Crop1"},
                                                      {settings.aspectStretched, "Stretched1"}};
@@ -226,10 +228,11 @@ void Lifecycle::FirstPaint() {
             commands.run(id(item));
         }
     }
-    m_view.setImageSettings(settings.brightness, settings.contrast, settings.hue, // P7
+    m_view.setImageSettings(settings.brightness, settings.contrast, settings.hue,
                             settings.saturation);
-    m_core.GetDefault();                                     // P8
-    m_core.StartStuff([this] { m_startupFinished = true; }); // P9
+    if (m_core.mixer().levelsIncomplete())
+        m_core.mixer().GetDefault();
+    m_core.startUp().StartStuff([this] { m_startupFinished = true; });
 }
 
 // --- Close ----------------------------------------------------------------------------------
@@ -251,38 +254,40 @@ void Lifecycle::terminate() {
 
 void Lifecycle::FormClose() {
     Settings &settings = m_core.settings();
-    m_view.setWindowTitle(QStringLiteral("ZUV Player is closing ...")); // S1
+    m_view.setWindowTitle(QStringLiteral("ZUV Player is closing ..."));
     m_core.log().add(QStringLiteral("ZUV Player is shutting down..."));
-    if (!m_view.statusBarVisible()) { // S2
+    if (!m_view.statusBarVisible()) {
         const QRect placement = m_view.placement();
         settings.smallWidth = placement.width();
         settings.smallHeightPlus26 = placement.height() + 26;
         settings.smallTop = placement.y();
         settings.smallLeft = placement.x();
     }
-    m_core.collectSettingsFromCommands(); // S3, S4
+    collectSettingsFromCommands(m_core);
     m_view.collectWindowSettings(settings);
     // Another program holding the database is waited for with the window alive, for a while.
-    whenSettingsWritable(
-        *m_core.services().registry, this, kExitSaveWait_ms, [this](bool writable) {
-            Services &services = m_core.services();
-            SettingsWriteContext context;
-            context.firstRun = FirstRun;
-            context.recordResumePosition = [this] { m_core.recordResumePosition(); };
-            if (!writable)
-                m_core.log().add(
-                    QStringLiteral("settings not saved: the settings database is locked "
-                                   "by another program"));
-            else if (!writeSettings(*services.registry, services.protector, m_core.log(),
-                                    m_core.settings(), context))
-                qCWarning(lcApp) << "settings not saved";
-            finishSaving();
-        });
+    whenSettingsWritable(*m_core.services().registry, this, kExitSaveWait_ms,
+                         [this](bool writable) {
+                             Services &services = m_core.services();
+                             SettingsWriteContext context;
+                             context.firstRun = FirstRun;
+                             context.recordResumePosition = [this] {
+                                 m_core.playback().file->recordResumePosition();
+                             };
+                             if (!writable)
+                                 m_core.log().add(QStringLiteral(
+                                     "settings not saved: the settings database is locked "
+                                     "by another program"));
+                             else if (!writeSettings(*services.registry, services.protector,
+                                                     m_core.log(), m_core.settings(), context))
+                                 qCWarning(lcApp) << "settings not saved";
+                             finishSaving();
+                         });
 }
 
 void Lifecycle::finishSaving() {
     if (m_core.graph().mode() == GraphMode::Capture && m_core.options().enhancedAudio()) {
-        m_core.MuteForSwitch(true); // S5: the line falls quiet before the rest
+        m_core.mixer().MuteForSwitch(true); // the line falls quiet before the rest
         QTimer::singleShot(kMuteSettle_ms, this, [this] { finishClose(); });
         return;
     }
@@ -290,9 +295,9 @@ void Lifecycle::finishSaving() {
 }
 
 void Lifecycle::finishClose() {
-    m_core.endSession();                                // S6-S8
-    QTimer::singleShot(kTeardownWait_ms, this, [this] { // S9
-        m_core.FilterCleanup(SourceMode::None);         // S10
+    m_core.endSession();
+    QTimer::singleShot(kTeardownWait_ms, this, [this] {
+        m_core.FilterCleanup(SourceMode::None);
         m_closed = true;
         m_view.closeForGood();
     });

@@ -65,11 +65,11 @@ MediaPlayerControl::Status CoreMediaControl::status() const {
 }
 
 QString CoreMediaControl::title() const {
-    return QFileInfo(m_core.currentFile()).fileName();
+    return QFileInfo(m_core.playback().file->currentFile()).fileName();
 }
 
 QString CoreMediaControl::url() const {
-    const QString file = m_core.currentFile();
+    const QString file = m_core.playback().file->currentFile();
     return file.isEmpty() ? QString() : QUrl::fromLocalFile(file).toString();
 }
 
@@ -91,16 +91,16 @@ void CoreMediaControl::setVolume(double volume) {
 }
 
 bool CoreMediaControl::canGoNext() const {
-    return m_core.currentPlaylistIndex() < m_core.playlist().lastIndex();
+    return m_core.playback().file->currentIndex() < m_core.playback().file->playlist().lastIndex();
 }
 
 bool CoreMediaControl::canGoPrevious() const {
-    return m_core.currentPlaylistIndex() > 0;
+    return m_core.playback().file->currentIndex() > 0;
 }
 
 int CoreMediaControl::trackNumber() const {
-    if (m_core.currentFile() != m_lastFile) {
-        m_lastFile = m_core.currentFile();
+    if (m_core.playback().file->currentFile() != m_lastFile) {
+        m_lastFile = m_core.playback().file->currentFile();
         ++m_track;
     }
     return m_track;

@@ -2,6 +2,7 @@
 
 #include "capture/channelunit.h"
 #include "capture/fmradio.h"
+#include "core/commands.h"
 #include "core/playercore.h"
 
 namespace zuv {
@@ -30,7 +31,11 @@ QStringList PlayerChat::channelListNames() const {
     return m_core.channels().names();
 }
 
+// While FM runs the list holds stations: a TV channel left in the unit (the tray kept the
+// layout) is not the viewers' to tune over the radio.
 QStringList PlayerChat::tvChannelNames() const {
+    if (fmRadioRunning())
+        return {};
     return m_core.channels().names();
 }
 
@@ -42,19 +47,17 @@ int PlayerChat::selectedChannel() const {
     return m_core.channels().selectedIndex();
 }
 
+// A viewer's change runs as a typed command of its own origin, as every front end's does.
 void PlayerChat::ChangeChannel(int index) {
-    m_core.channels().ChangeChannel(index);
+    m_core.playerCommands().run({QStringLiteral("channel"), QStringLiteral("index"), index},
+                                PlayerCommands::Origin::Chat);
 }
 
-// Selecting a station in the list tunes it, as a click on it does.
+// Choosing a station of the list tunes it, as a click on it does.
 bool PlayerChat::selectFmStation(const QString &name) {
-    FmRadio &fm = m_core.fmRadio();
-    const int index = int(fm.stations().indexOf(name));
-    if (index < 0)
-        return false;
-    fm.select(index);
-    fm.ListBox2Click();
-    return true;
+    return m_core.playerCommands()
+        .run({QStringLiteral("channel"), QStringLiteral("set"), name}, PlayerCommands::Origin::Chat)
+        .ok();
 }
 
 QString PlayerChat::statusText() const {

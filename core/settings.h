@@ -1,6 +1,7 @@
 #pragma once
 
 #include "broadcast/streamrelay.h"
+#include "capture/capturesettings.h"
 
 #include "model/program.h"
 
@@ -19,10 +20,8 @@ class DebugLog;
 
 // Every stored option, held in memory between the read at start and the write at exit.
 // The comment after each field names its value in the settings key.
-struct Settings {
+struct Settings : CaptureCardSettings {
     bool broadcastPreview = true;                 // VALUE1
-    int captureWidth = 768;                       // VALUE2
-    int captureHeight = 576;                      // VALUE3
     int broadcastInputWidth = 384;                // VALUE4
     int broadcastInputHeight = 288;               // VALUE5
     int broadcastVideoKbps = 650;                 // VALUE6
@@ -30,10 +29,6 @@ struct Settings {
     bool broadcastSaveCopy = false;               // VALUE8
     bool timeRemaining = true;                    // VALUE9
     bool timeElapsed = false;                     // VALUE10
-    bool videoDeviceChosen = false;               // VALUE11
-    int videoDeviceIndex = 0;                     // VALUE12
-    bool audioDeviceChosen = false;               // VALUE13
-    int audioDeviceIndex = 0;                     // VALUE14
     bool frequencyCorrection = false;             // VALUE15
     int resumeCount = 0;                          // VALUE16
     bool offerAutoResume = true;                  // VALUE17
@@ -46,29 +41,21 @@ struct Settings {
     int lastTvChannel = 0;                        // VALUE27
     bool rememberMode = false;                    // VALUE28
     bool compactMode = false;                     // VALUE31
-    bool compatibilityMode = true;                // VALUE32
     bool silentChannelChange = false;             // VALUE33
-    QList<int> crossbarRouting;                   // VALUE34 and PIN1..PINn
-    int savedTvFormat = 0;                        // VALUE35
-    bool useDriverDefaults = true;                // VALUE36
     bool unused38 = false;                        // VALUE38
     bool unused39 = false;                        // VALUE39
     bool unused40 = true;                         // VALUE40
     QString language = QStringLiteral("English"); // VALUE41
     bool checkUpdatesAtStartup = false;           // VALUE43
     bool autoDownloadUpdates = false;             // VALUE44
-    int colourCompression = 5;                    // VALUE49
     bool showLogo = false;                        // VALUE54
     int mixerDestination = 0;                     // VALUE55
     int mixerLine = 0;                            // VALUE56
     int mixerDevice = 0;                          // VALUE57
     int mixerVolume = 0;                          // VALUE58
     bool mixerMuteSelect = false;                 // VALUE59
-    int captureFps = 25;                          // VALUE60
     int broadcastFps = 25;                        // VALUE61
-    bool useCapturePin = false;                   // VALUE62
     int fmSliderChannelIndex = -1;                // VALUE63
-    bool webcamMode = false;                      // VALUE64
     QString lastUrl;                              // VALUE65
     bool stayOnTop = false;                       // VALUE66
     bool smallWindowActive = false;               // VALUE67
@@ -79,7 +66,6 @@ struct Settings {
     int windowHeight = 0;                         // VALUE72
     int timelineLeft = 200;                       // VALUE73
     int timelineTop = 300;                        // VALUE74
-    int tvVolume = 0;                             // VALUE75
     bool autoFullScreenStart = false;             // VALUE76
     bool autoMovieLookup = false;                 // VALUE77
     bool osdChannelNames = true;                  // VALUE78
@@ -113,9 +99,6 @@ struct Settings {
     int broadcastCodec = 0;                         // VALUE106
     bool borderHidden = false;                      // VALUE107
     bool applyDeinterlace = false;                  // VALUE108
-    int deinterlaceMode = 0;                        // VALUE109
-    int audioCaptureItem = -1;                      // VALUE110
-    int videoCaptureItem = -1;                      // VALUE111
     int audioRendererChosen = -1;                   // VALUE112
     bool controlPanelHelp = true;                   // VALUE113
     QString chatPort = QStringLiteral("2033");      // VALUE114
@@ -127,9 +110,6 @@ struct Settings {
     RelaySettings relay;
     Settings();
 };
-
-// More crossbar entries than this are not read; the rest of the key still is.
-inline constexpr int kMaxCrossbarEntries = 10;
 
 struct SettingsReadResult {
     enum class Outcome { Continue, Quit };

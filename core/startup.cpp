@@ -1,5 +1,11 @@
 #include "core/startup.h"
 
+#include "core/commands.h"
+#include "core/playercore.h"
+#include "platform/dialogs.h"
+#include "platform/processes.h"
+#include "playback/urlplayback.h"
+
 #include "platform/inifile.h"
 #include "platform/textfile.h"
 #include "tools/updatecheck.h"
@@ -8,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTimer>
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
@@ -112,6 +119,74 @@ bool consumeUpdateInfo(const QString &updateInfoPath) {
     if (!QFile::remove(target))
         qCWarning(lcApp) << "cannot delete" << target;
     return true;
+}
+
+StartUp::StartUp(PlayerCore &core) : m_core(core) {}
+
+void StartUp::StartStuff(std::function<void()> finished) {
+    const auto done = [finished = std::move(finished)] {
+        if (finished)
+            finished();
+    };
+    const StartCommand command = parseStartArguments(m_core.arguments());
+    switch (command.kind) {
+    case StartCommand::Kind::Help:
+        m_core.services().dialogs->showMessage(commandLineHelpText());
+        break;
+    case StartCommand::Kind::Tv:
+    case StartCommand::Kind::Broadcast:
+        // Every TV start of the run tunes the channel named here.
+        StartupChannelName = command.channelName;
+        runStartCommand(command.kind == StartCommand::Kind::Tv
+                            ? QVariantList{QStringLiteral("mode"), QStringLiteral("tv")}
+                            : QVariantList{QStringLiteral("broadcast"), QStringLiteral("tv")});
+        break;
+    case StartCommand::Kind::File:
+        // A network address plays as the Open From URL dialog plays it; file playback would
+        // take it for a file.
+        runStartCommand(isStreamAddress(command.fileName)
+                            ? QVariantList{QStringLiteral("loadfile"), command.fileName}
+                            : QVariantList{QStringLiteral("loadfile"), m_core.arguments().value(0),
+                                           QStringLiteral("append-play")});
+        break;
+    case StartCommand::Kind::None: {
+        const AutorunOptions autorun =
+            readAutorun(m_core.services().paths.programFile(QStringLiteral("autorun.inf")));
+        if (!autorun.refusal.isEmpty())
+            m_core.services().dialogs->showMessage(
+                textFileRefusedMessage(QStringLiteral("autorun.inf"), autorun.refusal),
+                DialogService::Icon::Warning);
+        AutorunFile = autorun.file;
+        if (autorun.startFullScreen)
+            emit fullScreenRequested();
+        const auto openAutorunFile = [this, done] {
+            if (isStreamAddress(AutorunFile))
+                runStartCommand({QStringLiteral("loadfile"), AutorunFile.trimmed()});
+            else if (!AutorunFile.isEmpty())
+                runStartCommand({QStringLiteral("loadfile"),
+                                 m_core.services().paths.programFile(AutorunFile),
+                                 QStringLiteral("append-play")});
+            done();
+        };
+        if (autorun.installFilters) {
+            // The components installer runs first; the file opens a moment after it ends.
+            WinExecThen(
+                m_core.services().paths.programFile(QStringLiteral("zuvcomp")), 10000, this,
+                [this, openAutorunFile](int) { QTimer::singleShot(1000, this, openAutorunFile); });
+            return;
+        }
+        openAutorunFile();
+        return;
+    }
+    }
+    done();
+}
+
+void StartUp::runStartCommand(const QVariantList &words) {
+    const PlayerCommands::Result result =
+        m_core.playerCommands().run(words, PlayerCommands::Origin::Program);
+    if (!result.ok())
+        m_core.log().add(QStringLiteral("start-up: ") + result.error);
 }
 
 } // namespace zuv

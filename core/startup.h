@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+
+#include <functional>
 
 namespace zuv {
+
+class PlayerCore;
 
 // What the command line asks for at the end of start-up.
 struct StartCommand {
@@ -37,5 +43,29 @@ AutorunOptions readAutorun(const QString &autorunPath);
 // go. A line naming anything else (another folder, another name, a link) is refused and logged.
 // Returns true when the hand-over file was there.
 bool consumeUpdateInfo(const QString &updateInfoPath);
+
+// The end of start-up: the command line (help, TV or a broadcast on a named channel, a file)
+// or else autorun.inf, each run as the program's own command.
+class StartUp : public QObject {
+    Q_OBJECT
+public:
+    explicit StartUp(PlayerCore &core);
+
+    // `finished` runs once it has all been started.
+    void StartStuff(std::function<void()> finished);
+    // The channel "/t" or "/b" named: every TV start of the run tunes it.
+    QString channelName() const { return StartupChannelName; }
+
+signals:
+    // autorun.inf asks for the full screen at start.
+    void fullScreenRequested();
+
+private:
+    void runStartCommand(const QVariantList &words);
+
+    PlayerCore &m_core;
+    QString StartupChannelName;
+    QString AutorunFile;
+};
 
 } // namespace zuv

@@ -1,8 +1,12 @@
 #include "core/transport.h"
 
 #include "platform/filtergraph.h"
+#include "playback/timedisplay.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCore)
 
 namespace zuv {
 
@@ -11,8 +15,54 @@ namespace {
 constexpr int kSettle_ms = 250;
 } // namespace
 
+qint64 fiveSecondSeekTarget(qint64 current_100ns, bool forward) {
+    return forward ? current_100ns + kFiveSeconds_100ns : current_100ns - kFiveSeconds_100ns;
+}
+
 Transport::Transport(SourceState &state, FilterGraph &graph, TransportHost &host)
     : m_state(state), m_graph(graph), m_host(host) {}
+
+void Transport::SpeedButton3Click() {
+    m_host.cancelStreamOpening(); // a stream still connecting is let go too
+    stop();
+}
+
+void Transport::setPlaybackRate(double rate) {
+    if (m_graph.isActive() && !m_graph.setRate(rate))
+        qCDebug(lcCore) << "rate" << rate << "refused";
+}
+
+void Transport::SpeedButton11Click() {
+    if (m_graph.mode() == GraphMode::Dvd)
+        m_host.runCommand(QStringLiteral("Rewind1"));
+    else
+        setPlaybackRate(0.5);
+}
+
+void Transport::SpeedButton14Click() {
+    if (m_graph.mode() == GraphMode::Dvd)
+        SpeedButton1Click();
+    else
+        setPlaybackRate(1.0);
+}
+
+void Transport::SpeedButton12Click() {
+    if (m_graph.mode() == GraphMode::Dvd)
+        m_host.runCommand(QStringLiteral("FastForward1"));
+    else
+        setPlaybackRate(2.0);
+}
+
+void Transport::SeekFiveSeconds(bool forward) {
+    if (!m_graph.isActive() || m_graph.mode() != GraphMode::Normal)
+        return;
+    m_host.seekRelativeAndPlay(forward ? 5.0 : -5.0);
+}
+
+void Transport::seekTo(qint64 position_100ns) {
+    if (m_graph.isActive())
+        m_graph.seek(position_100ns);
+}
 
 void Transport::play() {
     if (m_state.mode() == SourceMode::Url) {

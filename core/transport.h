@@ -12,7 +12,7 @@ namespace zuv {
 class FilterGraph;
 
 // The transport's reach beyond the graph: the playlist, file opening, the on-screen panel, and
-// the modes that other parts of the program enter. The main window implements it.
+// the modes that other parts of the program enter. The core's playback host implements it.
 class TransportHost {
 public:
     virtual ~TransportHost() = default;
@@ -42,12 +42,35 @@ public:
     virtual void resetPositionBar() = 0;
     // The pop-up items Play, Pause, Stop and Color Control.
     virtual void setTransportItemsEnabled(bool enabled) = 0;
+    // Lets go of a stream that is still connecting.
+    virtual void cancelStreamOpening() = 0;
+    // The check mark of "Toggle Release".
+    virtual bool releaseChecked() const = 0;
+    // A command of the table, as its menu item runs it (the DVD's own rate steps).
+    virtual void runCommand(const QString &id) = 0;
+    // The typed seek that every front end runs: seconds from here, and playing afterwards.
+    virtual void seekRelativeAndPlay(double seconds) = 0;
 };
 
-// Play, Pause, Stop and "Toggle Release" on whatever graph is current.
+// Where the five-second seek of the arrow keys sends the graph (before the start included).
+qint64 fiveSecondSeekTarget(qint64 current_100ns, bool forward);
+
+// Play, Pause, Stop, "Toggle Release", the rate buttons and seeking on whatever graph is
+// current, whichever mode made it.
 class Transport {
 public:
     Transport(SourceState &state, FilterGraph &graph, TransportHost &host);
+
+    // The buttons and menu items; a DVD takes the rate buttons as its own scan commands.
+    void SpeedButton1Click() { play(); }
+    void SpeedButton2Click() { pause(); }
+    void SpeedButton3Click();
+    void ToggleCaptureClick() { toggleRelease(m_host.releaseChecked()); }
+    void SpeedButton11Click();
+    void SpeedButton14Click();
+    void SpeedButton12Click();
+    void SeekFiveSeconds(bool forward);
+    void seekTo(qint64 position_100ns);
 
     void play();
     void pause();
@@ -67,6 +90,7 @@ public:
     void returnToSavedPosition(const QString &path);
 
 private:
+    void setPlaybackRate(double rate);
     void release();
     void takeBack();
     // Opens the file, pauses, and after the settling pause seeks to the saved position; runs

@@ -8,22 +8,17 @@ namespace zuv {
 class FilterGraph;
 
 // What leaving and preparing a mode touches beyond the graph and its filters. The player core
-// implements it.
+// implements it; what a card mode touches besides belongs to its session.
 class ModeHost {
 public:
     virtual ~ModeHost() = default;
     // The TV volume slider and "Mute" in place of the file volume slider and "Repeat", or back.
     virtual void TVComponents(bool tv) = 0;
     virtual void noteFileVolume() = 0;
-    virtual void noteLastTvChannel() = 0;
     virtual void restoreDefaultBassTreble() = 0;
-    virtual void restoreTvBassTreble() = 0;
     virtual void clearStatusPanel(int panel) = 0;
     virtual bool applyDeinterlaceChecked() const = 0;
-    virtual int deinterlaceMode() const = 0;       // 0 none, 1 normal, 2 DScaler
-    virtual bool broadcastDeinterlace() const = 0; // "Use the Deinterlace Filter"
     virtual void bindChosenAudioRenderer() = 0;
-    virtual void bindChosenAudioCaptureDevice() = 0;
 };
 
 // Everything a mode's handler works on.

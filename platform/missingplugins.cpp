@@ -1,12 +1,12 @@
 #include "platform/missingplugins.h"
 
-#include "model/program.h"
 #include "platform/gstptr.h"
 #include "platform/platformlog.h"
 
 #include <gst/pbutils/pbutils.h>
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QSet>
 
 #include <mutex>
@@ -58,8 +58,11 @@ void startInstaller(QStringList details) {
     list.push_back(nullptr);
 
     GstInstallPluginsContext *context = gst_install_plugins_context_new();
-    const QByteArray desktopId = QByteArray(kDesktopEntryId) + ".desktop";
-    gst_install_plugins_context_set_desktop_id(context, desktopId.constData());
+    // The installer names the asking program by the desktop entry the application declared.
+    const QString entry = QGuiApplication::desktopFileName();
+    const QByteArray desktopId = (entry + QStringLiteral(".desktop")).toUtf8();
+    if (!entry.isEmpty())
+        gst_install_plugins_context_set_desktop_id(context, desktopId.constData());
     const GstInstallPluginsReturn started =
         gst_install_plugins_async(list.data(), context, onInstallerDone, nullptr);
     gst_install_plugins_context_free(context);

@@ -1,5 +1,6 @@
 #include "playback/audiorenderers.h"
 
+#include "platform/filterplaceholder.h"
 #include "platform/gstpipelines.h"
 #include "platform/gstptr.h"
 
@@ -54,6 +55,25 @@ QList<AudioRendererDevice> enumerateAudioRenderers(bool simulated) {
     g_list_free_full(list, gst_object_unref);
     gst_device_monitor_stop(monitor.get());
     return devices;
+}
+
+AudioRenderers::AudioRenderers(FilterPlaceholder *audioRender, std::function<void(int)> chosen)
+    : m_audioRender(audioRender), m_onChosen(std::move(chosen)) {}
+
+void AudioRenderers::OnSelectDevice3(int index) {
+    if (index < 0 || index >= m_devices.size())
+        return;
+    m_chosen = index;
+    bindChosen();
+    if (m_onChosen)
+        m_onChosen(index);
+}
+
+void AudioRenderers::bindChosen() const {
+    if (!m_audioRender || m_chosen < 0 || m_chosen >= m_devices.size())
+        return;
+    const AudioRendererDevice &device = m_devices.at(m_chosen);
+    m_audioRender->bind(device.description, device.name);
 }
 
 } // namespace zuv

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <gst/gst.h>
 #include <gst/video/navigation.h>
@@ -162,6 +163,24 @@ bool DvdPlayback::discLoaded() const {
     return pipeline() != nullptr;
 }
 
+void DvdPlayback::DVD1Click() {
+    if (m_hooks.vmr9Chosen && m_hooks.vmr9Chosen()) {
+        m_dialogs.showMessage(QStringLiteral("DVD Playback is not supported in VMR9 mode."));
+        return;
+    }
+    FileDialogOptions options;
+    options.title = QStringLiteral("Open DVD");
+    options.filter = QStringLiteral("VIDEO_TS.IFO|VIDEO_TS.IFO|IFO Files|*.IFO");
+    m_dialogs.openFileName(m_hooks.dialogOwner ? m_hooks.dialogOwner() : nullptr, options,
+                           [this, guard = QPointer<DvdPlayback>(this)](const QString &path) {
+                               if (!guard || path.isEmpty())
+                                   return;
+                               if (m_hooks.fileLayout)
+                                   m_hooks.fileLayout();
+                               PlayDVD(path);
+                           });
+}
+
 void DvdPlayback::PlayDVD(const QString &path) {
     // Play (an empty path) resumes what the graph holds; a chosen disc always renders anew.
     if (path.isEmpty() && m_graph.isActive() && m_graph.mode() == GraphMode::Dvd) {
@@ -179,14 +198,14 @@ void DvdPlayback::PlayDVD(const QString &path) {
     m_title = m_chapter = -1;
     m_speed = m_takenSpeed = 1.0;
     m_lastPosition_ns = 0;
-    m_hooks.showDvdItems();                   // 1
+    emit itemsRequested();                    // 1
     m_cleanup.FilterCleanup(SourceMode::Dvd); // 2
     m_state.setMode(SourceMode::Dvd);         // 3
 
     // 4: the navigator opens the disc; the outcome arrives through the bridge.
     m_defaultDrive = path.isEmpty();
     m_device = m_defaultDrive ? m_defaultDevice : deviceFor(path);
-    m_hooks.resetAndShowSlider(); // 5
+    emit sliderReset(); // 5
 
     if (!m_graph.isActive()) {
         qCWarning(lcDvd) << "the graph cannot take a disc";
@@ -331,7 +350,7 @@ void DvdPlayback::poll() {
     if (gst_element_query_duration(pipe, GST_FORMAT_TIME, &duration_ns) && duration_ns > 0) {
         DvdTimeCode total = SecondsToTimeCode(duration_ns / GST_SECOND);
         total.bFrames = 1;
-        m_hooks.setSlider(int(TimeCodeToSeconds(total)), int(TimeCodeToSeconds(current)));
+        emit sliderChanged(int(TimeCodeToSeconds(total)), int(TimeCodeToSeconds(current)));
     }
     emit FilterGraph1DVDCurrentHMSFTime(current);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QWidget;
 typedef struct _GstElement GstElement;
 typedef struct _GstEvent GstEvent;
 
@@ -34,10 +35,10 @@ class DvdPlayback : public QObject {
 public:
     struct Hooks {
         std::function<void(int, const QString &)> setStatusPanel;
-        std::function<void()> showDvdItems;       // hide Timeline, show DVD Controls, hide Panel2
-        std::function<void(int, int)> setSlider;  // maximum, value
-        std::function<void()> resetAndShowSlider; // value 0, shown
-        std::function<QString()> bookmarkFile;    // the program folder's bookmark.bmk
+        std::function<QString()> bookmarkFile;  // the program folder's bookmark.bmk
+        std::function<bool()> vmr9Chosen;       // the VMR9 renderer, which plays no disc
+        std::function<QWidget *()> dialogOwner; // where Open DVD is centred; null: the screen
+        std::function<void()> fileLayout;       // the main window's file layout
     };
 
     static const QString kPlayError;
@@ -52,6 +53,8 @@ public:
                 Hooks hooks, QObject *parent = nullptr);
     ~DvdPlayback() override;
 
+    // Open DVD: asks for a VIDEO_TS.IFO and plays it in the file layout.
+    void DVD1Click();
     // path: the chosen VIDEO_TS.IFO, or empty for the default drive (or to resume a loaded disc).
     void PlayDVD(const QString &path);
     // Lets go of a disc that is still opening; nothing is reported.
@@ -92,6 +95,11 @@ signals:
     void FilterGraph1DVDTitleChange(int title);
     void FilterGraph1DVDChapterStart(int chapter);
     void FilterGraph1DVDCurrentHMSFTime(zuv::DvdTimeCode current);
+    // The DVD items in place of the file's: Timeline hidden, DVD Controls shown, Panel2 hidden.
+    void itemsRequested();
+    // The title-time slider: its range and place, in seconds; and back at 0, shown.
+    void sliderChanged(int maximum, int value);
+    void sliderReset();
     // The disc plays.
     void started();
     // The disc could not be rendered; the messages were shown.

@@ -21,7 +21,7 @@ class SourceState;
 struct ModeFilters;
 
 // What opening a file touches beyond the graph: the window's controls, the options it reads, the
-// Auto Resume question and the subtitle loader. The main window implements it.
+// Auto Resume question and the subtitle loader. The file session implements it.
 class FilePlaybackHost {
 public:
     enum class ResumeAnswer { Resume, FromStart, Abandoned };

@@ -55,6 +55,8 @@ public:
     ~UrlPlayback() override;
 
     void PlayUrl(const QString &url);
+    // The address of the last PlayUrl.
+    const QString &address() const { return m_url; }
     // Lets go of a stream that is still opening, and of a reconnection that is waiting;
     // nothing is reported.
     void cancel();

@@ -185,15 +185,15 @@ protected:
         card.controls->setValue(VideoProperty::Brightness, 128);
         card.crossbar->Route(0, 0);
         card.decoder->put_TVFormat(AnalogVideo_PAL_B);
-        form->core().OnSelectDevice(0);
+        form->core().captureDevices().OnSelectDevice(0);
     }
 
     void startTv(int deinterlaceMode) {
         PlayerCore &core = app.form->core();
         core.settings().deinterlaceMode = deinterlaceMode;
-        core.Capture1Click();
+        core.tv().Capture1Click();
         ASSERT_TRUE(waitFor([&] { return core.graph().state() == GraphState::Running; }, 15000));
-        ASSERT_TRUE(core.liveCaptureEngaged());
+        ASSERT_TRUE(core.tv().liveCaptureEngaged());
     }
 
     CaptureCommands &commands() { return app.form->captureCommands(); }
@@ -289,7 +289,7 @@ TEST_F(CapturePagesTest, AudioPagesShowTheRecordingInputsOfTheChosenDevice) {
     EXPECT_EQ(commands().ShowPropPageAudio(), nullptr);
     EXPECT_TRUE(app.dialogs.messages().isEmpty());
 
-    core.OnSelectDevice2(0);
+    core.captureDevices().OnSelectDevice2(0);
     PropertyFrame *frame = commands().ShowPropPageAudio();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->windowTitle(), QString::fromLatin1(kSimulatedAudioCaptureName));

@@ -105,9 +105,9 @@ TEST(ControlPanel, ApplyAndGatherRoundTrip) {
     EXPECT_EQ(s.deinterlaceMode, 2);
     EXPECT_EQ(s.broadcastCodec, 6);
     EXPECT_EQ(s.remoteChannelChange, !wanted.denyRemoteChannel);
-    EXPECT_EQ(p.core().videoDeviceIndex(), wanted.captureCard);
-    EXPECT_EQ(p.core().audioDeviceIndex(), wanted.audioCard);
-    EXPECT_EQ(p.core().audioRendererIndex(), wanted.audioRenderer);
+    EXPECT_EQ(p.core().captureDevices().videoDeviceIndex(), wanted.captureCard);
+    EXPECT_EQ(p.core().captureDevices().audioDeviceIndex(), wanted.audioCard);
+    EXPECT_EQ(p.core().playback().renderers->chosenIndex(), wanted.audioRenderer);
     EXPECT_TRUE(p.form->ui.Devices->actions().at(wanted.captureCard)->isChecked());
 
     p.panel->GatherInfo();
@@ -142,7 +142,7 @@ TEST(ControlPanel, ApplyStopsAtTheFirstEmptyDeviceList) {
              s.captureCard = -1;
          },
          [](Panel &p, const ControlPanelState &s) {
-             return p.core().audioRendererIndex() == s.audioRenderer;
+             return p.core().playback().renderers->chosenIndex() == s.audioRenderer;
          },
          [](Panel &p, const ControlPanelState &) {
              // Nothing from the capture card on: neither its size nor any broadcast setting.

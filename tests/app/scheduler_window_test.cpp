@@ -229,7 +229,7 @@ TEST(SchedulerWindow, TasksRunAsTheProgramsOwnSteps) {
     ASSERT_TRUE(waitFor([&] { return form->currentFile() == second && playing(form); }, 15000));
     EXPECT_EQ(form->playlist().size(), 2);
     EXPECT_EQ(form->playlistBox().selectedIndex(), 1);
-    EXPECT_EQ(form->core().currentPlaylistIndex(), 1);
+    EXPECT_EQ(form->core().playback().file->currentIndex(), 1);
 
     ASSERT_FALSE(form->commands().isEnabled(u"Capture1"_s)); // no capture device here
     app.dialogs.clear();

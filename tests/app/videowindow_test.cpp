@@ -334,8 +334,8 @@ TEST(WindowModes, LeavingTheSmallWindowStartsTvAgain) {
     ASSERT_TRUE(form);
     app.showAndSettle();
     PlayerCore &core = form->core();
-    core.OnSelectDevice(0);
-    core.Capture1Click();
+    core.captureDevices().OnSelectDevice(0);
+    core.tv().Capture1Click();
     ASSERT_TRUE(waitFor([&] { return core.graph().state() == GraphState::Running; }, 15000));
     form->ui.SpeedButton15->click();
 
@@ -365,6 +365,43 @@ TEST(WindowModes, SendToTrayAndBackKeepsTheBounds) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->geometry(), QRect(150, 60, 700, 500));
     EXPECT_TRUE(form->ui.action(QStringLiteral("SendToTray1"))->isVisible());
+}
+
+// The exit stores the window's mode, not what shows: a small window hidden to the tray is
+// still the small window, and a normal window in the tray keeps the small window's bounds.
+TEST(WindowModes, AHiddenWindowStoresItsModeAtExit) {
+    const struct {
+        const char *name;
+        bool small;
+        const char *hide;
+        quint32 value67;
+        quint32 value23; // the small window's width
+    } cases[] = {{"small, hidden", true, "HideWindow1", 1, 400},
+                 {"normal, in the tray", false, "SendToTray1", 0, 384}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture app;
+        TForm1 *form = app.start();
+        ASSERT_TRUE(form);
+        app.showAndSettle();
+        form->setGeometry(120, 90, 800, 560);
+        if (c.small) {
+            form->ui.SpeedButton15->click();
+            form->setGeometry(10, 20, 400, 300);
+        }
+        form->ui.action(QString::fromLatin1(c.hide))->trigger();
+        ASSERT_FALSE(form->isVisible());
+        app.close();
+        app.reopenRegistry();
+        const auto stored = [&](const char *name) {
+            const auto value =
+                ReadRegValue(*app.registry, Hive::CurrentUser,
+                             settingsKeyPath() + u'\\' + QString::fromLatin1(name), RegType::Dword);
+            return value ? decodeRegDword(*value) : 0xffffffffu;
+        };
+        EXPECT_EQ(stored("VALUE67"), c.value67);
+        EXPECT_EQ(stored("VALUE23"), c.value23);
+    }
 }
 
 TEST(VideoWindow, FullScreenHoldsEscOnlyWhileItLasts) {

@@ -119,9 +119,9 @@ void expectH264AndAac(const QString &input) {
 struct RelayedTv {
     RelayedTv(AppFixture &app, const QString &target, const QString &key = QString())
         : core(app.services, {QStringLiteral("--simulated-devices")}) {
-        core.enumerateCaptureDevices();
-        core.OnSelectDevice(0);
-        core.OnSelectDevice2(0);
+        core.captureDevices().enumerateCaptureDevices();
+        core.captureDevices().OnSelectDevice(0);
+        core.captureDevices().OnSelectDevice2(0);
         core.settings().broadcastCodec = 1; // WMV2 with WMA2
         core.settings().broadcastPort = QString::number(freePort());
         core.settings().chatPort = QString::number(freePort());
@@ -135,12 +135,12 @@ struct RelayedTv {
             chat.close();
             return chat.listen(QHostAddress::LocalHost, port) ? QString() : chat.errorString();
         };
-        core.setTvBroadcastPorts(std::move(ports));
+        core.tvBroadcast().setPorts(std::move(ports));
     }
     ~RelayedTv() { core.FilterCleanup(SourceMode::None); }
 
     bool start() {
-        core.Broadcast1Click();
+        core.tvBroadcast().Broadcast1Click();
         return QTest::qWaitFor(
             [this] {
                 return core.source().playState() == PlayState::Playing &&

@@ -37,10 +37,10 @@ struct FaultScope {
 struct TvBroadcastCore {
     explicit TvBroadcastCore(AppFixture &app, bool chooseAudio = true)
         : core(app.services, {QStringLiteral("--simulated-devices")}) {
-        core.enumerateCaptureDevices();
-        core.OnSelectDevice(0);
+        core.captureDevices().enumerateCaptureDevices();
+        core.captureDevices().OnSelectDevice(0);
         if (chooseAudio)
-            core.OnSelectDevice2(0);
+            core.captureDevices().OnSelectDevice2(0);
         core.settings().broadcastPort = QString::number(freePort());
         core.settings().chatPort = QString::number(freePort());
         core.broadcaster().setListenAddress(QHostAddress::LocalHost);
@@ -51,7 +51,7 @@ struct TvBroadcastCore {
             return chat.listen(QHostAddress::LocalHost, port) ? QString() : chat.errorString();
         };
         ports.clearChatUsers = [this] { ++chatUserClears; };
-        core.setTvBroadcastPorts(std::move(ports));
+        core.tvBroadcast().setPorts(std::move(ports));
         firstLogLine = int(core.log().lines().size());
     }
     QStringList newLogLines() { return core.log().lines().mid(firstLogLine); }
@@ -111,7 +111,7 @@ TEST(TvBroadcast, SimulatedCardIsReadOverMmshAndTheCleanupLeavesNothing) {
     AppFixture app;
     TvBroadcastCore tv(app);
     tv.core.settings().broadcastCodec = 1; // WMV2 with WMA2
-    tv.core.Broadcast1Click();
+    tv.core.tvBroadcast().Broadcast1Click();
     ASSERT_TRUE(waitFor([&] { return tv.broadcasting(); }, 20000))
         << app.dialogs.messageTexts().join(u'|').toStdString()
         << tv.newLogLines().join(u'|').toStdString();
@@ -175,7 +175,7 @@ TEST(TvBroadcast, CardThatDisappearsEndsTheBroadcastAndLetsTheViewersGo) {
     QByteArray received;
     {
         FaultScope faults("disappear");
-        tv.core.Broadcast1Click();
+        tv.core.tvBroadcast().Broadcast1Click();
         ASSERT_TRUE(tv.core.broadcaster().server().isListening());
         // Joins before the stream's header: it is served as soon as there is one.
         QObject::connect(&viewer, &QTcpSocket::readyRead, [&] { received += viewer.readAll(); });
@@ -201,7 +201,7 @@ TEST(TvBroadcast, CardThatDisappearsEndsTheBroadcastAndLetsTheViewersGo) {
         << received.right(16).toHex().toStdString();
     EXPECT_TRUE(tv.chat.isListening());
 
-    tv.core.Broadcast1Click();
+    tv.core.tvBroadcast().Broadcast1Click();
     EXPECT_TRUE(waitFor([&] { return tv.broadcasting(); }, 20000));
     EXPECT_EQ(app.dialogs.messages().size(), 1);
 }
@@ -255,7 +255,7 @@ TEST(TvBroadcast, EarlyStopsShowTheirMessageAndServeNothing) {
         TvBroadcastCore tv(app, c.chooseAudio);
         if (c.arrange)
             c.arrange(tv);
-        tv.core.Broadcast1Click();
+        tv.core.tvBroadcast().Broadcast1Click();
         QTest::qWait(200);
         const QString message = c.message ? QString::fromLatin1(c.message) : unexpected;
         EXPECT_EQ(app.dialogs.messageTexts(), QStringList{message});

@@ -27,8 +27,8 @@ struct CardCore {
         : core(app.services, {QStringLiteral("--simulated-devices")}),
           store(RegistryStore::openInMemory()),
           card(openSimulatedTvCard(AutoTuneTable(store.get()), {})) {
-        core.enumerateCaptureDevices();
-        core.OnSelectDevice(0);
+        core.captureDevices().enumerateCaptureDevices();
+        core.captureDevices().OnSelectDevice(0);
         card.crossbar->Route(0, 0);
         card.crossbar->Route(1, kAudioTuner);
         card.decoder->put_TVFormat(AnalogVideo_PAL_B);
@@ -53,7 +53,7 @@ const QString kTvInitComplete = QStringLiteral("tv init complete");
 TEST(CaptureSettings, ReapplyRecordsTheCardAndRebuildsTv) {
     AppFixture app;
     CardCore tv(app);
-    tv.core.Capture1Click();
+    tv.core.tv().Capture1Click();
     ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
     ASSERT_EQ(tv.count(kTvInitComplete), 1);
     GstElement *first = tv.core.graph().pipeline();
@@ -66,7 +66,7 @@ TEST(CaptureSettings, ReapplyRecordsTheCardAndRebuildsTv) {
     Settings &s = tv.core.settings();
     ASSERT_TRUE(s.useDriverDefaults);
 
-    tv.core.ReapplyCaptureSettings();
+    tv.core.tv().ReapplyCaptureSettings();
     EXPECT_FALSE(s.useDriverDefaults);
     EXPECT_EQ(s.crossbarRouting, (QList<int>{kComposite, kAudioLine}));
     EXPECT_EQ(s.savedTvFormat, AnalogVideo_NTSC_M);
@@ -81,7 +81,7 @@ TEST(CaptureSettings, ReapplyRecordsTheCardAndRebuildsTv) {
     EXPECT_EQ(format->averageTimePerFrame_100ns, 400'000);
     // The recorded routing is what the next start restores.
     EXPECT_EQ(tv.card.crossbar->get_IsRoutedTo(0), kComposite);
-    EXPECT_EQ(tv.core.GetFormatTv(), AnalogVideo_NTSC_M);
+    EXPECT_EQ(tv.core.tv().GetFormatTv(), AnalogVideo_NTSC_M);
 }
 
 TEST(CaptureSettings, ReapplyOutsideCardModesAndInWebcamMode) {
@@ -90,7 +90,7 @@ TEST(CaptureSettings, ReapplyOutsideCardModesAndInWebcamMode) {
         SCOPED_TRACE("no mode: nothing");
         CardCore tv(app);
         const qsizetype lines = tv.core.log().lines().size();
-        tv.core.ReapplyCaptureSettings();
+        tv.core.tv().ReapplyCaptureSettings();
         EXPECT_EQ(tv.core.log().lines().size(), lines);
         EXPECT_TRUE(tv.core.settings().useDriverDefaults);
         EXPECT_EQ(tv.core.source().mode(), SourceMode::None);
@@ -99,7 +99,7 @@ TEST(CaptureSettings, ReapplyOutsideCardModesAndInWebcamMode) {
         SCOPED_TRACE("webcam mode: TV again, nothing recorded");
         CardCore tv(app);
         tv.core.settings().webcamMode = true;
-        tv.core.ReapplyCaptureSettings();
+        tv.core.tv().ReapplyCaptureSettings();
         ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
         EXPECT_TRUE(tv.core.settings().useDriverDefaults);
         EXPECT_TRUE(tv.core.settings().crossbarRouting.isEmpty());
@@ -113,10 +113,10 @@ TEST(CaptureSettings, ReapplyWithARefusedFormatStillStartsTv) {
     FaultScope faults("refuse-format");
     AppFixture app;
     CardCore tv(app);
-    tv.core.Capture1Click();
+    tv.core.tv().Capture1Click();
     ASSERT_TRUE(waitFor([&] { return app.dialogs.messages().size() == 2; }, 15000));
     app.dialogs.clear();
-    tv.core.ReapplyCaptureSettings();
+    tv.core.tv().ReapplyCaptureSettings();
     EXPECT_EQ(app.dialogs.messageTexts(),
               (QStringList{AMGetErrorText(E_FAIL), QStringLiteral("Failed setting video mode"),
                            AMGetErrorText(E_FAIL),
@@ -128,20 +128,20 @@ TEST(CaptureSettings, TvFormatGetAndPut) {
     AppFixture app;
     {
         CardCore tv(app);
-        tv.core.PutFormatTv(AnalogVideo_NTSC_M);
-        EXPECT_EQ(tv.core.lastResult(), S_OK);
-        EXPECT_EQ(tv.core.GetFormatTv(), AnalogVideo_NTSC_M);
+        tv.core.tv().PutFormatTv(AnalogVideo_NTSC_M);
+        EXPECT_EQ(tv.core.tv().lastResult(), S_OK);
+        EXPECT_EQ(tv.core.tv().GetFormatTv(), AnalogVideo_NTSC_M);
         // A standard the card does not decode is refused and changes nothing.
-        tv.core.PutFormatTv(AnalogVideo_PAL_I);
-        EXPECT_FALSE(succeeded(tv.core.lastResult()));
-        EXPECT_EQ(tv.core.GetFormatTv(), AnalogVideo_NTSC_M);
+        tv.core.tv().PutFormatTv(AnalogVideo_PAL_I);
+        EXPECT_FALSE(succeeded(tv.core.tv().lastResult()));
+        EXPECT_EQ(tv.core.tv().GetFormatTv(), AnalogVideo_NTSC_M);
     }
     {
         FaultScope faults("no-decoder");
         CardCore tv(app);
-        EXPECT_EQ(tv.core.GetFormatTv(), 0);
-        EXPECT_FALSE(succeeded(tv.core.lastResult()));
-        tv.core.PutFormatTv(AnalogVideo_PAL_B); // nothing to set
-        EXPECT_FALSE(succeeded(tv.core.lastResult()));
+        EXPECT_EQ(tv.core.tv().GetFormatTv(), 0);
+        EXPECT_FALSE(succeeded(tv.core.tv().lastResult()));
+        tv.core.tv().PutFormatTv(AnalogVideo_PAL_B); // nothing to set
+        EXPECT_FALSE(succeeded(tv.core.tv().lastResult()));
     }
 }

@@ -3,6 +3,7 @@
 #include "capture/fmradio.h"
 #include "capture/simulatedcard.h"
 #include "core/playercore.h"
+#include "core/settingsbridge.h"
 #include "model/program.h"
 #include "platform/filtergraph.h"
 #include "platform/registry.h"
@@ -35,10 +36,10 @@ CaptureDeviceInterfaces theCard() {
 struct FmCore {
     explicit FmCore(AppFixture &app, bool choose = true)
         : core(app.services, {QStringLiteral("--simulated-devices")}) {
-        core.enumerateCaptureDevices();
+        core.captureDevices().enumerateCaptureDevices();
         if (choose) {
-            core.OnSelectDevice(0);
-            core.OnSelectDevice2(0);
+            core.captureDevices().OnSelectDevice(0);
+            core.captureDevices().OnSelectDevice2(0);
         }
         first = int(core.log().lines().size());
     }
@@ -178,7 +179,7 @@ TEST(FmRadio, ListCommandsEditInMemoryUntilSaved) {
 TEST(FmMode, WithoutADeviceOnlyTheEndsAreLogged) {
     AppFixture app;
     FmCore fm(app, false);
-    fm.core.Radio1Click();
+    fm.core.fm().Radio1Click();
     EXPECT_EQ(fm.newLogLines(), QStringList({QStringLiteral("initializing fm mode..."),
                                              QStringLiteral("end of fm procedure")}));
     EXPECT_EQ(fm.core.source().mode(), SourceMode::None);
@@ -192,9 +193,9 @@ TEST(FmMode, PlaysTheLastStationOfTheSimulatedCard) {
     FmCore fm(app);
     fm.core.settings().lastFmStation = 1;
     fm.core.settings().tvVolume = 40000;
-    fm.core.applySettingsToCommands();
+    applySettingsToCommands(fm.core);
     QSignalSpy layouts(&fm.core, &PlayerCore::tvLayoutEntryRequested);
-    fm.core.Radio1Click();
+    fm.core.fm().Radio1Click();
 
     EXPECT_EQ(fm.newLogLines(),
               texts({"initializing fm mode...", "initialization complete...", "crossbar ok",
@@ -238,7 +239,7 @@ TEST(FmMode, FaultsOfTheStart) {
         AppFixture app;
         FmCore fm(app);
         QSignalSpy layouts(&fm.core, &PlayerCore::layoutRequested);
-        fm.core.Radio1Click();
+        fm.core.fm().Radio1Click();
         qunsetenv("ZUVPLAYER_SIMULATED_FAULTS");
         EXPECT_EQ(
             app.dialogs.messageTexts(),
@@ -255,9 +256,9 @@ TEST(FmMode, FaultsOfTheStart) {
         ASSERT_TRUE(writeFmStations(*app.registry, {QStringLiteral("FM4 - no frequency")}));
         FmCore fm(app);
         fm.core.settings().lastFmStation = 0;
-        fm.core.applySettingsToCommands();
+        applySettingsToCommands(fm.core);
         QSignalSpy layouts(&fm.core, &PlayerCore::layoutRequested);
-        fm.core.Radio1Click();
+        fm.core.fm().Radio1Click();
         // The start's own error, not the conversion's, and the start undone.
         EXPECT_EQ(
             app.dialogs.messageTexts(),
@@ -268,7 +269,7 @@ TEST(FmMode, FaultsOfTheStart) {
         EXPECT_FALSE(fm.core.fmRadio().running());
         // The line is not chosen again, so the next start reaches the list to mend it.
         app.dialogs.clear();
-        fm.core.Radio1Click();
+        fm.core.fm().Radio1Click();
         EXPECT_TRUE(app.dialogs.messageTexts().isEmpty());
         EXPECT_EQ(fm.core.source().mode(), SourceMode::Fm);
         EXPECT_EQ(fm.core.fmRadio().stations(), QStringList{QStringLiteral("FM4 - no frequency")});

@@ -45,9 +45,9 @@ struct FaultScope {
 // A core without a window, its device lists read and the simulated card chosen.
 struct TvCore {
     explicit TvCore(AppFixture &app, bool choose = true) : core(app.services, kSimulated) {
-        core.enumerateCaptureDevices();
+        core.captureDevices().enumerateCaptureDevices();
         if (choose)
-            core.OnSelectDevice(0);
+            core.captureDevices().OnSelectDevice(0);
         firstLogLine = int(core.log().lines().size());
     }
     QStringList newLogLines() { return core.log().lines().mid(firstLogLine); }
@@ -150,9 +150,9 @@ TEST(TvMode, WithoutAChosenDeviceOnlyTheBoxShows) {
     AppFixture app;
     TvCore tv(app, false);
     EXPECT_TRUE(tv.core.commands().isEnabled(QStringLiteral("Capture1")));
-    EXPECT_FALSE(tv.core.VideoDeviceChosen());
+    EXPECT_FALSE(tv.core.captureDevices().VideoDeviceChosen());
     EXPECT_FALSE(tv.core.commands().isVisible(QStringLiteral("Devices")));
-    tv.core.Capture1Click();
+    tv.core.tv().Capture1Click();
     EXPECT_EQ(app.dialogs.messageTexts(),
               texts({"Please select the video capture device from the Settings menu."}));
     EXPECT_EQ(tv.newLogLines(),
@@ -272,7 +272,7 @@ TEST(TvMode, StartUpVariants) {
         }
         c.setUp(tv.core.settings());
         const Settings before = tv.core.settings();
-        tv.core.Capture1Click();
+        tv.core.tv().Capture1Click();
         ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
         EXPECT_EQ(tv.core.source().mode(), SourceMode::Tv);
         EXPECT_EQ(tv.statusTexts(), c.status);
@@ -326,7 +326,7 @@ TEST(TvMode, RenderTableRows) {
         tv.core.setRenderer(c.renderer);
         tv.core.settings().deinterlaceMode = c.deinterlace;
         tv.core.settings().useCapturePin = c.capturePin;
-        tv.core.Capture1Click();
+        tv.core.tv().Capture1Click();
         ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
         const QStringList log = tv.newLogLines();
         const qsizetype at = log.indexOf(QString::fromUtf8(c.first));
@@ -367,7 +367,7 @@ TEST(TvMode, UnknownRendererRunsTheGraphUnconnected) {
     AppFixture app;
     TvCore tv(app);
     tv.core.setStatusPanel(3, QStringLiteral("None"));
-    tv.core.Capture1Click();
+    tv.core.tv().Capture1Click();
     ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
     EXPECT_EQ(tv.newLogLines().mid(3),
               texts({"tv init complete", "rendering...", "end of the capture procedure"}));
@@ -451,7 +451,7 @@ TEST(TvMode, FailureRows) {
         if (c.setUp)
             c.setUp(tv.core);
         const Settings before = tv.core.settings();
-        tv.core.Capture1Click();
+        tv.core.tv().Capture1Click();
         ASSERT_TRUE(
             waitFor([&] { return app.dialogs.messages().size() == c.messages.size(); }, 15000));
         EXPECT_EQ(app.dialogs.messageTexts(), c.messages);
@@ -480,7 +480,7 @@ TEST(TvMode, CardThatDisappearsWhileRunningEndsTvInOrder) {
     TvCore tv(app);
     {
         FaultScope faults("disappear");
-        tv.core.Capture1Click();
+        tv.core.tv().Capture1Click();
         ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
         ASSERT_TRUE(waitFor([&] { return !app.dialogs.messages().isEmpty(); }, 10000));
     }
@@ -491,7 +491,7 @@ TEST(TvMode, CardThatDisappearsWhileRunningEndsTvInOrder) {
     ASSERT_GE(tv.layouts.count(), 1);
     EXPECT_FALSE(tv.layouts.last().at(0).toBool());
 
-    tv.core.Capture1Click();
+    tv.core.tv().Capture1Click();
     EXPECT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
     EXPECT_EQ(app.dialogs.messages().size(), 1);
 }
@@ -501,8 +501,8 @@ TEST(TvMode, CardThatDisappearsWhileRunningEndsTvInOrder) {
 TEST(TvMode, SoundOfTheAudioCaptureDevice) {
     AppFixture app;
     TvCore tv(app);
-    ASSERT_GE(tv.core.audioCaptureDevices().size(), 1);
-    tv.core.OnSelectDevice2(0);
+    ASSERT_GE(tv.core.captureDevices().audioCaptureDevices().size(), 1);
+    tv.core.captureDevices().OnSelectDevice2(0);
     tv.core.settings().tvVolume = 65535;
     {
         CaptureDeviceInterfaces card = theCard();
@@ -510,7 +510,7 @@ TEST(TvMode, SoundOfTheAudioCaptureDevice) {
         card.tuner->put_Mode(AMTUNER_MODE_TV);
         ASSERT_TRUE(card.tuner->tuner().setFrequency_hz(simulatedTvStations().at(1).frequency_hz));
     }
-    tv.core.Capture1Click();
+    tv.core.tv().Capture1Click();
     ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 15000));
     const auto volume = tv.element("tvvolume");
     ASSERT_TRUE(volume);
@@ -536,10 +536,10 @@ TEST(TvMode, SoundOfTheAudioCaptureDevice) {
     // An audio device that cannot open: the picture comes up without sound.
     AppFixture second;
     TvCore picture(second);
-    picture.core.OnSelectDevice2(0);
+    picture.core.captureDevices().OnSelectDevice2(0);
     picture.core.filters().AudioFilter->bind(
         QStringLiteral("filesrc location=/nonexistent/zuv-sound"));
-    picture.core.Capture1Click();
+    picture.core.tv().Capture1Click();
     ASSERT_TRUE(waitFor([&] { return picture.runs(); }, 15000));
     EXPECT_TRUE(second.dialogs.messages().isEmpty())
         << second.dialogs.messageTexts().join(u'|').toStdString();
@@ -553,7 +553,7 @@ TEST(TvMode, SoundOfTheAudioCaptureDevice) {
 TEST(TvMode, SoundComesBackAfterABroadcast) {
     AppFixture app;
     TvCore tv(app);
-    tv.core.OnSelectDevice2(0);
+    tv.core.captureDevices().OnSelectDevice2(0);
     for (const SourceMode card : {SourceMode::Tv, SourceMode::Fm}) {
         for (const SourceMode broadcast : {SourceMode::FromDesktop, SourceMode::BcastPrev}) {
             const auto label = QStringLiteral("%1 after %2")
@@ -564,9 +564,9 @@ TEST(TvMode, SoundComesBackAfterABroadcast) {
             ASSERT_TRUE(tv.core.FilterCleanup(broadcast)) << label;
             tv.core.source().setMode(broadcast);
             if (card == SourceMode::Tv)
-                tv.core.Capture1Click();
+                tv.core.tv().Capture1Click();
             else
-                tv.core.Radio1Click();
+                tv.core.fm().Radio1Click();
             EXPECT_TRUE(waitFor([&] { return bool(tv.element("tvsoundsource")); }, 15000)) << label;
             EXPECT_FALSE(
                 tv.newLogLines().contains(QStringLiteral("tv sound - errors, picture only")))
@@ -615,17 +615,18 @@ TEST(TvMode, DeviceMenusRestoreTheStoredChoice) {
         app.showAndSettle();
         PlayerCore &core = form->core();
         const QList<QAction *> items = form->ui.Devices->actions();
-        ASSERT_EQ(items.size(), core.videoCaptureDevices().size());
+        ASSERT_EQ(items.size(), core.captureDevices().videoCaptureDevices().size());
         ASSERT_GE(items.size(), 1);
         EXPECT_EQ(items.at(0)->text(), QString::fromLatin1(kSimulatedTvCardName));
-        EXPECT_EQ(form->ui.Devices2->actions().size(), core.audioCaptureDevices().size());
+        EXPECT_EQ(form->ui.Devices2->actions().size(),
+                  core.captureDevices().audioCaptureDevices().size());
         std::optional<int> checked;
         for (int i = 0; i < items.size(); ++i) {
             if (items.at(i)->isChecked())
                 checked = i;
         }
         EXPECT_EQ(checked, c.checked);
-        EXPECT_EQ(core.VideoDeviceChosen(), c.videoDeviceChosen);
+        EXPECT_EQ(core.captureDevices().VideoDeviceChosen(), c.videoDeviceChosen);
         EXPECT_EQ(core.filters().VideoFilter->isBound(), c.videoDeviceChosen);
         EXPECT_TRUE(core.commands().isEnabled(QStringLiteral("Capture1")));
         // The option is not taken for a file to open.
@@ -640,7 +641,7 @@ TEST(TvMode, DeviceMenusRestoreTheStoredChoice) {
 TEST(TvMode, FramesReachTheVideoSink) {
     AppFixture app;
     TvCore tv(app);
-    tv.core.Capture1Click();
+    tv.core.tv().Capture1Click();
     ASSERT_TRUE(waitFor([&] { return tv.runs(); }, 10000));
     EXPECT_TRUE(waitFor([&] { return tv.core.graph().currentPosition_100ns() > 5'000'000; }, 5000))
         << "no frame reached the sink";

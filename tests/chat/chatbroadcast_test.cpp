@@ -23,9 +23,9 @@ namespace {
 TEST(ChatBroadcast, ViewerChangesTheBroadcastsChannelByName) {
     AppFixture app;
     PlayerCore core(app.services, {QStringLiteral("--simulated-devices")});
-    core.enumerateCaptureDevices();
-    core.OnSelectDevice(0);
-    core.OnSelectDevice2(0);
+    core.captureDevices().enumerateCaptureDevices();
+    core.captureDevices().OnSelectDevice(0);
+    core.captureDevices().OnSelectDevice2(0);
     core.settings().broadcastPort = QString::number(freePort());
     const quint16 chatPort = freePort();
     core.settings().chatPort = QString::number(chatPort);
@@ -38,7 +38,7 @@ TEST(ChatBroadcast, ViewerChangesTheBroadcastsChannelByName) {
     ASSERT_TRUE(channels.CanaleREG());
     channels.readChannelsKey();
 
-    core.Broadcast1Click();
+    core.tvBroadcast().Broadcast1Click();
     ASSERT_TRUE(waitFor(
         [&] {
             return core.source().playState() == PlayState::Playing &&
@@ -63,10 +63,11 @@ TEST(ChatBroadcast, ViewerChangesTheBroadcastsChannelByName) {
     // The broadcast runs on, and the channel is the one noted for the next start.
     EXPECT_EQ(core.source().mode(), SourceMode::BcastPrev);
     EXPECT_EQ(core.graph().state(), GraphState::Running);
-    EXPECT_EQ(core.lastTvChannel(), 1);
+    EXPECT_EQ(core.tv().lastTvChannel(), 1);
     // The card itself is tuned to the station (a second handle sees the same card).
     QString error;
-    std::optional<CaptureDeviceInterfaces> card = core.openChosenVideoDevice(&error);
+    std::optional<CaptureDeviceInterfaces> card =
+        core.captureDevices().openChosenVideoDevice(&error);
     ASSERT_TRUE(card && card->tuner) << error.toStdString();
     EXPECT_EQ(card->tuner->tuner().frequency_hz(), std::optional<qint64>(224250000));
 

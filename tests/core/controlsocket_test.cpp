@@ -51,9 +51,9 @@ TEST(ControlSocket, ScriptPlaysSeeksTunesAndBroadcasts) {
     PlayerCore core(app.services, {QStringLiteral("--simulated-devices")});
     // The user's stored choices: the simulated card and its sound, two named stations, and
     // broadcasts (with their chat server) on loopback.
-    core.enumerateCaptureDevices();
-    core.OnSelectDevice(0);
-    core.OnSelectDevice2(0);
+    core.captureDevices().enumerateCaptureDevices();
+    core.captureDevices().OnSelectDevice(0);
+    core.captureDevices().OnSelectDevice2(0);
     core.settings().broadcastPort = QString::number(freePort());
     core.settings().chatPort = QString::number(freePort());
     core.broadcaster().setListenAddress(QHostAddress::LocalHost);
@@ -63,7 +63,7 @@ TEST(ControlSocket, ScriptPlaysSeeksTunesAndBroadcasts) {
         chat.close();
         return chat.listen(QHostAddress::LocalHost, port) ? QString() : chat.errorString();
     };
-    core.setTvBroadcastPorts(std::move(ports));
+    core.tvBroadcast().setPorts(std::move(ports));
     ChannelUnit &channels = core.channels();
     channels.setSetupEntries(
         {QStringLiteral("ZUV One | 175.25"), QStringLiteral("ZUV Two | 224.25")});
@@ -116,11 +116,16 @@ TEST(ControlSocket, ScriptPlaysSeeksTunesAndBroadcasts) {
               kSuccess);
     EXPECT_EQ(script.get("channel").toString(), QStringLiteral("ZUV Two"));
     QString cardError;
-    std::optional<CaptureDeviceInterfaces> card = core.openChosenVideoDevice(&cardError);
+    std::optional<CaptureDeviceInterfaces> card =
+        core.captureDevices().openChosenVideoDevice(&cardError);
     ASSERT_TRUE(card && card->tuner) << cardError.toStdString();
     EXPECT_EQ(card->tuner->tuner().frequency_hz(), std::optional<qint64>(224250000));
     EXPECT_EQ(script.run(words({QStringLiteral("channel"), QStringLiteral("step"), 1})), kSuccess);
     EXPECT_EQ(script.get("channel").toString(), QStringLiteral("ZUV One"));
+    EXPECT_EQ(script.run(words({QStringLiteral("channel"), QStringLiteral("index"), 1})), kSuccess);
+    EXPECT_EQ(script.get("channel").toString(), QStringLiteral("ZUV Two"));
+    EXPECT_EQ(script.run(words({QStringLiteral("channel"), QStringLiteral("index"), 2})),
+              QStringLiteral("no channel at index 2"));
     EXPECT_EQ(script.run(words(
                   {QStringLiteral("channel"), QStringLiteral("set"), QStringLiteral("ZUV Three")})),
               QStringLiteral("no channel named ZUV Three"));

@@ -93,9 +93,9 @@ struct Keys {
     }
     // Starts TV on the simulated card.
     bool startTv() {
-        core.enumerateCaptureDevices();
-        core.OnSelectDevice(0);
-        core.Capture1Click();
+        core.captureDevices().enumerateCaptureDevices();
+        core.captureDevices().OnSelectDevice(0);
+        core.tv().Capture1Click();
         return waitFor(
             [this] {
                 return core.source().playState() == PlayState::Playing &&
@@ -249,13 +249,13 @@ TEST(Keyboard, FileStepsInformationAndHotKeyMute) {
     AppFixture app;
     Keys keys(app);
     std::optional<bool> playing;
-    keys.core.PlayFile(clip(ClipKind::Long20Min), [&](bool ok) { playing = ok; });
+    keys.core.playback().file->PlayFile(clip(ClipKind::Long20Min), [&](bool ok) { playing = ok; });
     ASSERT_TRUE(waitFor([&] { return playing.has_value(); }, 20000));
     ASSERT_TRUE(*playing);
     FilterGraph &graph = keys.core.graph();
 
     constexpr qint64 second = 10000000;
-    keys.core.seekTo(57 * second);
+    keys.core.transport().seekTo(57 * second);
     ASSERT_TRUE(waitFor([&] { return graph.currentPosition_100ns() >= 57 * second; }));
     keys.press(Qt::Key_Right, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return graph.currentPosition_100ns() >= 62 * second; }));
@@ -267,7 +267,7 @@ TEST(Keyboard, FileStepsInformationAndHotKeyMute) {
 
     keys.press(Qt::Key_P, Qt::AltModifier);
     EXPECT_TRUE(keys.host.information);
-    EXPECT_EQ(keys.host.informationFile, keys.core.currentFile());
+    EXPECT_EQ(keys.host.informationFile, keys.core.playback().file->currentFile());
     keys.press(Qt::Key_P, Qt::AltModifier);
     EXPECT_FALSE(keys.host.information);
 

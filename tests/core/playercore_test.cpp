@@ -6,6 +6,7 @@
 #include "core/commandtable.h"
 #include "core/menulayout.h"
 #include "core/playercore.h"
+#include "core/settingsbridge.h"
 #include "platform/filtergraph.h"
 #include "platform/localpath.h"
 
@@ -71,16 +72,16 @@ TEST(PlayerCore, OpensAFileAndAStreamWithoutAWindow) {
     AppFixture app;
     PlayerCore core(app.services, {});
     QSignalSpy statusTexts(&core, &PlayerCore::statusPanelChanged);
-    QSignalSpy started(&core, &PlayerCore::fileStarted);
+    QSignalSpy started(core.playback().file.get(), &FileSession::fileStarted);
 
     const QString file = clip(ClipKind::VideoWithAudio);
     std::optional<bool> outcome;
-    core.PlayFile(file, [&](bool playing) { outcome = playing; });
+    core.playback().file->PlayFile(file, [&](bool playing) { outcome = playing; });
     ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 15000));
     EXPECT_TRUE(*outcome);
     EXPECT_TRUE(corePlays(core));
     EXPECT_EQ(core.source().mode(), SourceMode::Normal);
-    EXPECT_EQ(core.currentFile(), file);
+    EXPECT_EQ(core.playback().file->currentFile(), file);
     EXPECT_EQ(core.statusPanel(0), QFileInfo(file).fileName());
     EXPECT_GE(started.count(), 1);
     // A first run has nothing remembered: full volume.
@@ -96,7 +97,7 @@ TEST(PlayerCore, OpensAFileAndAStreamWithoutAWindow) {
     server.setPage(QStringLiteral("/radio.ogg"), {200, "audio/ogg", audio.readAll(), 500});
     const QString url = server.url(QStringLiteral("/radio.ogg"));
     Ticker ticker;
-    core.PlayUrl(url);
+    core.playback().url->PlayUrl(url);
     EXPECT_EQ(core.statusPanel(0), QStringLiteral("Connecting to ") + url);
     ASSERT_TRUE(
         waitFor([&] { return core.source().mode() == SourceMode::Url && corePlays(core); }, 15000));
@@ -130,12 +131,12 @@ TEST(PlayerCore, StartUpAddressesPlayAsStreams) {
         }
         PlayerCore core(app.services, fromAutorun ? QStringList{} : QStringList{url});
         bool finished = false;
-        core.StartStuff([&] { finished = true; });
+        core.startUp().StartStuff([&] { finished = true; });
         EXPECT_TRUE(finished);
         ASSERT_TRUE(waitFor(
             [&] { return core.source().mode() == SourceMode::Url && corePlays(core); }, 15000));
         EXPECT_EQ(core.statusPanel(0), QStringLiteral("Playing from ") + url);
-        EXPECT_TRUE(core.currentFile().isEmpty());
+        EXPECT_TRUE(core.playback().file->currentFile().isEmpty());
         EXPECT_TRUE(app.dialogs.messageTexts().isEmpty())
             << app.dialogs.messageTexts().join(u'|').toStdString();
     }
@@ -156,7 +157,7 @@ TEST(PlayerCore, NamedPipesAreRefusedWithoutBlocking) {
         }
         PlayerCore core(app.services, fromAutorun ? QStringList{} : QStringList{pipe});
         Ticker ticker;
-        core.StartStuff([] {});
+        core.startUp().StartStuff([] {});
         ASSERT_TRUE(waitFor([&] { return !app.dialogs.messageTexts().isEmpty(); }, 5000));
         EXPECT_EQ(app.dialogs.messageTexts(),
                   QStringList{QStringLiteral("Unable to open specified file...")});
@@ -172,7 +173,7 @@ TEST(PlayerCore, OpeningFileAfterFileHoldsNoMore) {
     PlayerCore core(app.services, {});
     const QString file = clip(ClipKind::AudioOnly);
     const auto openAndWait = [&] {
-        core.openMediaPath(file);
+        core.playback().file->openMediaPath(file);
         return waitFor([&] { return corePlays(core); }, 10000);
     };
     constexpr int kWarmUp = 20;
@@ -217,7 +218,7 @@ TEST(PlayerCore, LocalPathsPlayWhateverTheirBytes) {
                                 QStringLiteral("%1/copy").arg(QString::fromUtf8(parent))));
         ASSERT_EQ(::rename((parent + "/copy").constData(), name.constData()), 0);
         std::optional<bool> outcome;
-        core.PlayFile(path, [&](bool played) { outcome = played; });
+        core.playback().file->PlayFile(path, [&](bool played) { outcome = played; });
         ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 15000));
         EXPECT_TRUE(*outcome);
         EXPECT_TRUE(corePlays(core));
@@ -344,7 +345,7 @@ TEST(PlayerOptions, StoredOptionsReachTheirCheckMarksAndComeBack) {
         for (const Case &other : cases)
             core.settings().*other.value = false;
         core.settings().*c.value = true;
-        core.applySettingsToCommands();
+        applySettingsToCommands(core);
         for (const Case &other : cases)
             EXPECT_EQ(table.isChecked(QString::fromLatin1(other.command)), &other == &c)
                 << other.command;
@@ -353,7 +354,7 @@ TEST(PlayerOptions, StoredOptionsReachTheirCheckMarksAndComeBack) {
         table.setChecked(id, false);
         EXPECT_FALSE(core.options().value(PlayerOptions::find(id)->id));
         core.settings().*c.value = true;
-        core.collectSettingsFromCommands();
+        collectSettingsFromCommands(core);
         EXPECT_FALSE(core.settings().*c.value);
     }
 

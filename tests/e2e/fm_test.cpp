@@ -111,8 +111,8 @@ TEST(FmWindow, PlaysTheSimulatedStation) {
     ASSERT_TRUE(form);
     app.showAndSettle();
     PlayerCore &core = form->core();
-    core.OnSelectDevice(0);
-    core.OnSelectDevice2(0);
+    core.captureDevices().OnSelectDevice(0);
+    core.captureDevices().OnSelectDevice2(0);
     core.settings().lastFmStation = 1;
     core.fmRadio().setLastStation(1);
     core.settings().tvVolume = 65535;
@@ -160,8 +160,8 @@ TEST(FmWindow, ModeChangesWithoutTheRendererAreQuiet) {
     ASSERT_TRUE(form);
     app.showAndSettle();
     PlayerCore &core = form->core();
-    core.OnSelectDevice(0);
-    core.OnSelectDevice2(0);
+    core.captureDevices().OnSelectDevice(0);
+    core.captureDevices().OnSelectDevice2(0);
     const auto runs = [&] { return core.graph().state() == GraphState::Running; };
     form->ui.SpeedButton16->click();
     ASSERT_TRUE(waitFor(runs, 15000));

@@ -100,7 +100,7 @@ TEST(TvChannels, ScanNameAndStartOnTheNamedChannel) {
         SecondaryWindows::create(form);
         app.showAndSettle();
         PlayerCore &core = form->core();
-        core.OnSelectDevice(0);
+        core.captureDevices().OnSelectDevice(0);
         core.settings().useDriverDefaults = false;
         form->ui.SpeedButton16->click();
         ASSERT_TRUE(
@@ -168,7 +168,7 @@ TEST(TvChannels, ClosingChannelSetupShowsTheHighlightedChannel) {
     SecondaryWindows::create(form);
     app.showAndSettle();
     PlayerCore &core = form->core();
-    core.OnSelectDevice(0);
+    core.captureDevices().OnSelectDevice(0);
     form->ui.SpeedButton16->click();
     ASSERT_TRUE(waitFor([&] { return core.source().playState() == PlayState::Playing; }, 15000));
     const auto tuned = [] {
@@ -213,7 +213,7 @@ TEST(TvChannels, SavedPictureStaysWithItsChannel) {
     SecondaryWindows::create(form);
     app.showAndSettle();
     PlayerCore &core = form->core();
-    core.OnSelectDevice(0);
+    core.captureDevices().OnSelectDevice(0);
     ChannelUnit &channels = core.channels();
     channels.setSetupEntries({u"Washed | 175.25"_s, u"Plain | 224.25"_s});
     ASSERT_TRUE(channels.CanaleREG());
@@ -238,7 +238,8 @@ TEST(TvChannels, SavedPictureStaysWithItsChannel) {
     channels.ChangeChannel(0);
     ASSERT_EQ(picture.colorControl().brightness, 9000);
     bool opened = false;
-    core.PlayFile2(clip(ClipKind::VideoWithAudio), [&](bool playing) { opened = playing; });
+    core.playback().file->PlayFile2(clip(ClipKind::VideoWithAudio),
+                                    [&](bool playing) { opened = playing; });
     ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
     EXPECT_EQ(picture.colorControl(), before);
 }
@@ -269,7 +270,7 @@ TEST(TvChannels, ListStoredWithoutASelectionStartsWithout) {
     ASSERT_TRUE(form);
     app.showAndSettle();
     PlayerCore &core = form->core();
-    core.OnSelectDevice(0);
+    core.captureDevices().OnSelectDevice(0);
     form->ui.SpeedButton16->click();
     ASSERT_TRUE(waitFor([&] { return core.source().playState() == PlayState::Playing; }, 15000));
     ASSERT_EQ(form->ui.ListBox2->count(), 3);

@@ -118,7 +118,7 @@ struct TvWindow {
             return;
         app.showAndSettle();
         PlayerCore &core = form->core();
-        core.OnSelectDevice(0);
+        core.captureDevices().OnSelectDevice(0);
         CaptureDeviceInterfaces card = openSimulatedTvCard(AutoTuneTable(nullptr), {});
         card.crossbar->Route(0, 0); // Video Tuner
         card.tuner->put_Mode(AMTUNER_MODE_TV);

@@ -311,11 +311,11 @@ TEST(WindowManager, RightClickOnThePictureOpensTheVideoMenu) {
     rightClickOpensMenu(form->ui.DSVideoWindowEx1, "normal");
 
     bool opened = false;
-    form->core().PlayFile2(file, [&](bool playing) { opened = playing; });
+    form->core().playback().file->PlayFile2(file, [&](bool playing) { opened = playing; });
     ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
     rightClickOpensMenu(form->ui.DSVideoWindowEx1, "custom");
 
-    form->core().OnSelectDevice(0);
+    form->core().captureDevices().OnSelectDevice(0);
     form->ui.SpeedButton16->click();
     ASSERT_TRUE(waitFor([&] { return playing(form); }, 15000));
     rightClickOpensMenu(form->ui.DSVideoWindowEx1, "tv");

@@ -6,6 +6,7 @@
 #include "support/app_fixture.h"
 
 #include "app/videodisplay.h"
+#include "support/clips.h"
 #include "support/dvd.h"
 
 #include <QApplication>
@@ -96,7 +97,7 @@ protected:
     bool openDisc(const QString &ifo) {
         fixture.dialogs.queueFileAnswer(ifo);
         QSignalSpy started(&form->dvdPlayback(), &DvdPlayback::started);
-        form->core().DVD1Click();
+        form->core().playback().dvd->DVD1Click();
         return waitFor([&] { return started.count() > 0; }, kOpenWait_ms);
     }
     qint64 seconds() { return form->graph().currentPosition_100ns() / k100nsPerSecond; }
@@ -107,7 +108,7 @@ protected:
 
 TEST_F(DvdWindowTest, VmrRendererRefusesDiscs) {
     form->display().VMR1Click();
-    form->core().DVD1Click();
+    form->core().playback().dvd->DVD1Click();
     ASSERT_EQ(fixture.dialogs.messages().size(), 1);
     EXPECT_EQ(fixture.dialogs.messages().first().text,
               QStringLiteral("DVD Playback is not supported in VMR9 mode."));
@@ -125,7 +126,7 @@ TEST_F(DvdWindowTest, IfoThatIsNotADiscShowsTheVolumeMessage) {
     fake.close();
     fixture.dialogs.queueFileAnswer(fake.fileName());
     QSignalSpy failed(&form->dvdPlayback(), &DvdPlayback::failed);
-    form->core().DVD1Click();
+    form->core().playback().dvd->DVD1Click();
     ASSERT_TRUE(waitFor([&] { return failed.count() > 0; }, kOpenWait_ms));
     ASSERT_FALSE(fixture.dialogs.messages().isEmpty());
     EXPECT_EQ(fixture.dialogs.messages().last().text, DvdPlayback::kVolInvalid);
@@ -146,12 +147,12 @@ TEST_F(DvdWindowTest, PlaysSkipsChaptersAndSeeksWithTheSlider) {
     EXPECT_TRUE(waitFor([&] { return form->ui.RxSlider1->maximum() == 10; }));
 
     // The next track button skips to chapter 2, which starts 5 s in.
-    form->core().SpeedButton7Click();
+    form->core().playback().file->SpeedButton7Click();
     EXPECT_TRUE(waitFor([&] { return seconds() >= 5; }));
     form->dvdPlayback().poll();
     EXPECT_EQ(statusPanel(1), QStringLiteral("2"));
 
-    form->core().SpeedButton6Click();
+    form->core().playback().file->SpeedButton6Click();
     EXPECT_TRUE(waitFor([&] { return seconds() < 5; }));
 
     form->ui.RxSlider1->setValue(5);
@@ -164,14 +165,14 @@ TEST_F(DvdWindowTest, SpeedFrameStepStopAndPlay) {
     const QString ifo = test::makeTestDvd(&error);
     ASSERT_FALSE(ifo.isEmpty()) << error.toStdString();
     ASSERT_TRUE(openDisc(ifo));
-    form->core().SpeedButton12Click();
-    form->core().SpeedButton12Click(); // a second press stays at 8x
+    form->core().transport().SpeedButton12Click();
+    form->core().transport().SpeedButton12Click(); // a second press stays at 8x
     EXPECT_EQ(form->dvdPlayback().playSpeed(), 8.0);
-    form->core().SpeedButton14Click();
+    form->core().transport().SpeedButton14Click();
     EXPECT_EQ(form->dvdPlayback().playSpeed(), 1.0);
     EXPECT_EQ(form->source().playState(), PlayState::Playing);
     ASSERT_TRUE(waitFor([&] { return seconds() >= 2; }));
-    form->core().SpeedButton11Click();
+    form->core().transport().SpeedButton11Click();
     EXPECT_EQ(form->dvdPlayback().playSpeed(), -8.0);
     form->SpeedButton1Click(); // Play returns to 1x as well
     EXPECT_EQ(form->dvdPlayback().playSpeed(), 1.0);
@@ -192,6 +193,25 @@ TEST_F(DvdWindowTest, SpeedFrameStepStopAndPlay) {
     form->SpeedButton1Click();
     EXPECT_EQ(form->source().playState(), PlayState::Playing);
     EXPECT_TRUE(form->dvdPlayback().discLoaded());
+}
+
+// Leaving a playing disc, then a file and a hand-built file graph, each for the next mode: every
+// pipeline goes without a GStreamer CRITICAL (which fails the test).
+TEST_F(DvdWindowTest, LeavingDiscFileAndCustomGraphsIsQuiet) {
+    QString error;
+    const QString ifo = test::makeTestDvd(&error);
+    ASSERT_FALSE(ifo.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(openDisc(ifo));
+    const QString file = test::clip(test::ClipKind::VideoWithAudio);
+    ASSERT_TRUE(test::playFileAndWait(form, file));
+    EXPECT_EQ(form->source().mode(), SourceMode::Normal);
+    bool opened = false;
+    form->core().playback().file->PlayFile2(file, [&](bool playing) { opened = playing; });
+    ASSERT_TRUE(waitFor([&] { return opened; }, 20000));
+    EXPECT_EQ(form->source().mode(), SourceMode::Custom);
+    ASSERT_TRUE(openDisc(ifo));
+    ASSERT_TRUE(form->FilterCleanup(SourceMode::None));
+    EXPECT_FALSE(form->dvdPlayback().discLoaded());
 }
 
 // The pointer over the picture reaches the navigator in the disc's own pixels.

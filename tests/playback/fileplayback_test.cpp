@@ -100,24 +100,24 @@ TEST(FileOpening, ChosenFilesOrderAndAdd) {
     EXPECT_TRUE(form->ui.SpeedButton7->isEnabled());
 
     app.dialogs.queueFileAnswer(QStringList{a, b, c});
-    form->core().Add1Click();
+    form->core().playback().file->Add1Click();
     EXPECT_EQ(names(form).mid(3), (QStringList{QStringLiteral("C.ogg"), QStringLiteral("B.ogg"),
                                                QStringLiteral("A.ogg")}));
     EXPECT_EQ(form->currentFile(), b); // nothing else started
 
     // Next follows the highlight: the third line highlighted, Next plays the fourth.
     form->playlistBox().select(2);
-    form->core().SpeedButton7Click();
+    form->core().playback().file->SpeedButton7Click();
     EXPECT_EQ(form->currentPlaylistIndex(), 3);
     EXPECT_EQ(form->currentFile(), c);
     EXPECT_TRUE(form->ui.SpeedButton6->isEnabled());
     EXPECT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
 
     // Clear asks first, without waiting for the answer, and lets go of the file.
-    form->core().Clear1Click();
+    form->core().playback().file->Clear1Click();
     ASSERT_TRUE(app.dialogs.answerQuestion(false));
     EXPECT_EQ(form->playlist().size(), 6);
-    form->core().Clear1Click();
+    form->core().playback().file->Clear1Click();
     EXPECT_EQ(form->playlist().size(), 6);
     ASSERT_TRUE(app.dialogs.answerQuestion(true));
     EXPECT_TRUE(form->playlist().isEmpty());
@@ -208,7 +208,7 @@ TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {
     app.dialogs.clear();
 
     // "Custom ..." wants an audio renderer first.
-    form->core().Expert1Click();
+    form->core().playback().file->Expert1Click();
     EXPECT_EQ(app.dialogs.messageTexts(),
               QStringList{QStringLiteral("Please select an audio renderer...")});
     ASSERT_FALSE(form->ui.Devices3->actions().isEmpty());
@@ -219,7 +219,7 @@ TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {
         app.dialogs.clear();
         app.dialogs.queueFileAnswer(c.file);
         if (c.custom)
-            form->core().Expert1Click();
+            form->core().playback().file->Expert1Click();
         else
             form->Open1Click();
         EXPECT_TRUE(waitFor([&] { return !form->filePlayback().isOpening(); }));
@@ -229,7 +229,7 @@ TEST(FileOpening, BadFilesAreReportedAndThePlayerGoesOn) {
     }
     // A recent-files entry whose file is gone changes nothing.
     app.dialogs.clear();
-    form->core().OnSelectFilm(gone);
+    form->core().playback().file->OnSelectFilm(gone);
     EXPECT_EQ(app.dialogs.messageTexts(),
               QStringList{gone + QStringLiteral(" could not be located.")});
     // And afterwards a good file still plays.
@@ -281,7 +281,7 @@ TEST(Resume, AskedAutomaticAndBackFromACardMode) {
     ASSERT_TRUE(form->FilterCleanup(SourceMode::Tv));
     form->source().setMode(SourceMode::Tv);
     form->playlistBox().select(0);
-    form->core().ListBox1DblClick();
+    form->core().playback().file->ListBox1DblClick();
     ASSERT_TRUE(waitFor([&] { return !form->transport().positionSaved(); }, 10000));
     EXPECT_EQ(answerer.asked, 0);
     EXPECT_EQ(form->source().mode(), SourceMode::Normal);
@@ -332,7 +332,7 @@ TEST(EndOfFile, LastEntryRepeatAndNextEntry) {
         form->ui.CheckBox1->click();
         EXPECT_EQ(form->ui.action(QStringLiteral("Repeat1"))->isChecked(), repeat);
         ASSERT_TRUE(form->graph().seek(4 * kSecond));
-        form->core().FilterGraph1GraphComplete();
+        form->core().playback().file->FilterGraph1GraphComplete();
         EXPECT_EQ(form->currentFile(), b);
         EXPECT_LT(form->graph().currentPosition_100ns(), kSecond);
         EXPECT_EQ(form->source().playState(), repeat ? PlayState::Playing : PlayState::Paused);
@@ -350,7 +350,7 @@ TEST(EndOfFile, AutoShutdownWarning) {
         ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
         form->ui.CheckBox2->click();
         EXPECT_TRUE(form->ui.action(QStringLiteral("AutoShutdown1"))->isChecked());
-        form->core().FilterGraph1GraphComplete();
+        form->core().playback().file->FilterGraph1GraphComplete();
         // The warning counts down without holding the window up; the file waits at its end.
         EXPECT_EQ(app.dialogs.openMessageTexts(), QStringList{kShutdownWarning});
         EXPECT_TRUE(form->ui.Timer1->isActive());
@@ -387,7 +387,7 @@ TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
     form->ui.Devices3->actions().first()->trigger();
 
     app.dialogs.queueFileAnswer(movie);
-    form->core().Expert1Click();
+    form->core().playback().file->Expert1Click();
     ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }, 15000));
     ASSERT_TRUE(app.dialogs.messageTexts().isEmpty())
         << app.dialogs.messageTexts().join(u'|').toStdString();
@@ -406,8 +406,8 @@ TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
     gst_object_unref(overlay);
 
     // Show and hide act on the overlay; the time panels belong to normal mode only.
-    form->core().HideSubtitle1Click();
-    form->core().ShowSubtitle1Click();
+    form->core().playback().file->HideSubtitle1Click();
+    form->core().playback().file->ShowSubtitle1Click();
     EXPECT_TRUE(app.dialogs.messageTexts().isEmpty());
     form->core().setStatusPanel(1, QStringLiteral("x"));
     form->DSTrackBar1Timer();
@@ -421,7 +421,7 @@ TEST(CustomMode, HandBuiltGraphWithOwnSubtitles) {
         noise.putChar(char((i * 7919) % 251));
     noise.close();
     app.dialogs.queueFileAnswer(garbage);
-    form->core().BrowseforSubtitle1Click();
+    form->core().playback().file->BrowseforSubtitle1Click();
     EXPECT_EQ(app.dialogs.fileDialogs().last().options.initialFolder, folder);
     EXPECT_TRUE(waitFor([&] { return !app.dialogs.messageTexts().isEmpty(); }, 15000));
     EXPECT_TRUE(waitFor([&] { return settledAndPlaying(form); }, 15000));
@@ -438,8 +438,8 @@ TEST(Subtitles, NormalModeWithoutTextStreams) {
     TForm1 *form = app.start({clip(ClipKind::VideoWithAudio)});
     app.showAndSettle();
     ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
-    form->core().HideSubtitle1Click();
-    form->core().ShowSubtitle1Click();
+    form->core().playback().file->HideSubtitle1Click();
+    form->core().playback().file->ShowSubtitle1Click();
     EXPECT_EQ(app.dialogs.messageTexts(),
               (QStringList{kComponentsMissing,
                            QStringLiteral("Could not find Direct VobSub interface... Please "
@@ -465,26 +465,26 @@ TEST(Position, TimePanelsRatesAndFiveSecondSeek) {
     EXPECT_EQ(form->ui.statusPanel[1]->text(), QStringLiteral("0:00:03"));
 
     struct Rate {
-        void (PlayerCore::*button)();
+        void (Transport::*button)();
         double rate;
     };
     for (const Rate &r :
-         {Rate{&PlayerCore::SpeedButton12Click, 2.0}, Rate{&PlayerCore::SpeedButton12Click, 2.0},
-          Rate{&PlayerCore::SpeedButton11Click, 0.5}, Rate{&PlayerCore::SpeedButton14Click, 1.0}}) {
-        (form->core().*r.button)();
+         {Rate{&Transport::SpeedButton12Click, 2.0}, Rate{&Transport::SpeedButton12Click, 2.0},
+          Rate{&Transport::SpeedButton11Click, 0.5}, Rate{&Transport::SpeedButton14Click, 1.0}}) {
+        (form->core().transport().*r.button)();
         EXPECT_EQ(form->graph().rate(), r.rate);
     }
 
     // Back five seconds at 0:03: the graph is asked for a place before the start and copes.
-    form->core().SeekFiveSeconds(false);
+    form->core().transport().SeekFiveSeconds(false);
     EXPECT_TRUE(playing(form));
     EXPECT_LT(form->graph().currentPosition_100ns(), kSecond);
-    form->core().SeekFiveSeconds(true);
+    form->core().transport().SeekFiveSeconds(true);
     EXPECT_GE(form->graph().currentPosition_100ns(), 4 * kSecond);
 
     // With nothing active the rate buttons do nothing.
     form->graph().setActive(false);
-    form->core().SpeedButton12Click();
+    form->core().transport().SpeedButton12Click();
     EXPECT_EQ(form->graph().rate(), 1.0);
 }
 
@@ -555,7 +555,7 @@ TEST(Subtitles, NormalModeLoadsAFileBesideItsOwnTextStream) {
     ASSERT_TRUE(waitFor([&] { return settledAndPlaying(form); }));
     ASSERT_TRUE(form->graph().seek(3 * 10000000LL));
     app.dialogs.queueFileAnswer(srt);
-    form->core().BrowseforSubtitle1Click();
+    form->core().playback().file->BrowseforSubtitle1Click();
     // The file reopens with the subtitles and goes on where it was.
     ASSERT_TRUE(waitFor([&] { return form->graph().isOpening(); }));
     ASSERT_TRUE(waitFor([&] { return !form->graph().isOpening() && playing(form); }));
@@ -583,9 +583,9 @@ TEST(Subtitles, NormalModeLoadsAFileBesideItsOwnTextStream) {
         g_object_get(playbin, "flags", &flags, nullptr);
         return (flags & 0x4) != 0; // playbin's "text"
     };
-    form->core().HideSubtitle1Click();
+    form->core().playback().file->HideSubtitle1Click();
     EXPECT_FALSE(textFlag());
-    form->core().ShowSubtitle1Click();
+    form->core().playback().file->ShowSubtitle1Click();
     EXPECT_TRUE(textFlag());
     EXPECT_TRUE(app.dialogs.messages().isEmpty());
 }
