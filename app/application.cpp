@@ -6,6 +6,7 @@
 #include "app/toolcommands.h"
 #include "core/commands.h"
 #include "core/controlsocket.h"
+#include "core/devicescan.h"
 #include "core/mediacontrol.h"
 #include "core/services.h"
 #include "core/startup.h"
@@ -14,6 +15,7 @@
 #include "platform/globalhotkeys.h"
 #include "platform/gstfiltergraph.h"
 #include "platform/localpath.h"
+#include "platform/playbackwarmup.h"
 #include "platform/power.h"
 #include "platform/qtdialogservice.h"
 #include "platform/qtsettings.h"
@@ -22,6 +24,7 @@
 #include "platform/shell.h"
 #include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
+#include "playback/urlplayback.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -29,6 +32,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
 #include <gst/gst.h>
 
 #include <chrono>
@@ -131,19 +135,26 @@ int runApplication(int argc, char **argv) {
         std::fputs(kTerminalHelp, stdout);
         return 0;
     }
-    // GStreamer loads its plugin registry while Qt connects to the display.
-    std::thread gstInit([] { gst_init(nullptr, nullptr); });
+    // GStreamer loads its plugin registry on the device scan's thread while Qt connects to the
+    // display and the window is built, and then lists the devices for the menus that the
+    // window's creation fills. Nothing on this thread uses GStreamer before the event loop runs,
+    // which waits for it.
+    QStringList rawArguments;
+    for (int i = 1; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    startDeviceScanEarly(simulatedDevicesRequested(rawArguments));
+    // Font configuration (its files and caches) is read while Qt connects to the display: the
+    // window's first text would read it on this thread, as the larger part of building it.
+    std::jthread fonts([] { FcInit(); });
     // The video windows need native handles; their neighbours do not.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
-    gstInit.join();
 
     QApplication::setApplicationName(QStringLiteral("zuvplayer"));
     QApplication::setOrganizationName(QStringLiteral("Marlowen"));
     QApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
-    // Ties the windows to the installed desktop entry and its icon.
+    // Ties the windows to the installed desktop entry; their icon follows the first paint.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntryId));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zuvplayer"), drawTrayIcon()));
     QApplication::setQuitOnLastWindowClosed(true);
 
     // From the bytes Qt left in argv (its own options taken out): a file name that is not UTF-8
@@ -207,7 +218,8 @@ int runApplication(int argc, char **argv) {
     const std::unique_ptr<GlobalHotKeys> hotKeys = createSystemHotKeys();
     services.hotKeys = hotKeys.get();
 
-    ScreenSaverInhibitor screenSaver(QDBusConnection::sessionBus());
+    // Held off from the first paint on (it and the media keys wait for the session bus).
+    std::unique_ptr<ScreenSaverInhibitor> screenSaver;
 
     // What lives from the window's creation to the end of the event loop.
     struct Running {
@@ -215,6 +227,7 @@ int runApplication(int argc, char **argv) {
         SecondaryWindows windows;
         std::unique_ptr<MediaKeys> mediaKeys;
         std::unique_ptr<ControlSocket> control;
+        std::jthread warmUp;
     };
     std::unique_ptr<Running> running;
     UnixSignals signalHandler;
@@ -236,12 +249,33 @@ int runApplication(int argc, char **argv) {
         running = std::make_unique<Running>();
         running->form = std::move(form);
         TForm1 *window = running->form.get();
-        running->windows = SecondaryWindows::create(window);
-        window->tools().applyDialogLanguage();
-        // Desktop media keys and tools such as playerctl; without a session bus the player runs
-        // on.
-        running->mediaKeys = std::make_unique<MediaKeys>(window->core(), window->mediaWindowHooks(),
-                                                         QDBusConnection::sessionBus());
+        // The file the start-up will play: its plugins load on a spare core while the window
+        // shows, rather than after its first paint. (Earlier, their loading would hold up the
+        // libraries that the window's creation loads.)
+        if (const StartCommand start = parseStartArguments(window->core().arguments());
+            start.kind == StartCommand::Kind::File && !isStreamAddress(start.fileName))
+            running->warmUp = warmUpPlaybackInBackground(start.fileName);
+        // What the first paint does not need waits for it: the secondary windows and the icon
+        // (a theme look-up and a drawing of its own) take as long as the main window, and the
+        // session bus's connection and calls a few milliseconds more. They are in before the
+        // start-up steps that follow the paint.
+        QObject::connect(
+            window, &TForm1::firstPainted, window,
+            [window, &running, &screenSaver] {
+                QTimer::singleShot(0, window, [window, &running, &screenSaver] {
+                    running->windows = SecondaryWindows::create(window);
+                    window->tools().applyDialogLanguage();
+                    QApplication::setWindowIcon(
+                        QIcon::fromTheme(QStringLiteral("zuvplayer"), drawTrayIcon()));
+                    // Desktop media keys and tools such as playerctl; without a session bus
+                    // the player runs on.
+                    running->mediaKeys = std::make_unique<MediaKeys>(
+                        window->core(), window->mediaWindowHooks(), QDBusConnection::sessionBus());
+                    screenSaver =
+                        std::make_unique<ScreenSaverInhibitor>(QDBusConnection::sessionBus());
+                });
+            },
+            Qt::SingleShotConnection);
         // Scripts drive the player through the socket; without it the player runs on.
         if (!controlSocketPath.isEmpty()) {
             running->control = std::make_unique<ControlSocket>(window->core().playerCommands());
@@ -287,6 +321,8 @@ int runApplication(int argc, char **argv) {
             });
         window->show();
     });
+    // Returns once the scan's thread has initialised GStreamer.
+    gst_init(nullptr, nullptr);
     const int result = QApplication::exec();
     // The media keys go before the window, the signals after it.
     running.reset();

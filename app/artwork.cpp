@@ -197,6 +197,12 @@ QIcon drawTrayIcon() {
     return QIcon(pixmap);
 }
 
+void LogoLabel::showEvent(QShowEvent *event) {
+    if (pixmap().isNull())
+        setPixmap(drawLogo());
+    QLabel::showEvent(event);
+}
+
 QPixmap drawLogo() {
     QPixmap pixmap(320, 200);
     pixmap.fill(Qt::black);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QLabel>
 #include <QPixmap>
 #include <QWidget>
 
@@ -28,5 +29,16 @@ private:
 QIcon drawGlyph(int index);
 QIcon drawTrayIcon();
 QPixmap drawLogo();
+
+// The logo's label draws the logo when it is first shown: the two sizes of a bold font it takes
+// were as much work as the rest of the main window, before its first paint, for a logo that
+// most runs never show.
+class LogoLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
 
 } // namespace zuv

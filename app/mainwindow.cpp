@@ -333,8 +333,10 @@ void TForm1::hideEvent(QHideEvent *event) {
 
 void TForm1::paintEvent(QPaintEvent *event) {
     QMainWindow::paintEvent(event);
-    if (m_life->painted())
-        emit firstPainted();
+    if (!m_life->firstPaintDue())
+        return;
+    emit firstPainted();
+    m_life->painted();
 }
 
 void TForm1::resizeEvent(QResizeEvent *event) {

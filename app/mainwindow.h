@@ -104,7 +104,8 @@ public:
     void imeline1Click();
 
 signals:
-    // The first paint of the window has happened (start-up continues right after it).
+    // The first paint of the window has happened; work that its handlers post runs before the
+    // start-up's own steps that follow it.
     void firstPainted();
     // The close sequence has run to its end; the process should end even when a box is open.
     void closed();

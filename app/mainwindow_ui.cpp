@@ -172,10 +172,9 @@ void MainWindowUi::setupUi(QMainWindow *mainWindow, const CommandTable &commands
     }
     videowindow->hide();
 
-    Image1 = new QLabel(videoArea);
+    Image1 = new LogoLabel(videoArea);
     Image1->setObjectName(u"Image1"_s);
     Image1->setAlignment(Qt::AlignCenter);
-    Image1->setPixmap(drawLogo());
     stack->addWidget(Image1, 0, 0);
     Image1->hide();
 

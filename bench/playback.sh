@@ -4,16 +4,20 @@
 # its sound to a sink kept at the clock's pace:
 #  - open to first frame: process start until the first frame is on the sink (median of runs),
 #    against the faster of the two (target: at most 1.0);
+#  - CPU time (user + system) of the same runs, against the lower of the two (target: at most
+#    1.0);
 #  - CPU time (user + system) over 20 s of playing, against gst-play-1.0 (target: at most 0.9)
-#    and mpv (printed);
-#  - peak resident memory while playing, against mpv (target: at most 1.0).
+#    and mpv (printed), the median of rounds;
+#  - peak resident memory while playing, against mpv (target: at most 1.0), the median of the
+#    same rounds.
 # Exits non-zero when a ratio misses its target.
-# Usage: bench/playback.sh [build-dir] [runs]
+# Usage: bench/playback.sh [build-dir] [runs] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib.sh
 build_dir=${1:-build}
 runs=${2:-7}
+rounds=${3:-3}
 player=$build_dir/zuvplayer
 [ -x "$player" ] || { echo "build the player first (scripts/setup-debian.sh)" >&2; exit 1; }
 command -v gst-play-1.0 >/dev/null || { echo "gst-play-1.0 is missing (gstreamer1.0-plugins-base-apps)" >&2; exit 1; }
@@ -45,17 +49,18 @@ audio_sink="fakesink sync=true"
 export ZUVPLAYER_VIDEO_SINK=$video_sink ZUVPLAYER_AUDIO_SINK=$audio_sink
 mpv_args=(--no-config --really-quiet --hwdec=no --vo=x11 --ao=null --no-input-terminal)
 
-median_ms() { # command...
-    local times=()
-    for _ in $(seq "$runs"); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1 || true
-        end=$(date +%s%N)
-        times+=($(((end - start) / 1000000)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+# command... -> "wall-ms cpu-ms": its run's length, and the CPU time (user + system) of it and
+# its threads, from the shell's account of its children
+wall_cpu_ms() {
+    local start end cpu
+    start=$(date +%s%N)
+    cpu=$( ("$@" >/dev/null 2>&1 || true; times) | tail -n 1 | awk '{
+        split($1, u, /[ms]/); split($2, s, /[ms]/)
+        printf "%d", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) * 1000 }')
+    end=$(date +%s%N)
+    echo "$(((end - start) / 1000000)) $cpu"
 }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 # Each ends at the first frame: gst-play when its video sink stops after one buffer of a clip
 # with no sound to wait for, mpv after one frame, the player when the file's first frame is on
@@ -71,9 +76,22 @@ gst_first() {
 mpv_first() { timeout 30 mpv "${mpv_args[@]}" --frames=1 "$first_frame_clip"; }
 
 for warm in ours_first gst_first mpv_first; do "$warm" >/dev/null 2>&1 || true; done
-gst_ms=$(median_ms gst_first)
-mpv_ms=$(median_ms mpv_first)
-our_ms=$(median_ms ours_first)
+# Rounds take the three in turn, so that a change in the machine's load meets all alike.
+gst_times=() mpv_times=() our_times=() gst_cpu_times=() mpv_cpu_times=() our_cpu_times=()
+for _ in $(seq "$runs"); do
+    read -r wall cpu < <(wall_cpu_ms gst_first)
+    gst_times+=("$wall") gst_cpu_times+=("$cpu")
+    read -r wall cpu < <(wall_cpu_ms mpv_first)
+    mpv_times+=("$wall") mpv_cpu_times+=("$cpu")
+    read -r wall cpu < <(wall_cpu_ms ours_first)
+    our_times+=("$wall") our_cpu_times+=("$cpu")
+done
+gst_ms=$(printf '%s\n' "${gst_times[@]}" | median)
+mpv_ms=$(printf '%s\n' "${mpv_times[@]}" | median)
+our_ms=$(printf '%s\n' "${our_times[@]}" | median)
+gst_first_cpu=$(printf '%s\n' "${gst_cpu_times[@]}" | median)
+mpv_first_cpu=$(printf '%s\n' "${mpv_cpu_times[@]}" | median)
+our_first_cpu=$(printf '%s\n' "${our_cpu_times[@]}" | median)
 
 # command... -> "cpu-seconds peak-kib" of 20 s of playing
 playing() {
@@ -81,16 +99,30 @@ playing() {
     /usr/bin/env time -f '%U %S %M' -o "$out" timeout -s TERM 20 "$@" >/dev/null 2>&1 || true
     tail -n 1 "$out" | awk '{print $1 + $2, $3}'
 }
-read -r gst_cpu gst_rss < <(playing gst-play-1.0 -q --no-interactive --videosink="$video_sink" \
-    --audiosink="$audio_sink" "$clip")
-read -r mpv_cpu mpv_rss < <(playing mpv "${mpv_args[@]}" "$clip")
-read -r our_cpu our_rss < <(playing "$player" "$clip")
+# Rounds of the three in turn; each figure is the median of its rounds.
+gst_cpus=() gst_rsss=() mpv_cpus=() mpv_rsss=() our_cpus=() our_rsss=()
+for _ in $(seq "$rounds"); do
+    read -r cpu rss < <(playing gst-play-1.0 -q --no-interactive --videosink="$video_sink" \
+        --audiosink="$audio_sink" "$clip")
+    gst_cpus+=("$cpu") gst_rsss+=("$rss")
+    read -r cpu rss < <(playing mpv "${mpv_args[@]}" "$clip")
+    mpv_cpus+=("$cpu") mpv_rsss+=("$rss")
+    read -r cpu rss < <(playing "$player" "$clip")
+    our_cpus+=("$cpu") our_rsss+=("$rss")
+done
+middle() { printf '%s\n' "$@" | median; }
+gst_cpu=$(middle "${gst_cpus[@]}") gst_rss=$(middle "${gst_rsss[@]}")
+mpv_cpu=$(middle "${mpv_cpus[@]}") mpv_rss=$(middle "${mpv_rsss[@]}")
+our_cpu=$(middle "${our_cpus[@]}") our_rss=$(middle "${our_rsss[@]}")
 
 echo "open to first frame (median of $runs): zuvplayer ${our_ms} ms, gst-play ${gst_ms} ms, mpv ${mpv_ms} ms"
 ratio "first frame against the faster of gst-play and mpv" "$our_ms" "$((gst_ms < mpv_ms ? gst_ms : mpv_ms))" 1.0
-echo "cpu over 20 s: zuvplayer ${our_cpu} s, gst-play ${gst_cpu} s, mpv ${mpv_cpu} s"
+echo "cpu to first frame (median of $runs): zuvplayer ${our_first_cpu} ms, gst-play ${gst_first_cpu} ms, mpv ${mpv_first_cpu} ms"
+ratio "cpu to first frame against the lower of gst-play and mpv" "$our_first_cpu" \
+    "$((gst_first_cpu < mpv_first_cpu ? gst_first_cpu : mpv_first_cpu))" 1.0
+echo "cpu over 20 s (median of $rounds): zuvplayer ${our_cpu} s, gst-play ${gst_cpu} s, mpv ${mpv_cpu} s"
 ratio "cpu against gst-play" "$our_cpu" "$gst_cpu" 0.9
 ratio "cpu against mpv" "$our_cpu" "$mpv_cpu" -
-echo "peak memory: zuvplayer $((our_rss / 1024)) MiB, gst-play $((gst_rss / 1024)) MiB, mpv $((mpv_rss / 1024)) MiB"
+echo "peak memory (median of $rounds): zuvplayer $((our_rss / 1024)) MiB, gst-play $((gst_rss / 1024)) MiB, mpv $((mpv_rss / 1024)) MiB"
 ratio "peak memory against mpv" "$our_rss" "$mpv_rss" 1.0
 exit "$missed"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time: process start to the main window's first paint, as a ratio against a minimal
-# Qt Widgets program built here, both under the same private X server. Median of several runs.
+# Qt Widgets program built here, both under the same private X server. Median of several runs,
+# the two taking turns.
 # Usage: bench/startup.sh [build-dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,22 +51,25 @@ export DISPLAY=$display QT_QPA_PLATFORM=xcb ZUVPLAYER_EXIT_AT_FIRST_PAINT=1
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work ZUVPLAYER_HOME=$work/home
 mkdir -p "$work/home"
 
-median_ms() { # command...
-    local times=()
-    for _ in $(seq "$runs"); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1 || true
-        end=$(date +%s%N)
-        times+=($(((end - start) / 1000000)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+wall_ms() { # command...
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
 }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 "$player" >/dev/null 2>&1 || true # warm the caches once for both
 "$work/minimal" >/dev/null 2>&1 || true
-reference=$(median_ms "$work/minimal")
-ours=$(median_ms "$player")
+# Rounds alternate between the two, so that a change in the machine's load meets both alike.
+reference_times=() our_times=()
+for _ in $(seq "$runs"); do
+    reference_times+=("$(wall_ms "$work/minimal")")
+    our_times+=("$(wall_ms "$player")")
+done
+reference=$(printf '%s\n' "${reference_times[@]}" | median)
+ours=$(printf '%s\n' "${our_times[@]}" | median)
 echo "minimal Qt Widgets program (a label): ${reference} ms (median of $runs)"
 echo "zuvplayer:                  ${ours} ms (median of $runs)"
 ratio "start to first paint against a minimal Qt program" "$ours" "$reference" 1.3

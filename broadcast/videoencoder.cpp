@@ -7,10 +7,12 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/version.h>
 }
 
 #include <algorithm>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace {
@@ -20,6 +22,62 @@ Q_LOGGING_CATEGORY(lcVideoEncoder, "zuv.broadcast.videoencoder")
 constexpr int kDefaultBitrate = 650000;
 constexpr guint kDefaultBufferWindow_ms = 5000;
 constexpr int kDefaultGopSize = 75;
+
+// libavcodec is loaded when the encoder is first registered, not with the program: it and the
+// codec libraries it needs are about a hundred shared objects, whose loading and constructors
+// took milliseconds of every start, broadcast or not.
+struct AvApi {
+    decltype(&avcodec_find_encoder) findEncoder;
+    decltype(&avcodec_alloc_context3) allocContext;
+    decltype(&avcodec_free_context) freeContext;
+    decltype(&avcodec_open2) open;
+    decltype(&avcodec_send_frame) sendFrame;
+    decltype(&avcodec_receive_packet) receivePacket;
+    decltype(&av_packet_alloc) packetAlloc;
+    decltype(&av_packet_free) packetFree;
+    decltype(&av_packet_unref) packetUnref;
+    decltype(&av_frame_alloc) frameAlloc;
+    decltype(&av_frame_free) frameFree;
+    decltype(&av_frame_unref) frameUnref;
+    decltype(&av_strerror) strError;
+};
+
+// The major versions the headers describe: another major version has another layout.
+constexpr const char *kAvCodecLibrary = "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR);
+constexpr const char *kAvUtilLibrary = "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR);
+
+AvApi av;
+
+template <typename F> bool resolve(void *library, const char *name, F &function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    if (!function)
+        qCWarning(lcVideoEncoder) << "libavcodec has no" << name;
+    return function != nullptr;
+}
+
+// Once; the libraries stay loaded for the process's life.
+bool loadAv() {
+    void *codec = dlopen(kAvCodecLibrary, RTLD_NOW | RTLD_LOCAL);
+    void *util = codec ? dlopen(kAvUtilLibrary, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (!codec || !util) {
+        qCWarning(lcVideoEncoder) << "the broadcast's video encoder needs" << kAvCodecLibrary
+                                  << "and" << kAvUtilLibrary << ":" << dlerror();
+        return false;
+    }
+    return resolve(codec, "avcodec_find_encoder", av.findEncoder) &&
+           resolve(codec, "avcodec_alloc_context3", av.allocContext) &&
+           resolve(codec, "avcodec_free_context", av.freeContext) &&
+           resolve(codec, "avcodec_open2", av.open) &&
+           resolve(codec, "avcodec_send_frame", av.sendFrame) &&
+           resolve(codec, "avcodec_receive_packet", av.receivePacket) &&
+           resolve(codec, "av_packet_alloc", av.packetAlloc) &&
+           resolve(codec, "av_packet_free", av.packetFree) &&
+           resolve(codec, "av_packet_unref", av.packetUnref) &&
+           resolve(util, "av_frame_alloc", av.frameAlloc) &&
+           resolve(util, "av_frame_free", av.frameFree) &&
+           resolve(util, "av_frame_unref", av.frameUnref) &&
+           resolve(util, "av_strerror", av.strError);
+}
 
 } // namespace
 
@@ -72,13 +130,13 @@ const Codec *findCodec(const gchar *name) {
 }
 
 void closeCodec(ZuvVideoEnc *enc) {
-    avcodec_free_context(&enc->context);
+    av.freeContext(&enc->context);
     enc->reopen = FALSE;
 }
 
 QByteArray avError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av.strError(code, text, sizeof text);
     return QByteArray(text);
 }
 
@@ -137,8 +195,8 @@ void finalize(GObject *object) {
 
 gboolean start(GstVideoEncoder *encoder) {
     ZuvVideoEnc *enc = asEncoder(encoder);
-    enc->picture = av_frame_alloc();
-    enc->packet = av_packet_alloc();
+    enc->picture = av.frameAlloc();
+    enc->packet = av.packetAlloc();
     if (!enc->picture || !enc->packet) {
         GST_ELEMENT_ERROR(enc, RESOURCE, FAILED, ("The video encoder has no memory."), (nullptr));
         return FALSE;
@@ -149,8 +207,8 @@ gboolean start(GstVideoEncoder *encoder) {
 gboolean stop(GstVideoEncoder *encoder) {
     ZuvVideoEnc *enc = asEncoder(encoder);
     closeCodec(enc);
-    av_frame_free(&enc->picture);
-    av_packet_free(&enc->packet);
+    av.frameFree(&enc->picture);
+    av.packetFree(&enc->packet);
     if (enc->input)
         gst_video_codec_state_unref(enc->input);
     enc->input = nullptr;
@@ -167,7 +225,7 @@ bool openCodec(ZuvVideoEnc *enc, GstVideoCodecState *state) {
     const gint64 window_ms = enc->bufferWindow_ms;
     const int gopSize = enc->gopSize;
     GST_OBJECT_UNLOCK(enc);
-    const AVCodec *avCodec = codec ? avcodec_find_encoder(codec->id) : nullptr;
+    const AVCodec *avCodec = codec ? av.findEncoder(codec->id) : nullptr;
     if (!avCodec) {
         GST_ELEMENT_ERROR(enc, LIBRARY, INIT, ("There is no %s video encoder.", name.constData()),
                           (nullptr));
@@ -177,7 +235,7 @@ bool openCodec(ZuvVideoEnc *enc, GstVideoCodecState *state) {
     const int fpsN = GST_VIDEO_INFO_FPS_N(&info) > 0 ? GST_VIDEO_INFO_FPS_N(&info) : 25;
     const int fpsD = GST_VIDEO_INFO_FPS_N(&info) > 0 ? GST_VIDEO_INFO_FPS_D(&info) : 1;
 
-    enc->context = avcodec_alloc_context3(avCodec);
+    enc->context = av.allocContext(avCodec);
     if (!enc->context) {
         GST_ELEMENT_ERROR(enc, RESOURCE, FAILED, ("The video encoder has no memory."), (nullptr));
         return false;
@@ -200,7 +258,7 @@ bool openCodec(ZuvVideoEnc *enc, GstVideoCodecState *state) {
         c->rc_max_rate = bitrate;
     c->qmin = 2;
     c->qmax = 31;
-    const int opened = avcodec_open2(c, avCodec, nullptr);
+    const int opened = av.open(c, avCodec, nullptr);
     if (opened < 0) {
         GST_ELEMENT_ERROR(enc, LIBRARY, INIT,
                           ("The %s video encoder cannot start: %s.", name.constData(),
@@ -238,7 +296,7 @@ gboolean setFormat(GstVideoEncoder *encoder, GstVideoCodecState *state) {
 // Hands every packet the codec has ready to the oldest waiting frame.
 GstFlowReturn drainPackets(ZuvVideoEnc *enc) {
     for (;;) {
-        const int got = avcodec_receive_packet(enc->context, enc->packet);
+        const int got = av.receivePacket(enc->context, enc->packet);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
             return GST_FLOW_OK;
         if (got < 0) {
@@ -249,7 +307,7 @@ GstFlowReturn drainPackets(ZuvVideoEnc *enc) {
         }
         GstVideoCodecFrame *frame = gst_video_encoder_get_oldest_frame(GST_VIDEO_ENCODER(enc));
         if (!frame) {
-            av_packet_unref(enc->packet);
+            av.packetUnref(enc->packet);
             continue;
         }
         frame->output_buffer = gst_buffer_new_memdup(enc->packet->data, gsize(enc->packet->size));
@@ -257,7 +315,7 @@ GstFlowReturn drainPackets(ZuvVideoEnc *enc) {
             GST_VIDEO_CODEC_FRAME_SET_SYNC_POINT(frame);
         else
             GST_VIDEO_CODEC_FRAME_UNSET_SYNC_POINT(frame);
-        av_packet_unref(enc->packet);
+        av.packetUnref(enc->packet);
         const GstFlowReturn flow = gst_video_encoder_finish_frame(GST_VIDEO_ENCODER(enc), frame);
         if (flow != GST_FLOW_OK)
             return flow;
@@ -289,8 +347,8 @@ GstFlowReturn handleFrame(GstVideoEncoder *encoder, GstVideoCodecFrame *frame) {
     picture->pict_type =
         GST_VIDEO_CODEC_FRAME_IS_FORCE_KEYFRAME(frame) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     // The codec copies a picture that holds no reference of its own.
-    const int sent = avcodec_send_frame(enc->context, picture);
-    av_frame_unref(picture);
+    const int sent = av.sendFrame(enc->context, picture);
+    av.frameUnref(picture);
     gst_video_frame_unmap(&video);
     gst_video_codec_frame_unref(frame);
     if (sent < 0) {
@@ -307,7 +365,7 @@ GstFlowReturn finish(GstVideoEncoder *encoder) {
     if (!enc->context || enc->reopen)
         return GST_FLOW_OK;
     enc->reopen = TRUE;
-    if (avcodec_send_frame(enc->context, nullptr) < 0)
+    if (av.sendFrame(enc->context, nullptr) < 0)
         return GST_FLOW_OK;
     return drainPackets(enc);
 }
@@ -389,6 +447,8 @@ bool registerVideoEncoder() {
     static std::once_flag once;
     static bool registered = false;
     std::call_once(once, [] {
+        if (!loadAv())
+            return;
         registered = gst_element_register(nullptr, kVideoEncoderFactory, GST_RANK_NONE,
                                           zuv_video_enc_get_type());
         if (!registered)

@@ -53,7 +53,11 @@ int alsaCardOf(const GstStructure *properties, const QString &description) {
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-QList<CaptureDevice> enumerateCaptureDevices(CaptureDeviceKind kind, bool simulated) {
+const char *captureDeviceClasses(CaptureDeviceKind kind) {
+    return kind == CaptureDeviceKind::Video ? "Video/Source" : "Audio/Source";
+}
+
+QList<CaptureDevice> captureDevicesFrom(GList *found, CaptureDeviceKind kind, bool simulated) {
     QList<CaptureDevice> devices;
     if (simulated && registerSimulatedSourceElements()) {
         if (kind == CaptureDeviceKind::Video)
@@ -63,19 +67,10 @@ QList<CaptureDevice> enumerateCaptureDevices(CaptureDeviceKind kind, bool simula
             devices.append({QString::fromLatin1(kSimulatedAudioCaptureName),
                             simulatedAudioSourceDescription(), QString(), true});
     }
-
-    const char *classes = kind == CaptureDeviceKind::Video ? "Video/Source" : "Audio/Source";
-    // Not floating: the monitor is returned with a full reference.
-    const GstObjectPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
-    if (!monitor || gst_device_monitor_add_filter(monitor.get(), classes, nullptr) == 0)
-        return devices;
-    if (!gst_device_monitor_start(monitor.get())) {
-        qCInfo(lcCapture) << "capture devices: no device monitor could start for" << classes;
-        return devices;
-    }
-    GList *list = gst_device_monitor_get_devices(monitor.get());
-    for (GList *item = list; item; item = item->next) {
+    for (GList *item = found; item; item = item->next) {
         GstDevice *device = GST_DEVICE(item->data);
+        if (!gst_device_has_classes(device, captureDeviceClasses(kind)))
+            continue;
         const GCharPtr name(gst_device_get_display_name(device));
         CaptureDevice entry;
         entry.name = QString::fromUtf8(name.get());
@@ -94,6 +89,21 @@ QList<CaptureDevice> enumerateCaptureDevices(CaptureDeviceKind kind, bool simula
         if (!entry.description.isEmpty())
             devices.append(entry);
     }
+    return devices;
+}
+
+QList<CaptureDevice> enumerateCaptureDevices(CaptureDeviceKind kind, bool simulated) {
+    const char *classes = captureDeviceClasses(kind);
+    // Not floating: the monitor is returned with a full reference.
+    const GstObjectPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
+    if (!monitor || gst_device_monitor_add_filter(monitor.get(), classes, nullptr) == 0)
+        return captureDevicesFrom(nullptr, kind, simulated);
+    if (!gst_device_monitor_start(monitor.get())) {
+        qCInfo(lcCapture) << "capture devices: no device monitor could start for" << classes;
+        return captureDevicesFrom(nullptr, kind, simulated);
+    }
+    GList *list = gst_device_monitor_get_devices(monitor.get());
+    QList<CaptureDevice> devices = captureDevicesFrom(list, kind, simulated);
     g_list_free_full(list, gst_object_unref);
     gst_device_monitor_stop(monitor.get());
     return devices;

@@ -29,6 +29,11 @@ struct CaptureDevice {
 // Audio/Source). With simulated devices the simulated card's device comes first (index 0).
 QList<CaptureDevice> enumerateCaptureDevices(CaptureDeviceKind kind, bool simulated);
 
+// The same from devices a monitor listed (of any class: those of `kind` are taken).
+QList<CaptureDevice> captureDevicesFrom(GList *devices, CaptureDeviceKind kind, bool simulated);
+// The device classes of `kind`, as a monitor's filter takes them.
+const char *captureDeviceClasses(CaptureDeviceKind kind);
+
 // The ALSA card of an audio device from its provider's properties ("alsa.card" and the like,
 // as PulseAudio and PipeWire give them) or from an ALSA device name in its element ("hw:1,0",
 // "plughw:CARD=1"); -1 when neither names one.

@@ -77,8 +77,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Libraries come from dpkg-shlibdeps; the GStreamer plugins are loaded at run time, so name them
 # (gstreamer1.0-gl: glimagesink, the video sink where waylandsink cannot draw). PackageKit's
 # codec installer lets the desktop install a plugin the program finds missing.
+# The broadcast's encoder loads libavcodec and libavutil at run time too, of the major versions
+# it was built against.
+string(REGEX MATCH "^[0-9]+" zuv_avcodec_major "${AVCODEC_libavcodec_VERSION}")
+string(REGEX MATCH "^[0-9]+" zuv_avutil_major "${AVCODEC_libavutil_VERSION}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-plugins-ugly, gstreamer1.0-libav, gstreamer1.0-x, gstreamer1.0-gl, gstreamer1.0-alsa")
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-plugins-ugly, gstreamer1.0-libav, gstreamer1.0-x, gstreamer1.0-gl, gstreamer1.0-alsa, libavcodec${zuv_avcodec_major}, libavutil${zuv_avutil_major}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "gstreamer1.0-pulseaudio, gstreamer1.0-pipewire, gstreamer1.0-packagekit, xdg-utils")
 include(CPack)

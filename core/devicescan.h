@@ -23,8 +23,14 @@ struct DeviceLists {
 DeviceLists scanDevices(bool simulated);
 
 // Scans on a worker thread; `listed` runs on `context`'s thread, and not at all once `context`
-// is gone.
+// is gone. The first call takes over a scan that startDeviceScanEarly began with the same
+// `simulated`.
 void scanDevicesInBackground(bool simulated, QObject *context,
                              std::function<void(DeviceLists)> listed);
+
+// Begins the scan at once on a thread of its own, which first initialises GStreamer (another
+// gst_init waits for that): the program starts it before anything else, so that the lists are
+// in when the window's creation asks for them instead of some time later. Call it once.
+void startDeviceScanEarly(bool simulated);
 
 } // namespace zuv

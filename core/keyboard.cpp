@@ -369,16 +369,16 @@ void KeyboardControl::HotKeyManager1HotKeyPressed(const QString &control) {
 }
 
 QList<int> KeyboardControl::registerHotKeys(GlobalHotKeys &hotKeys) {
-    QList<int> ids;
+    QList<GlobalHotKeys::Request> requests;
     for (const HotKeyRow &row : hotKeyRows()) {
         const QString control = QString::fromLatin1(row.control);
-        const int id = hotKeys.registerKey(
-            row.keys, [this, control] { HotKeyManager1HotKeyPressed(control); });
-        if (id == 0)
-            m_core.log().add(QStringLiteral("hot key %1 not registered")
-                                 .arg(QKeySequence(row.keys).toString().toLower()));
-        ids.append(id);
+        requests.append({row.keys, [this, control] { HotKeyManager1HotKeyPressed(control); }});
     }
+    const QList<int> ids = hotKeys.registerKeys(requests);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        if (ids[i] == 0)
+            m_core.log().add(QStringLiteral("hot key %1 not registered")
+                                 .arg(QKeySequence(requests[i].key).toString().toLower()));
     return ids;
 }
 

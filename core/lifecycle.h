@@ -69,6 +69,8 @@ public:
     void FormShow();
     // True for the first paint, after which the deferred start-up runs.
     bool painted();
+    // Whether the next paint is the first one.
+    bool firstPaintDue() const { return FirstPaintPending && !m_firstPaintScheduled; }
     // The close sequence, once; true when the window may close now.
     bool closeRequested();
     // Ends the event loop without the close sequence.

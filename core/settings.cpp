@@ -154,20 +154,26 @@ const QString kLastStepError = QStringLiteral(
 
 // Reads typed values as the settings key holds them: numbers and flags must exist as double
 // words; a missing string reads as empty, a string stored as another type is an error.
+// The key's values are taken in one query: a query a value was most of the time the settings
+// took to read at start-up.
 class Reader {
 public:
-    Reader(const RegistryStore &store, DataProtector *protector)
-        : m_store(store), m_protector(protector) {}
+    Reader(const RegistryStore &store, DataProtector *protector) : m_protector(protector) {
+        for (const RegValue &value : store.values(Hive::CurrentUser, settingsKeyPath()))
+            m_values.insert(value.name.toCaseFolded(), value);
+    }
 
     std::optional<qint32> number(const QString &name) const {
-        const auto data = ReadRegValue(m_store, Hive::CurrentUser, valuePath(name), RegType::Dword);
-        if (!data)
+        const auto value = this->value(name);
+        const auto number =
+            value && value->type == RegType::Dword ? decodeRegDword(value->data) : std::nullopt;
+        if (!number)
             return std::nullopt;
-        return qint32(*decodeRegDword(*data));
+        return qint32(*number);
     }
 
     std::optional<QString> text(const QString &name) const {
-        const auto value = m_store.value(Hive::CurrentUser, settingsKeyPath(), name);
+        const auto value = this->value(name);
         if (!value)
             return QString();
         if (value->type != RegType::Sz && value->type != RegType::ExpandSz)
@@ -211,7 +217,13 @@ public:
     }
 
 private:
-    const RegistryStore &m_store;
+    // Value names are compared as the registry compares them, case-folded.
+    std::optional<RegValue> value(const QString &name) const {
+        const auto found = m_values.constFind(name.toCaseFolded());
+        return found == m_values.cend() ? std::nullopt : std::optional<RegValue>(*found);
+    }
+
+    QHash<QString, RegValue> m_values;
     DataProtector *m_protector;
 };
 

@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <vector>
+
 #ifdef ZUV_HAVE_X11
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -72,6 +75,13 @@ int recordGrabError(Display *, XErrorEvent *event) {
     return 0;
 }
 
+// The requests that failed while several keys were grabbed at once, by serial number.
+std::vector<unsigned long> failedSerials;
+int recordFailedSerial(Display *, XErrorEvent *event) {
+    failedSerials.push_back(event->serial);
+    return 0;
+}
+
 class X11HotKeys final : public GlobalHotKeys, public QAbstractNativeEventFilter {
 public:
     X11HotKeys() { QCoreApplication::instance()->installNativeEventFilter(this); }
@@ -94,7 +104,13 @@ public:
         }
         Entry entry{code, x11Modifiers(key.keyboardModifiers()), std::move(onPress)};
         grabError = 0;
-        XSync(display, False);
+        // Errors of requests made before belong to the previous handler; only an ungrab leaves
+        // any unanswered (a grab waits for its own below), and a round trip a key made the
+        // window's start-up wait for a few milliseconds.
+        if (m_unanswered) {
+            XSync(display, False);
+            m_unanswered = false;
+        }
         XErrorHandler previous = XSetErrorHandler(recordGrabError);
         for (unsigned int lock : kLockMasks)
             XGrabKey(display, code, entry.modifiers | lock, DefaultRootWindow(display), True,
@@ -110,6 +126,62 @@ public:
         const int id = m_nextId++;
         m_keys.insert(id, std::move(entry));
         return id;
+    }
+
+    // Every grab goes out before the one wait for the server; the failed requests' serial numbers
+    // tell which keys another program holds.
+    QList<int> registerKeys(const QList<Request> &requests) override {
+        QList<int> ids(requests.size(), 0);
+        Display *display = this->display();
+        if (!display)
+            return ids;
+        if (m_unanswered) {
+            XSync(display, False);
+            m_unanswered = false;
+        }
+        struct Pending {
+            qsizetype index;
+            Entry entry;
+            unsigned long first, last;
+        };
+        std::vector<Pending> pending;
+        failedSerials.clear();
+        XErrorHandler previous = XSetErrorHandler(recordFailedSerial);
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            const QKeyCombination key = requests[i].key;
+            const KeySym sym = keySymFor(key.key());
+            const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+            if (code == 0) {
+                qCInfo(lcPlatform)
+                    << "hot key" << QKeySequence(key).toString() << "has no key code";
+                continue;
+            }
+            Pending grab{i, Entry{code, x11Modifiers(key.keyboardModifiers()), requests[i].onPress},
+                         NextRequest(display), 0};
+            for (unsigned int lock : kLockMasks)
+                XGrabKey(display, code, grab.entry.modifiers | lock, DefaultRootWindow(display),
+                         True, GrabModeAsync, GrabModeAsync);
+            grab.last = NextRequest(display) - 1;
+            pending.push_back(std::move(grab));
+        }
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        for (Pending &grab : pending) {
+            const bool held = std::any_of(failedSerials.cbegin(), failedSerials.cend(),
+                                          [&grab](unsigned long serial) {
+                                              return serial >= grab.first && serial <= grab.last;
+                                          });
+            if (held) {
+                qCInfo(lcPlatform) << "hot key" << QKeySequence(requests[grab.index].key).toString()
+                                   << "is held by another program";
+                ungrab(grab.entry);
+                continue;
+            }
+            const int id = m_nextId++;
+            m_keys.insert(id, std::move(grab.entry));
+            ids[grab.index] = id;
+        }
+        return ids;
     }
 
     bool available() const override { return display() != nullptr; }
@@ -160,10 +232,12 @@ private:
         for (unsigned int lock : kLockMasks)
             XUngrabKey(display, entry.code, entry.modifiers | lock, DefaultRootWindow(display));
         XFlush(display);
+        m_unanswered = true;
     }
 
     QHash<int, Entry> m_keys;
     int m_nextId = 1;
+    mutable bool m_unanswered = false;
 };
 
 } // namespace

@@ -17,6 +17,18 @@ class GlobalHotKeys {
 public:
     virtual ~GlobalHotKeys() = default;
     virtual int registerKey(const QKeyCombination &key, std::function<void()> onPress) = 0;
+    struct Request {
+        QKeyCombination key;
+        std::function<void()> onPress;
+    };
+    // Several at once, the ids in the same order: a backend may take them all in one exchange
+    // with the display instead of one a key.
+    virtual QList<int> registerKeys(const QList<Request> &requests) {
+        QList<int> ids;
+        for (const Request &request : requests)
+            ids.append(registerKey(request.key, request.onPress));
+        return ids;
+    }
     virtual void unregisterKey(int id) = 0;
     // False when this session offers no way to take system-wide keys at all.
     virtual bool available() const { return true; }

@@ -2,6 +2,7 @@
 
 #include "platform/videorenderer.h"
 
+#include "platform/decoderthreads.h"
 #include "platform/filterplaceholder.h"
 #include "platform/gstpipelines.h"
 #include "platform/gstsinkchooser.h"
@@ -234,6 +235,7 @@ void GstFilterGraph::startOpen(GstObjectPtr<GstElement> pipeline, QObject *conte
                         QStringLiteral("The pipeline has no message bus."));
     }
     m_pipeline = std::move(pipeline);
+    limitDecoderThreads(m_pipeline.get());
     applyVolume();
     PendingOpen &open = beginPending(context, std::move(done));
     open.checkStreams = checkStreams;

@@ -16,6 +16,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <unistd.h>
 #include <utility>
 
@@ -44,16 +46,65 @@ bool isBusy(int code) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-// Statement holder: finalised on every path out.
+// Prepared statements of the reads that come by the hundred (the settings at start-up read
+// every value through them), kept for each connection between uses: preparing them anew for
+// every value was most of the time the settings took to read. A statement in use is taken out,
+// so two users, on one thread or two, never share one.
+std::mutex idleMutex;
+std::multimap<std::pair<sqlite3 *, const char *>, sqlite3_stmt *> idleStatements;
+
+sqlite3_stmt *takeIdle(sqlite3 *db, const char *sql) {
+    std::lock_guard lock(idleMutex);
+    const auto found = idleStatements.find({db, sql});
+    if (found == idleStatements.end())
+        return nullptr;
+    sqlite3_stmt *stmt = found->second;
+    idleStatements.erase(found);
+    return stmt;
+}
+
+void putIdle(sqlite3 *db, const char *sql, sqlite3_stmt *stmt) {
+    std::lock_guard lock(idleMutex);
+    idleStatements.emplace(std::pair{db, sql}, stmt);
+}
+
+// Before the connection closes: a statement left unfinalised keeps it open.
+void finalizeIdle(sqlite3 *db) {
+    std::lock_guard lock(idleMutex);
+    for (auto it = idleStatements.begin(); it != idleStatements.end();) {
+        if (it->first.first == db) {
+            sqlite3_finalize(it->second);
+            it = idleStatements.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// Statement holder: finalised on every path out, or, for a kept one (`sql` a literal), reset
+// and kept for the next use on the same connection.
 class Statement {
 public:
-    Statement(sqlite3 *db, const char *sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+    enum class Keep { No, Yes };
+    Statement(sqlite3 *db, const char *sql, Keep keep = Keep::No)
+        : m_db(db), m_sql(sql), m_keep(keep == Keep::Yes) {
+        if (m_keep && (m_stmt = takeIdle(db, sql)))
+            return;
+        if (sqlite3_prepare_v3(db, sql, -1, m_keep ? SQLITE_PREPARE_PERSISTENT : 0, &m_stmt,
+                               nullptr) != SQLITE_OK) {
             qCWarning(lcRegistry) << "prepare failed:" << sqlite3_errmsg(db);
             m_stmt = nullptr;
         }
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    ~Statement() {
+        if (m_keep && m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+            putIdle(m_db, m_sql, m_stmt);
+        } else {
+            sqlite3_finalize(m_stmt);
+        }
+    }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -79,8 +130,16 @@ public:
     }
 
 private:
+    sqlite3 *m_db;
+    const char *m_sql;
+    bool m_keep;
     sqlite3_stmt *m_stmt = nullptr;
 };
+
+constexpr const char *kFindKey =
+    "SELECT id FROM reg_keys WHERE hive=?1 AND parent=?2 AND folded=?3";
+constexpr const char *kFindValue =
+    "SELECT name, type, data FROM reg_values WHERE key_id=?1 AND folded=?2";
 
 QString fold(const QString &name) {
     return name.toCaseFolded();
@@ -213,6 +272,7 @@ RegistryStore::~RegistryStore() {
     if (!m_deferred->queue.isEmpty() && !flushDeferred(kFinalWait_ms))
         qCWarning(lcRegistry) << m_deferred->queue.size()
                               << "kept writes lost: the database stayed locked";
+    finalizeIdle(m_db);
     sqlite3_close(m_db);
 }
 
@@ -573,7 +633,7 @@ bool RegistryStore::Batch::commit() {
 std::optional<qint64> RegistryStore::findKey(Hive hive, const QStringList &parts) const {
     qint64 parent = 0;
     for (const QString &part : parts) {
-        Statement st(m_db, "SELECT id FROM reg_keys WHERE hive=?1 AND parent=?2 AND folded=?3");
+        Statement st(m_db, kFindKey, Statement::Keep::Yes);
         st.bind(1, qint64(hive));
         st.bind(2, parent);
         st.bind(3, fold(part));
@@ -685,7 +745,7 @@ std::optional<RegValue> RegistryStore::value(Hive hive, const QString &keyPath,
     const auto key = findKey(hive, splitKeyPath(keyPath));
     if (!key)
         return std::nullopt;
-    Statement st(m_db, "SELECT name, type, data FROM reg_values WHERE key_id=?1 AND folded=?2");
+    Statement st(m_db, kFindValue, Statement::Keep::Yes);
     st.bind(1, *key);
     st.bind(2, fold(name));
     if (st.step() != SQLITE_ROW)
@@ -726,14 +786,66 @@ QStringList RegistryStore::subKeys(Hive hive, const QString &keyPath) const {
 QList<RegValue> RegistryStore::values(Hive hive, const QString &keyPath) const {
     QList<RegValue> result;
     const QStringList parts = splitKeyPath(keyPath);
-    const auto key = parts.isEmpty() ? std::nullopt : findKey(hive, parts);
-    if (!key)
+    if (parts.isEmpty())
         return result;
-    Statement st(m_db, "SELECT name, type, data FROM reg_values WHERE key_id=?1 ORDER BY seq");
-    st.bind(1, *key);
-    while (st.step() == SQLITE_ROW)
-        result.append(RegValue{st.text(0), RegType(st.int64(1)), columnData(st, 2)});
+    const auto key = findKey(hive, parts);
+    if (key) {
+        Statement st(m_db, "SELECT name, type, data FROM reg_values WHERE key_id=?1 ORDER BY seq");
+        st.bind(1, *key);
+        while (st.step() == SQLITE_ROW)
+            result.append(RegValue{st.text(0), RegType(st.int64(1)), columnData(st, 2)});
+    }
+    applyDeferred(hive, keyPath, result);
     return result;
+}
+
+void RegistryStore::applyDeferred(Hive hive, const QString &keyPath,
+                                  QList<RegValue> &values) const {
+    if (m_deferred->queue.isEmpty() && m_deferred->recorded.isEmpty())
+        return;
+    const QString key = comparableKey(keyPath);
+    const auto indexOf = [&](const QString &name) {
+        const QString folded = fold(name);
+        for (qsizetype i = 0; i < values.size(); ++i)
+            if (fold(values[i].name) == folded)
+                return i;
+        return qsizetype(-1);
+    };
+    const auto apply = [&](const QList<Write> &writes) {
+        for (const Write &write : writes) {
+            if (write.hive != hive)
+                continue;
+            const QString at = comparableKey(write.keyPath);
+            switch (write.kind) {
+            case Write::Kind::SetValue:
+                if (at == key) {
+                    const qsizetype i = indexOf(write.value.name);
+                    if (i < 0)
+                        values.append(write.value);
+                    else
+                        values[i] = write.value;
+                }
+                break;
+            case Write::Kind::DeleteValue:
+                if (at == key) {
+                    const qsizetype i = indexOf(write.value.name);
+                    if (i >= 0)
+                        values.removeAt(i);
+                }
+                break;
+            case Write::Kind::DeleteKey:
+                if (key == at || key.startsWith(at + QLatin1Char('\\')))
+                    values.clear();
+                break;
+            case Write::Kind::CreateKey:
+                break;
+            }
+        }
+    };
+    // Oldest first, so that the latest write of a value is the one that stays.
+    for (const Deferred::Transaction &transaction : m_deferred->queue)
+        apply(transaction.writes);
+    apply(m_deferred->recorded);
 }
 
 namespace {

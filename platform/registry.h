@@ -122,6 +122,8 @@ private:
     bool apply(const Write &write);
     std::optional<std::optional<RegValue>> deferredValue(Hive hive, const QString &keyPath,
                                                          const QString &name) const;
+    // Lays the kept writes over the values read from the key.
+    void applyDeferred(Hive hive, const QString &keyPath, QList<RegValue> &values) const;
 
     sqlite3 *m_db = nullptr;
     QString m_fileName;

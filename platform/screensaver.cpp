@@ -39,7 +39,7 @@ ScreenSaverInhibitor::~ScreenSaverInhibitor() {
     if (m_display) {
         auto *display = static_cast<Display *>(m_display);
         XScreenSaverSuspend(display, False);
-        XCloseDisplay(display);
+        XFlush(display);
     }
 #endif
 }
@@ -78,7 +78,10 @@ void ScreenSaverInhibitor::suspendOnX11() {
 #ifdef ZUV_HAVE_X11
     if (QGuiApplication::platformName() != u"xcb"_s)
         return;
-    Display *display = XOpenDisplay(nullptr);
+    // The application's own connection: a connection of its own took a few milliseconds of the
+    // start-up to set up, and the suspend ends with either when the process does.
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display *display = x11 ? x11->display() : nullptr;
     if (!display) {
         qCDebug(lcPlatform) << "no X display; X screen saver not suspended";
         return;
@@ -92,7 +95,6 @@ void ScreenSaverInhibitor::suspendOnX11() {
         !XScreenSaverQueryVersion(display, &major, &minor) ||
         (major < 1 || (major == 1 && minor < 1))) {
         qCDebug(lcPlatform) << "X screen saver extension 1.1 missing; not suspended";
-        XCloseDisplay(display);
         return;
     }
     XScreenSaverSuspend(display, True);

@@ -29,7 +29,8 @@ private:
     QDBusConnection m_bus;
     QString m_objectPath; // where Inhibit answered; empty when not inhibited
     uint m_cookie = 0;
-    void *m_display = nullptr; // our own X connection: the suspend lasts as long as it does
+    void *m_display =
+        nullptr; // the application's X connection: the suspend lasts as long as it does
 };
 
 } // namespace zuv

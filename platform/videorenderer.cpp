@@ -3,6 +3,8 @@
 #include "platform/gstptr.h"
 #include "platform/platformlog.h"
 
+#include <gst/video/video.h>
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -85,9 +87,21 @@ struct Geometry {
     // Weak: the crop element's own pad carries this state in its probe, so a strong reference
     // would keep the element, and the state, alive for ever.
     GWeakRef cropElement;
+    GWeakRef scaleElement;
+    // The display sink when it scales by itself (the bin then has no scaler).
+    GWeakRef scalingSink;
+    std::optional<bool> chromaFiltered;
 
-    Geometry() { g_weak_ref_init(&cropElement, nullptr); }
-    ~Geometry() { g_weak_ref_clear(&cropElement); }
+    Geometry() {
+        g_weak_ref_init(&cropElement, nullptr);
+        g_weak_ref_init(&scaleElement, nullptr);
+        g_weak_ref_init(&scalingSink, nullptr);
+    }
+    ~Geometry() {
+        g_weak_ref_clear(&cropElement);
+        g_weak_ref_clear(&scaleElement);
+        g_weak_ref_clear(&scalingSink);
+    }
     Geometry(const Geometry &) = delete;
     Geometry &operator=(const Geometry &) = delete;
 
@@ -98,6 +112,28 @@ struct Geometry {
                 static_cast<GstElement *>(g_weak_ref_get(&cropElement))})
             g_object_set(element.get(), "left", crop.left, "right", crop.right, "top", crop.top,
                          "bottom", crop.bottom, nullptr);
+        applyChromaMode();
+    }
+
+    // Filtering subsampled chroma up to full size before scaling is half of the scaler's work.
+    // It shows only where the picture is enlarged; shown at its size or smaller, every output
+    // pixel still has a chroma sample of its own, as in the converters' unscaled paths.
+    void applyChromaMode() {
+        if (source.isEmpty())
+            return;
+        const int shownWidth = source.width() - crop.left - crop.right;
+        const int shownHeight = source.height() - crop.top - crop.bottom;
+        const bool filtered =
+            !window.isEmpty() && (window.width() > shownWidth || window.height() > shownHeight);
+        if (chromaFiltered == filtered)
+            return;
+        GstObjectPtr<GstElement> element{static_cast<GstElement *>(g_weak_ref_get(&scaleElement))};
+        if (!element ||
+            !g_object_class_find_property(G_OBJECT_GET_CLASS(element.get()), "chroma-mode"))
+            return;
+        g_object_set(element.get(), "chroma-mode",
+                     filtered ? GST_VIDEO_CHROMA_MODE_FULL : GST_VIDEO_CHROMA_MODE_NONE, nullptr);
+        chromaFiltered = filtered;
     }
 };
 
@@ -136,14 +172,26 @@ GstPadProbeReturn onCapsQuery(GstPad *, GstPadProbeInfo *info, gpointer) {
     gst_query_parse_caps_result(query, &answer);
     if (!answer || gst_caps_is_any(answer) || gst_caps_is_empty(answer))
         return GST_PAD_PROBE_OK;
-    GstCaps *open = gst_caps_copy(answer);
-    for (guint i = 0; i < gst_caps_get_size(open); ++i) {
-        GstStructure *s = gst_caps_get_structure(open, i);
+    // Opening the sizes makes the scaler's preferred structures copies of its others; only the
+    // first of each is kept. (A full simplification of these large format lists cost more
+    // than the rest of the negotiation.)
+    GstCaps *open = gst_caps_new_empty();
+    for (guint i = 0; i < gst_caps_get_size(answer); ++i) {
+        GstStructure *s = gst_structure_copy(gst_caps_get_structure(answer, i));
         gst_structure_set(s, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height", GST_TYPE_INT_RANGE,
                           1, G_MAXINT, nullptr);
         gst_structure_remove_field(s, "pixel-aspect-ratio");
+        GstCapsFeatures *features = gst_caps_get_features(answer, i);
+        bool seen = false;
+        for (guint j = 0; !seen && j < gst_caps_get_size(open); ++j)
+            seen = gst_structure_is_equal(gst_caps_get_structure(open, j), s) &&
+                   gst_caps_features_is_equal(gst_caps_get_features(open, j), features);
+        if (seen)
+            gst_structure_free(s);
+        else
+            gst_caps_append_structure_full(open, s,
+                                           features ? gst_caps_features_copy(features) : nullptr);
     }
-    open = gst_caps_simplify(open);
     gst_query_set_caps_result(query, open);
     gst_caps_unref(open);
     return GST_PAD_PROBE_OK;
@@ -155,6 +203,37 @@ void deleteGeometryRef(gpointer data) {
 
 GstObjectPtr<GstElement> make(const char *factory) {
     return adoptGstObject(gst_element_factory_make(factory, nullptr));
+}
+
+bool scalesItself(GstElement *sink) {
+    GstElementFactory *factory = gst_element_get_factory(sink);
+    const char *name = factory ? GST_OBJECT_NAME(factory) : "";
+    return (g_str_equal(name, "xvimagesink") || g_str_equal(name, "glimagesink") ||
+            g_str_equal(name, "glimagesinkelement")) &&
+           g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "force-aspect-ratio");
+}
+
+// The display sink itself when it scales to its window in hardware (XVideo, OpenGL): the
+// picture is then handed over as it is. Of a bin (a sink forced by description), its one sink.
+GstObjectPtr<GstElement> scalingSinkOf(GstElement *output) {
+    if (!GST_IS_BIN(output))
+        return GstObjectPtr<GstElement>(scalesItself(output) ? GST_ELEMENT(gst_object_ref(output))
+                                                             : nullptr);
+    GstObjectPtr<GstElement> found;
+    int sinks = 0;
+    GstIterator *it = gst_bin_iterate_sinks(GST_BIN(output));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        if (++sinks == 1 && scalesItself(element))
+            found.reset(GST_ELEMENT(gst_object_ref(element)));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    if (sinks != 1)
+        found.reset();
+    return found;
 }
 
 } // namespace
@@ -262,9 +341,6 @@ CropRect VideoRenderer::appliedCrop() const {
 }
 
 void VideoRenderer::applyGeometry() {
-    GstElement *size = m_elements->size.get();
-    if (!size)
-        return;
     QSize window;
     AspectRatioMode mode;
     {
@@ -272,6 +348,15 @@ void VideoRenderer::applyGeometry() {
         window = m_elements->geometry->window;
         mode = m_elements->geometry->mode;
     }
+    // Stretched fills the window; the others keep the picture's shape with black bars.
+    if (GstObjectPtr<GstElement> sink{
+            static_cast<GstElement *>(g_weak_ref_get(&m_elements->geometry->scalingSink))}) {
+        g_object_set(sink.get(), "force-aspect-ratio", mode != AspectRatioMode::Stretched, nullptr);
+        return;
+    }
+    GstElement *size = m_elements->size.get();
+    if (!size)
+        return;
     GstMiniObjectPtr<GstCaps> caps(window.width() > 1 && window.height() > 1
                                        ? gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT,
                                                              window.width(), "height", G_TYPE_INT,
@@ -290,29 +375,34 @@ void VideoRenderer::applyGeometry() {
 }
 
 GstElement *VideoRenderer::wrapSink(GstElement *output) {
+    // Every graph converts in front of its video sink (playbin's own converter, the TV
+    // preview's, the custom and disc graphs'), so the bin starts with its filters: a converter
+    // of its own there was a whole format negotiation more before each first frame.
     auto bin = adoptGstObject(gst_bin_new(nullptr));
-    auto convertIn = make("videoconvert");
     auto balance = adoptGstObject(gst_element_factory_make(
         m_options.colorControl ? "videobalance" : "identity", "zuvbalance"));
     auto crop = adoptGstObject(gst_element_factory_make("videocrop", "zuvcrop"));
-    // One pass scales and converts to the sink's format; the separate scaler and converter
-    // stand in only where that element is missing.
-    auto scale = adoptGstObject(gst_element_factory_make("videoconvertscale", "scale"));
-    GstObjectPtr<GstElement> convertOut;
-    if (!scale) {
+    // A sink that scales in hardware takes the cropped picture as it is. For any other the
+    // picture is scaled in its own format and then converted to the sink's: scaling planar
+    // YUV first and converting the window-sized result cost a quarter of what the combined
+    // converting scaler took for a picture reduced to half its size, and about as much when
+    // enlarging.
+    GstObjectPtr<GstElement> scalingSink = output ? scalingSinkOf(output) : nullptr;
+    GstObjectPtr<GstElement> scale, size, convertOut;
+    if (!scalingSink) {
         scale = adoptGstObject(gst_element_factory_make("videoscale", "scale"));
+        size = make("capsfilter");
         convertOut = make("videoconvert");
-        if (!convertOut)
-            scale.reset();
     }
-    auto size = make("capsfilter");
-    if (!bin || !convertIn || !balance || !crop || !scale || !size || !output) {
+    if (!bin || !balance || !crop || (!scalingSink && (!scale || !size || !convertOut)) ||
+        !output) {
         qCWarning(lcPlatform) << "renderer" << m_options.name
                               << ": a video filter is missing; the video is shown unscaled";
         return nullptr;
     }
-    std::vector<GstElement *> chain{convertIn.get(), balance.get(), crop.get(), scale.get(),
-                                    size.get()};
+    std::vector<GstElement *> chain{balance.get(), crop.get()};
+    if (!scalingSink)
+        chain.insert(chain.end(), {scale.get(), size.get()});
     if (convertOut)
         chain.push_back(convertOut.get());
     chain.push_back(output);
@@ -330,14 +420,17 @@ GstElement *VideoRenderer::wrapSink(GstElement *output) {
         gst_bin_remove(GST_BIN(bin.get()), output);
         return nullptr;
     }
-    GstObjectPtr<GstPad> target{gst_element_get_static_pad(convertIn.get(), "sink")};
+    GstObjectPtr<GstPad> target{gst_element_get_static_pad(balance.get(), "sink")};
     GstPad *ghost = gst_ghost_pad_new("sink", target.get());
     if (!ghost || !gst_element_add_pad(bin.get(), ghost)) {
         qCWarning(lcPlatform) << "renderer" << m_options.name << ": no sink pad";
         gst_bin_remove(GST_BIN(bin.get()), output);
         return nullptr;
     }
-    gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, onCapsQuery, nullptr, nullptr);
+    // Only the software scaler prefers the window's size.
+    if (!scalingSink)
+        gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, onCapsQuery, nullptr,
+                          nullptr);
 
     // A new connection: the controls it starts with are the ones "restore" returns to.
     auto geometry = std::make_shared<Geometry>();
@@ -348,6 +441,8 @@ GstElement *VideoRenderer::wrapSink(GstElement *output) {
         geometry->zoom = m_elements->geometry->zoom;
     }
     g_weak_ref_set(&geometry->cropElement, crop.get());
+    g_weak_ref_set(&geometry->scaleElement, scale.get());
+    g_weak_ref_set(&geometry->scalingSink, scalingSink.get());
     if (GstObjectPtr<GstPad> cropSink{gst_element_get_static_pad(crop.get(), "sink")})
         gst_pad_add_probe(cropSink.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onCapsEvent,
                           new std::shared_ptr<Geometry>(geometry), deleteGeometryRef);

@@ -55,8 +55,10 @@ std::optional<QPoint> sourcePointAt(QPoint at, QSize source, double pixelAspect,
                                     AspectRatioMode mode, int zoom);
 
 // One video renderer: wraps the graph's display sink in a bin that applies colour balance,
-// digital zoom and the aspect-ratio mode, scaled in software to the window so that it looks
-// the same on a plain X server as on one with XVideo.
+// digital zoom and the aspect-ratio mode. A sink that scales in hardware (XVideo, OpenGL) is
+// handed the cropped picture and keeps or fills the window's shape as the mode says; for any
+// other the bin scales in software to the window, so that it looks the same on a plain X
+// server.
 class VideoRenderer : public QObject {
     Q_OBJECT
 public:
@@ -84,9 +86,10 @@ public:
     void setWindowSize(QSize size);
     QSize windowSize() const;
 
-    // A bin of the renderer's filters ending in output; takes a reference of output. The bin
-    // comes as a full (not floating) reference that the caller owns. Null (with a log line)
-    // when a filter is missing, and the caller then uses output alone.
+    // A bin of the renderer's filters ending in output; takes a reference of output. It takes
+    // the raw video of a converter in front of it, as every graph has. The bin comes as a full
+    // (not floating) reference that the caller owns. Null (with a log line) when a filter is
+    // missing, and the caller then uses output alone.
     GstElement *wrapSink(GstElement *output);
     // What the last wrapped sink was last told, for inspection.
     CropRect appliedCrop() const;

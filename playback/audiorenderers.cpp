@@ -18,29 +18,40 @@ bool simulatedDevicesRequested(const QStringList &arguments) {
            qEnvironmentVariable("ZUVPLAYER_SIMULATED_DEVICES") == QLatin1String("1");
 }
 
-QList<AudioRendererDevice> enumerateAudioRenderers(bool simulated) {
-    if (simulated)
-        return {{QStringLiteral("Simulated Audio Renderer"), QStringLiteral("fakesink sync=true")}};
-
+QList<AudioRendererDevice> audioRenderersFrom(GList *found) {
     QList<AudioRendererDevice> devices;
-    // Not floating: the monitor is returned with a full reference.
-    const GstObjectPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
-    if (!monitor)
-        return devices;
-    if (gst_device_monitor_add_filter(monitor.get(), "Audio/Sink", nullptr) == 0)
-        return devices;
-    if (!gst_device_monitor_start(monitor.get())) {
-        qCInfo(lcPlayback) << "audio renderers: no device monitor could start";
-        return devices;
-    }
-    GList *list = gst_device_monitor_get_devices(monitor.get());
-    for (GList *item = list; item; item = item->next) {
+    for (GList *item = found; item; item = item->next) {
         GstDevice *device = GST_DEVICE(item->data);
+        if (!gst_device_has_classes(device, kAudioRendererClasses))
+            continue;
         const GCharPtr name(gst_device_get_display_name(device));
         const QString description = describeDeviceElement(device);
         if (!description.isEmpty())
             devices.append({QString::fromUtf8(name.get()), description});
     }
+    return devices;
+}
+
+QList<AudioRendererDevice> simulatedAudioRenderers() {
+    return {{QStringLiteral("Simulated Audio Renderer"), QStringLiteral("fakesink sync=true")}};
+}
+
+QList<AudioRendererDevice> enumerateAudioRenderers(bool simulated) {
+    if (simulated)
+        return simulatedAudioRenderers();
+
+    // Not floating: the monitor is returned with a full reference.
+    const GstObjectPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
+    if (!monitor)
+        return {};
+    if (gst_device_monitor_add_filter(monitor.get(), kAudioRendererClasses, nullptr) == 0)
+        return {};
+    if (!gst_device_monitor_start(monitor.get())) {
+        qCInfo(lcPlayback) << "audio renderers: no device monitor could start";
+        return {};
+    }
+    GList *list = gst_device_monitor_get_devices(monitor.get());
+    QList<AudioRendererDevice> devices = audioRenderersFrom(list);
     g_list_free_full(list, gst_object_unref);
     gst_device_monitor_stop(monitor.get());
     return devices;

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <glib.h>
+
 namespace zuv {
 
 class FilterPlaceholder;
@@ -19,6 +21,12 @@ struct AudioRendererDevice {
 // The system's sound outputs in enumeration order (GstDeviceMonitor, Audio/Sink). With simulated
 // devices one silent renderer that keeps the clock's pace stands in for the sound card.
 QList<AudioRendererDevice> enumerateAudioRenderers(bool simulated);
+
+// The same from devices a monitor listed (of any class: the sinks are taken), and the simulated
+// stand-in alone.
+inline constexpr const char *kAudioRendererClasses = "Audio/Sink";
+QList<AudioRendererDevice> audioRenderersFrom(GList *devices);
+QList<AudioRendererDevice> simulatedAudioRenderers();
 
 // True when the program runs on its simulated devices (--simulated-devices or
 // ZUVPLAYER_SIMULATED_DEVICES=1).

@@ -11,7 +11,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     libsqlite3-dev libsodium-dev libgumbo-dev libx11-dev libxss-dev
-    libgsf-1-dev libasound2-dev
+    libgsf-1-dev libasound2-dev libfontconfig-dev
     # build: the broadcast's video encoder
     libavcodec-dev libavutil-dev
     libgtest-dev libgmock-dev

@@ -844,67 +844,108 @@ struct Discovery {
 
 enum class DiscoverResult { Opened, NoDetector, Failed };
 
-// Describes one URI with the discoverer's asynchronous form, dispatched on a context of this
-// thread's own: nothing else of the thread runs meanwhile, and the library never waits inside a
-// call of ours. The info and *error are the caller's.
-GstDiscovererInfo *discoverOnThisThread(GstDiscoverer *discoverer, const gchar *uri,
-                                        GError **error) {
+// Each describing thread keeps a discoverer, started once on a context of the thread's own:
+// building one (its pipeline and decoding bin) and starting it were a good part of the time a
+// small file took to describe. The discoverer runs in its asynchronous form, dispatched only
+// while a description is asked for, so nothing else of the thread runs meanwhile and the
+// library never waits inside a call of ours.
+class ThreadDiscoverer {
+public:
+    ThreadDiscoverer() : m_context(g_main_context_new()) {}
+    ~ThreadDiscoverer() {
+        if (m_discoverer) {
+            g_main_context_push_thread_default(m_context);
+            gst_discoverer_stop(m_discoverer.get());
+            g_signal_handlers_disconnect_by_data(m_discoverer.get(), &m_outcome);
+            g_main_context_pop_thread_default(m_context);
+            m_discoverer.reset();
+        }
+        g_main_context_unref(m_context);
+    }
+    ThreadDiscoverer(const ThreadDiscoverer &) = delete;
+    ThreadDiscoverer &operator=(const ThreadDiscoverer &) = delete;
+
+    // False, with *error, when GStreamer has no discoverer.
+    bool ready(GstClockTime timeout, GError **error) {
+        if (!m_discoverer) {
+            m_discoverer.reset(gst_discoverer_new(timeout, error));
+            if (!m_discoverer)
+                return false;
+            g_signal_connect(m_discoverer.get(), "discovered", G_CALLBACK(onDiscovered),
+                             &m_outcome);
+            g_signal_connect(m_discoverer.get(), "finished", G_CALLBACK(onFinished), &m_outcome);
+            g_main_context_push_thread_default(m_context);
+            gst_discoverer_start(m_discoverer.get());
+            g_main_context_pop_thread_default(m_context);
+        }
+        g_object_set(m_discoverer.get(), "timeout", timeout, nullptr);
+        return true;
+    }
+
+    // The info and *error are the caller's.
+    GstDiscovererInfo *discover(const gchar *uri, GError **error) {
+        m_outcome = Outcome{};
+        g_main_context_push_thread_default(m_context);
+        if (gst_discoverer_discover_uri_async(m_discoverer.get(), uri)) {
+            while (!m_outcome.finished)
+                g_main_context_iteration(m_context, TRUE);
+        } else {
+            qCWarning(lcMedia) << "the discoverer did not take" << uri;
+        }
+        g_main_context_pop_thread_default(m_context);
+        if (error)
+            *error = m_outcome.error;
+        else
+            g_clear_error(&m_outcome.error);
+        return m_outcome.info;
+    }
+
+private:
     struct Outcome {
         GstDiscovererInfo *info = nullptr;
         GError *error = nullptr;
         bool finished = false;
-    } outcome;
-    const auto onDiscovered =
-        +[](GstDiscoverer *, GstDiscovererInfo *info, GError *failure, gpointer data) {
-            auto *o = static_cast<Outcome *>(data);
-            if (o->info || o->error)
-                return;
-            o->info = info ? GST_DISCOVERER_INFO(g_object_ref(info)) : nullptr;
-            o->error = failure ? g_error_copy(failure) : nullptr;
-        };
-    const auto onFinished =
-        +[](GstDiscoverer *, gpointer data) { static_cast<Outcome *>(data)->finished = true; };
-    GMainContext *context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    const gulong discovered =
-        g_signal_connect(discoverer, "discovered", G_CALLBACK(onDiscovered), &outcome);
-    const gulong finished =
-        g_signal_connect(discoverer, "finished", G_CALLBACK(onFinished), &outcome);
-    gst_discoverer_start(discoverer);
-    if (gst_discoverer_discover_uri_async(discoverer, uri)) {
-        while (!outcome.finished)
-            g_main_context_iteration(context, TRUE);
-    } else {
-        qCWarning(lcMedia) << "the discoverer did not take" << uri;
+    };
+    static void onDiscovered(GstDiscoverer *, GstDiscovererInfo *info, GError *failure,
+                             gpointer data) {
+        auto *o = static_cast<Outcome *>(data);
+        if (o->info || o->error)
+            return;
+        o->info = info ? GST_DISCOVERER_INFO(g_object_ref(info)) : nullptr;
+        o->error = failure ? g_error_copy(failure) : nullptr;
     }
-    gst_discoverer_stop(discoverer);
-    g_signal_handler_disconnect(discoverer, discovered);
-    g_signal_handler_disconnect(discoverer, finished);
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
-    if (error)
-        *error = outcome.error;
-    else
-        g_clear_error(&outcome.error);
-    return outcome.info;
+    static void onFinished(GstDiscoverer *, gpointer data) {
+        static_cast<Outcome *>(data)->finished = true;
+    }
+
+    GMainContext *m_context;
+    GObjectPtr<GstDiscoverer> m_discoverer;
+    Outcome m_outcome;
+};
+
+ThreadDiscoverer &threadDiscoverer() {
+    thread_local ThreadDiscoverer discoverer;
+    return discoverer;
 }
 
-// Opens the file with a fresh discoverer; the elementary streams in the order found.
+// Opens the file with the thread's discoverer; the elementary streams in the order found.
 DiscoverResult discover(const QString &path, int timeout_ms, Discovery &out) {
     GError *rawError = nullptr;
-    const GObjectPtr<GstDiscoverer> discoverer(
-        gst_discoverer_new(GstClockTime(std::max(1, timeout_ms)) * GST_MSECOND, &rawError));
+    ThreadDiscoverer &discoverer = threadDiscoverer();
+    const bool ready =
+        discoverer.ready(GstClockTime(std::max(1, timeout_ms)) * GST_MSECOND, &rawError);
     GErrorPtr error(rawError);
-    if (!discoverer) {
+    if (!ready) {
         qCWarning(lcMedia) << "no discoverer:" << (error ? error->message : "unknown error");
         return DiscoverResult::NoDetector;
     }
+    rawError = nullptr;
     const GCharPtr uri(gst_filename_to_uri(QFile::encodeName(path).constData(), &rawError));
     error.reset(rawError);
     if (!uri)
         return DiscoverResult::Failed;
     rawError = nullptr;
-    out.info.reset(discoverOnThisThread(discoverer.get(), uri.get(), &rawError));
+    out.info.reset(discoverer.discover(uri.get(), &rawError));
     error.reset(rawError);
     if (!out.info)
         return DiscoverResult::Failed;

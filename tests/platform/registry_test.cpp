@@ -162,6 +162,14 @@ TEST(RegistryStore, AWriteThatMeetsALockIsRetriedWithoutStoppingTheUiThread) {
     EXPECT_EQ(ReadRegText(*store, Hive::CurrentUser, first), QStringLiteral("newest"));
     EXPECT_EQ(ReadRegText(*store, Hive::CurrentUser, second), QStringLiteral("a"));
     EXPECT_EQ(ReadRegText(*reader, Hive::CurrentUser, first), QStringLiteral("old"));
+    // The key's listing (the settings read it whole) shows them too, each value once.
+    {
+        QStringList listed;
+        for (const RegValue &value : store->values(Hive::CurrentUser, kKey))
+            listed << value.name + QLatin1Char('=') + decodeRegText(value.data);
+        EXPECT_EQ(listed,
+                  QStringList({QStringLiteral("VALUE0=newest"), QStringLiteral("VALUE1=a")}));
+    }
 
     QTimer::singleShot(400, [&] { held.reset(); });
     ASSERT_TRUE(test::waitFor([&] { return !store->writesWaiting(); }, 5000));
