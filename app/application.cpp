@@ -142,7 +142,22 @@ int runApplication(int argc, char **argv) {
     QStringList rawArguments;
     for (int i = 1; i < argc; ++i)
         rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    // A bad option ends the program before the scan's thread starts: leaving while that thread
+    // loads plugins would tear the libraries' static data from under it.
+    QString optionError;
+    {
+        QStringList probe = rawArguments;
+        takeControlSocketOption(probe, &optionError);
+    }
+    if (!optionError.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(optionError));
+        return 2;
+    }
     startDeviceScanEarly(simulatedDevicesRequested(rawArguments));
+    // Every way out of here waits for the scan's thread first.
+    struct ScanWait {
+        ~ScanWait() { waitForEarlyDeviceScan(); }
+    } scanWait;
     // Font configuration (its files and caches) is read while Qt connects to the display: the
     // window's first text would read it on this thread, as the larger part of building it.
     std::jthread fonts([] { FcInit(); });
@@ -166,12 +181,8 @@ int runApplication(int argc, char **argv) {
     services.paths = ProgramPaths::fromArguments(arguments);
     arguments.removeFirst();
     // An option of this program, not a file to open.
-    QString optionError;
+    // Checked above, before the device scan began.
     const QString controlSocketPath = takeControlSocketOption(arguments, &optionError);
-    if (!optionError.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(optionError));
-        return 2;
-    }
 
     keepQtSettingsIn(services.paths.configFolder());
 

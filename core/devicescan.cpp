@@ -25,6 +25,8 @@ struct EarlyScan {
 
 std::mutex earlyMutex;
 std::optional<EarlyScan> earlyScan;
+// The early scan's end, kept after its lists were taken, for the program's own end to wait for.
+std::optional<std::shared_future<DeviceLists>> earlyScanEnd;
 
 // The early scan, once, when it was made for the same devices.
 std::optional<std::shared_future<DeviceLists>> takeEarlyScan(bool simulated) {
@@ -83,6 +85,7 @@ void startDeviceScanEarly(bool simulated) {
     {
         std::lock_guard lock(earlyMutex);
         earlyScan = EarlyScan{simulated, promise->get_future().share()};
+        earlyScanEnd = earlyScan->lists;
     }
     // Like the scan thread above, one still running when the program ends is left to the
     // process exit.
@@ -90,6 +93,16 @@ void startDeviceScanEarly(bool simulated) {
         gst_init(nullptr, nullptr);
         promise->set_value(scanDevices(simulated));
     }).detach();
+}
+
+void waitForEarlyDeviceScan() {
+    std::optional<std::shared_future<DeviceLists>> end;
+    {
+        std::lock_guard lock(earlyMutex);
+        end = earlyScanEnd;
+    }
+    if (end && end->wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        qWarning("device scan: still running as the program ends");
 }
 
 } // namespace zuv

@@ -32,5 +32,8 @@ void scanDevicesInBackground(bool simulated, QObject *context,
 // gst_init waits for that): the program starts it before anything else, so that the lists are
 // in when the window's creation asks for them instead of some time later. Call it once.
 void startDeviceScanEarly(bool simulated);
+// Waits (bounded) for the scan startDeviceScanEarly began: the program ends only once its thread
+// no longer loads plugins, which the libraries' static data going would pull from under it.
+void waitForEarlyDeviceScan();
 
 } // namespace zuv
