@@ -61,7 +61,9 @@ void followFirstPlay(GstBin *, GstElement *element, gpointer) {
         g_object_set(element, "fast-start", FALSE, nullptr);
 }
 
-GstFormat namedFormat(const char *nick) {
+// A format the navigator registers at run time ("title", "chapter"), held as a number: its value
+// lies outside the enum's declared ones, which the sanitizer rejects in an enum variable.
+int namedFormat(const char *nick) {
     return gst_format_get_by_nick(nick);
 }
 
@@ -114,12 +116,13 @@ bool isMissingDecoder(const OpenResult &result) {
 
 // A flushing seek waits for the navigator's thread, which may be reading the disc: it goes to
 // the graph's worker, behind the run or pause asked before it.
-bool seekOnWorker(FilterGraph &graph, QObject *context, double rate, GstFormat format,
-                  gint64 target, const char *what, std::function<void(bool)> done = {}) {
+bool seekOnWorker(FilterGraph &graph, QObject *context, double rate, int format, gint64 target,
+                  const char *what, std::function<void(bool)> done = {}) {
     return graph.postToPipeline(
         [rate, format, target, what](GstElement *pipe) {
-            const bool sent = gst_element_seek(pipe, rate, format, GST_SEEK_FLAG_FLUSH,
-                                               GST_SEEK_TYPE_SET, target, GST_SEEK_TYPE_NONE, -1);
+            const bool sent =
+                gst_element_seek(pipe, rate, static_cast<GstFormat>(format), GST_SEEK_FLAG_FLUSH,
+                                 GST_SEEK_TYPE_SET, target, GST_SEEK_TYPE_NONE, -1);
             if (!sent)
                 qCInfo(lcDvd) << "the navigator refused" << what << target;
             return sent;
@@ -326,16 +329,18 @@ void DvdPlayback::poll() {
         return;
     }
     gint64 value = 0;
-    const GstFormat titleFormat = namedFormat("title");
+    const int titleFormat = namedFormat("title");
     if (titleFormat != GST_FORMAT_UNDEFINED &&
-        gst_element_query_position(pipe, titleFormat, &value) && value != m_title) {
+        gst_element_query_position(pipe, static_cast<GstFormat>(titleFormat), &value) &&
+        value != m_title) {
         m_title = int(value);
         m_hooks.setStatusPanel(0, QStringLiteral("Title ") + QString::number(m_title));
         emit FilterGraph1DVDTitleChange(m_title);
     }
-    const GstFormat chapterFormat = namedFormat("chapter");
+    const int chapterFormat = namedFormat("chapter");
     if (chapterFormat != GST_FORMAT_UNDEFINED &&
-        gst_element_query_position(pipe, chapterFormat, &value) && value != m_chapter) {
+        gst_element_query_position(pipe, static_cast<GstFormat>(chapterFormat), &value) &&
+        value != m_chapter) {
         m_chapter = int(value);
         m_hooks.setStatusPanel(1, QString::number(m_chapter));
         emit FilterGraph1DVDChapterStart(m_chapter);
@@ -362,14 +367,14 @@ std::optional<DvdNavigatorState> DvdPlayback::currentState() const {
     DvdNavigatorState state;
     state.device = m_device;
     gint64 value = 0;
-    const GstFormat titleFormat = namedFormat("title");
-    const GstFormat chapterFormat = namedFormat("chapter");
+    const int titleFormat = namedFormat("title");
+    const int chapterFormat = namedFormat("chapter");
     if (titleFormat == GST_FORMAT_UNDEFINED ||
-        !gst_element_query_position(pipe, titleFormat, &value))
+        !gst_element_query_position(pipe, static_cast<GstFormat>(titleFormat), &value))
         return std::nullopt;
     state.title = int(value);
     if (chapterFormat != GST_FORMAT_UNDEFINED &&
-        gst_element_query_position(pipe, chapterFormat, &value))
+        gst_element_query_position(pipe, static_cast<GstFormat>(chapterFormat), &value))
         state.chapter = int(value);
     if (!gst_element_query_position(pipe, GST_FORMAT_TIME, &value) || value < 0)
         return std::nullopt;
@@ -388,21 +393,21 @@ bool DvdPlayback::sendNavigationCommand(int command) {
 // in one, never returns. Right after a flushing seek it cannot tell; the last title seen holds.
 GstElement *DvdPlayback::titlePipeline() const {
     GstElement *pipe = pipeline();
-    const GstFormat titleFormat = namedFormat("title");
+    const int titleFormat = namedFormat("title");
     if (!pipe || titleFormat == GST_FORMAT_UNDEFINED)
         return nullptr;
     gint64 title = 0;
-    if (!gst_element_query_position(pipe, titleFormat, &title))
+    if (!gst_element_query_position(pipe, static_cast<GstFormat>(titleFormat), &title))
         title = m_title;
     return title > 0 ? pipe : nullptr;
 }
 
 bool DvdPlayback::seekChapterBy(int step) {
     GstElement *pipe = titlePipeline();
-    const GstFormat chapterFormat = namedFormat("chapter");
+    const int chapterFormat = namedFormat("chapter");
     gint64 chapter = 0;
     if (!pipe || chapterFormat == GST_FORMAT_UNDEFINED ||
-        !gst_element_query_position(pipe, chapterFormat, &chapter))
+        !gst_element_query_position(pipe, static_cast<GstFormat>(chapterFormat), &chapter))
         return false;
     const gint64 target = chapter + step;
     if (target < 0)
@@ -547,19 +552,19 @@ void DvdPlayback::RestoreBookmark1Click() {
     // A state of another disc, or of no title, means nothing to this one.
     if (!state || state->device != m_device || state->title <= 0)
         return;
-    const GstFormat titleFormat = namedFormat("title");
+    const int titleFormat = namedFormat("title");
     gint64 title = 0;
     if (titleFormat == GST_FORMAT_UNDEFINED ||
-        !gst_element_query_position(pipe, titleFormat, &title))
+        !gst_element_query_position(pipe, static_cast<GstFormat>(titleFormat), &title))
         return;
     // The title and the time within it, one after the other on the graph's worker.
     const gint64 position_ns = state->position_100ns * 100;
     const bool otherTitle = title != state->title;
     const gint64 wantedTitle = state->title;
     const bool posted = m_graph.postToPipeline([=](GstElement *pipeline) {
-        if (otherTitle &&
-            !gst_element_seek(pipeline, 1.0, titleFormat, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
-                              wantedTitle, GST_SEEK_TYPE_NONE, -1)) {
+        if (otherTitle && !gst_element_seek(pipeline, 1.0, static_cast<GstFormat>(titleFormat),
+                                            GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET, wantedTitle,
+                                            GST_SEEK_TYPE_NONE, -1)) {
             qCInfo(lcDvd) << "the navigator refused title" << wantedTitle;
             return false;
         }

@@ -37,7 +37,10 @@ struct ProgramRun {
         env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path());
         env.insert(QStringLiteral("ZUVPLAYER_HOME"), root.filePath(QStringLiteral("home")));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // No session bus, and none started for it: without an address libdbus would fork a
+        // launcher from the running program.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + root.filePath(QStringLiteral("no-bus")));
         // A CRITICAL ends the program at once, which every test here sees as a failure.
         env.insert(QStringLiteral("G_DEBUG"), QStringLiteral("fatal-criticals"));
         return env;

@@ -105,7 +105,9 @@ TEST(VideoPixels, TestPatternShowsLetterBoxedInTheOverlayWindow) {
     env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path());
     env.insert(QStringLiteral("ZUVPLAYER_HOME"), root.filePath(QStringLiteral("home")));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // No session bus, and no launcher forked to start one.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + root.filePath(QStringLiteral("no-bus")));
     env.remove(QStringLiteral("ZUVPLAYER_VIDEO_SINK"));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
