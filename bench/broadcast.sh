@@ -9,7 +9,7 @@
 #    and the video bitrate each delivers, as ffprobe measures it over the stream;
 #  - a late viewer's time to its first decoded frame (ffmpeg over mmsh://, its own start-up
 #    included) against the key-frame interval (target: at most the interval + 0.5 s).
-# The CPU runs are repeated, each round running the three one after the other, and each ratio is
+# The CPU runs are repeated (5 rounds unless told), each round running the three one after the other, and each ratio is
 # the median of its rounds: a shared machine's load drifts by more than the differences measured.
 # Everything runs on loopback and ends by itself.
 # Usage: bench/broadcast.sh [build-dir] [seconds] [rounds]
@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 . bench/lib.sh
 build_dir=${1:-build}
 seconds=${2:-20}
-rounds=${3:-3}
+rounds=${3:-5}
 bench=$build_dir/zuvbroadcastbench
 [ -x "$bench" ] || { echo "build the zuvbroadcastbench target first (ninja -C $build_dir zuvbroadcastbench)" >&2; exit 1; }
 for tool in ffmpeg ffprobe curl gst-launch-1.0 vlc; do
@@ -167,6 +167,7 @@ echo "$config"
 echo "seconds per run: $seconds (the machine may be loaded by other work: compare within one run)"
 ratio "broadcast cpu against ffmpeg to asf (median of rounds)" "$(printf '%s\n' "${vs_reference[@]}" | median)" 1 1.1
 echo "viewers at the end: $(cat "$work/viewers-1") and $(cat "$work/viewers-32")"
+printf '32 viewers against 1 by round: %s\n' "$(printf '%s\n' "${many_vs_one[@]}" | sort -g | tr '\n' ' ')"
 ratio "32 viewers cpu against 1 viewer (median of rounds)" "$(printf '%s\n' "${many_vs_one[@]}" | median)" 1 1.1
 ratio "broadcast cpu against vlc serving the same stream (median of rounds)" "$(printf '%s\n' "${vs_vlc[@]}" | median)" 1 -
 echo "delivered video bitrate: ours $our_kbps kbit/s, vlc $vlc_kbps kbit/s (set: $(sed -n 's/.* \([0-9]*\) bit\/s, key.*/\1/p' "$work/config" | awk '{ print $1 / 1000 }') kbit/s)"

@@ -18,7 +18,11 @@
 #include <gst/gst.h>
 #include <sys/resource.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +62,28 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Every thread's name and CPU time, so that a benchmark can count one part's threads alone.
+void printThreadTimes() {
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task) + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        // After the name: state is field 3, utime 14 and stime 15.
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        const double seconds = (fields[11].toDouble() + fields[12].toDouble()) / tick;
+        std::printf("thread %s %.3f\n",
+                    line.mid(open + 1, close - open - 1).replace(' ', '_').constData(), seconds);
+    }
 }
 
 } // namespace
@@ -120,6 +146,7 @@ int main(int argc, char **argv) {
     QTimer::singleShot(seconds * 1000, &app, [&] {
         std::printf("viewers %s\ncpu %.3f\n", qPrintable(broadcaster.ConnectedClientCount()),
                     cpuSeconds());
+        printThreadTimes();
         std::fflush(stdout);
         broadcaster.stop();
         graph.clearGraph();

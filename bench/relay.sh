@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Relaying a file broadcast to nginx's RTMP module on loopback, each result against a reference
 # run in this script:
-#  - the relay's own CPU time (the broadcast with the relay on, less the same broadcast with it
-#    off) against ffmpeg taking our MMSH stream and sending it to the same server with the same
+#  - the relay's own CPU time (the summed user+system time of the relay's threads, read per thread
+#    from /proc at the end of the broadcast: the video encoding thread "rvenc:src", the sound's
+#    "raenc:src", the muxer's "mux:src" and the RTMP sender's task thread; the broadcast's own
+#    threads and their hand-over into the relay's queues are not counted) against ffmpeg taking our MMSH stream and sending it to the same server with the same
 #    encoders and settings (x264 veryfast zerolatency in one thread, 2500 kbit/s held by a 600 ms
 #    buffer as x264enc's constant rate does, a key frame every 2 s; AAC 128 kbit/s 44.1 kHz
 #    stereo) (target: at most 1.0: we encode from the raw picture, ffmpeg decodes first);
@@ -14,7 +16,7 @@ cd "$(dirname "$0")/.."
 . bench/lib.sh
 build_dir=${1:-build}
 seconds=${2:-20}
-rounds=${3:-3}
+rounds=${3:-5}
 bench=$build_dir/zuvbroadcastbench
 [ -x "$bench" ] || { echo "build the zuvbroadcastbench target first (ninja -C $build_dir zuvbroadcastbench)" >&2; exit 1; }
 for tool in ffmpeg gst-launch-1.0 python3; do
@@ -70,6 +72,7 @@ broadcast() {
     if [ $# -gt 0 ] && ! grep -q 'is receiving the broadcast' "$work/broadcast.err"; then
         echo "the relay never reached the server" >&2; cat "$work/broadcast.err" >&2; exit 1
     fi
+    [ $# -gt 0 ] && cp "$out" "$work/threads.txt"
     sed -n 's/^cpu //p' "$out"
 }
 
@@ -100,13 +103,15 @@ on_vs_off=()
 for round in $(seq "$rounds"); do
     cpu_off=$(broadcast)
     cpu_on=$(broadcast "rtmp://127.0.0.1:$rtmp_port/live/ours")
+    cpu_relay=$(awk '$1 == "thread" && $2 ~ /^(rvenc:src|raenc:src|mux:src|task[0-9]+)$/ { s += $3 } END { printf "%.3f\n", s }' "$work/threads.txt")
     cpu_ffmpeg=$(reference)
-    echo "round $round: broadcast cpu $cpu_off s, with the relay $cpu_on s, ffmpeg relaying our stream $cpu_ffmpeg s"
-    relay_vs_ffmpeg+=("$(awk -v on="$cpu_on" -v off="$cpu_off" -v f="$cpu_ffmpeg" 'BEGIN { print (on - off) / f }')")
+    echo "round $round: broadcast cpu $cpu_off s, with the relay $cpu_on s (the relay's threads $cpu_relay s), ffmpeg relaying our stream $cpu_ffmpeg s"
+    relay_vs_ffmpeg+=("$(awk -v r="$cpu_relay" -v f="$cpu_ffmpeg" 'BEGIN { print r / f }')")
     on_vs_off+=("$(awk -v on="$cpu_on" -v off="$cpu_off" 'BEGIN { print on / off }')")
 done
 
 echo "seconds per run: $seconds (the machine may be loaded by other work: compare within one run)"
 ratio "broadcast cpu with the relay against without (median of rounds)" "$(printf '%s\n' "${on_vs_off[@]}" | median)" 1 -
+printf 'relay against ffmpeg by round: %s\n' "$(printf '%s\n' "${relay_vs_ffmpeg[@]}" | sort -g | tr '\n' ' ')"
 ratio "relay cpu against ffmpeg relaying our stream (median of rounds)" "$(printf '%s\n' "${relay_vs_ffmpeg[@]}" | median)" 1 1.0
 exit "$missed"

@@ -120,7 +120,8 @@ QByteArray relayVideoBranch(const QByteArray &videoTee, const RelaySettings &set
     else
         encoder = encoders.video + " bitrate=" + QByteArray::number(kbps * 1000) +
                   " gop-size=" + QByteArray::number(keyInterval);
-    return videoTee + " ! queue max-size-buffers=" + QByteArray::number(rate) +
+    // Named so that the relay's encoding thread ("rvenc:src") can be told apart.
+    return videoTee + " ! queue name=rvenc max-size-buffers=" + QByteArray::number(rate) +
            " max-size-bytes=0 max-size-time=0 leaky=downstream ! videoconvert ! videoscale ! "
            "video/x-raw,format=I420,width=" +
            QByteArray::number(width) + ",height=" + QByteArray::number(height) +
@@ -136,7 +137,8 @@ QByteArray relayAudioBranch(const QByteArray &audioTee, const RelaySettings &set
     // The sound crosses to the relay's thread in tenths of a second: every hand-over wakes that
     // thread, the muxer's and the sender's once more, and a source's buffers are often small.
     return audioTee +
-           " ! audiobuffersplit output-buffer-duration=1/10 ! queue max-size-buffers=0 "
+           " ! audiobuffersplit output-buffer-duration=1/10 ! queue name=raenc "
+           "max-size-buffers=0 "
            "max-size-bytes=0 max-size-time=1000000000 leaky=downstream ! audioconvert ! "
            "audioresample ! audio/x-raw,rate=44100,channels=2 "
            "! " +
