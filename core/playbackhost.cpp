@@ -4,6 +4,7 @@
 #include "core/commands.h"
 #include "core/playercore.h"
 #include "platform/filtergraph.h"
+#include "platform/gstfiltergraph.h"
 #include "platform/worker.h"
 #include "playback/dvdplayback.h"
 #include "playback/urlplayback.h"
@@ -190,9 +191,17 @@ void PlaybackHost::showLogoForSingleStream() {
     FileSession &session = *m_core.playback().file;
     const QString file = session.currentFile();
     const quint64 open = session.filePlayback().openGeneration();
+    PlayerCore *core = &m_core;
+    // The playing playbin has counted the file's streams already; a second look at the file
+    // is needed only for a graph built by hand.
+    const int played = playedStreamCount(m_core.graph().pipeline());
+    if (played >= 0) {
+        if (played == 1)
+            emit core->logoRequested();
+        return;
+    }
     // Asking GStreamer about the file may take seconds: off the UI thread, and the answer only
     // counts while the same open still plays.
-    PlayerCore *core = &m_core;
     runOnWorker(
         core, [file] { return HasSingleStream(file); },
         [core, file, open](bool single) {

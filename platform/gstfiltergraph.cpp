@@ -274,6 +274,17 @@ void GstFilterGraph::onOpenDeadline() {
     finishOpen(result);
 }
 
+int playedStreamCount(GstElement *pipeline) {
+    if (!pipeline || !g_object_class_find_property(G_OBJECT_GET_CLASS(pipeline), "n-text"))
+        return -1;
+    gint audioStreams = 0;
+    gint videoStreams = 0;
+    gint textStreams = 0;
+    g_object_get(pipeline, "n-audio", &audioStreams, "n-video", &videoStreams, "n-text",
+                 &textStreams, nullptr);
+    return audioStreams + videoStreams + textStreams;
+}
+
 void GstFilterGraph::finishOpen(OpenResult result) {
     if (!m_open)
         return;

@@ -19,6 +19,10 @@
 
 namespace zuv {
 
+// The audio, video and subtitle streams a playbin has found, or -1 for a pipeline that does not
+// count them (one built by hand).
+int playedStreamCount(GstElement *pipeline);
+
 // The filter graph on GStreamer: a playbin for automatic rendering, or a pipeline built by hand
 // for capture graphs. Bus messages reach the UI thread through the bus bridge; messages of a
 // pipeline that was since replaced are dropped. Every state change (open, run, pause, stop,

@@ -159,7 +159,7 @@ TEST(FileOpening, ANewerOpenDropsTheOlderOnesSteps) {
 }
 
 // With "Show Marlowen Logo" the logo takes the place of the video for a file of one stream only;
-// the file is described off the UI thread once it plays.
+// the playing pipeline's own count of streams decides.
 TEST(FileOpening, TheLogoShowsForAFileOfOneStream) {
     AppFixture app;
     TForm1 *form = app.start();
