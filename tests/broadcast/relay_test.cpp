@@ -35,6 +35,25 @@ namespace {
 
 const QString kKey = QStringLiteral("s3cr3tkey");
 
+// A viewer of the broadcast's own server that notes how much it received and its longest wait.
+struct TimedViewer {
+    explicit TimedViewer(quint16 port) {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+            received += socket.readAll().size();
+            if (sinceLast.isValid())
+                longestGap_ms = std::max(longestGap_ms, sinceLast.elapsed());
+            sinceLast.start();
+        });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.write("GET / HTTP/1.0\r\nUser-Agent: NSPlayer/7.10.0.3059\r\nPragma: "
+                     "xPlayStrm=1\r\nHost: 127.0.0.1\r\n\r\n");
+    }
+    QTcpSocket socket;
+    QElapsedTimer sinceLast;
+    qint64 longestGap_ms = 0;
+    qint64 received = 0;
+};
+
 TEST(RelayTarget, AddressesAreReadAndTheKeyIsNeverShown) {
     struct Case {
         const char *target;
@@ -211,20 +230,8 @@ TEST(Relay, RtmpServerThatGoesAwayIsRetriedWhileTheViewersGoOn) {
     ASSERT_TRUE(tv.relayUp(15000)) << tv.details().toStdString();
 
     // A viewer of our own server, timing the gaps in what it receives.
-    QTcpSocket viewer;
-    QElapsedTimer sinceLast;
-    qint64 longestGap_ms = 0;
-    qint64 received = 0;
-    QObject::connect(&viewer, &QTcpSocket::readyRead, [&] {
-        received += viewer.readAll().size();
-        if (sinceLast.isValid())
-            longestGap_ms = std::max(longestGap_ms, sinceLast.elapsed());
-        sinceLast.start();
-    });
-    viewer.connectToHost(QHostAddress::LocalHost, tv.port());
-    viewer.write("GET / HTTP/1.0\r\nUser-Agent: NSPlayer/7.10.0.3059\r\nPragma: xPlayStrm=1\r\n"
-                 "Host: 127.0.0.1\r\n\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received > 20000; }, 10000));
+    TimedViewer viewer(tv.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.received > 20000; }, 10000));
 
     nginx.stop();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -242,7 +249,7 @@ TEST(Relay, RtmpServerThatGoesAwayIsRetriedWhileTheViewersGoOn) {
     expectH264AndAac(nginx.rtmpUrl(kKey));
 
     EXPECT_EQ(tv.core.source().playState(), PlayState::Playing);
-    EXPECT_LT(longestGap_ms, 1000) << "the viewer waited " << longestGap_ms << " ms";
+    EXPECT_LT(viewer.longestGap_ms, 1000) << "the viewer waited " << viewer.longestGap_ms << " ms";
     const QString log = tv.core.log().lines().join(u'\n');
     EXPECT_TRUE(log.contains(QLatin1String("is down:"))) << log.toStdString();
     EXPECT_FALSE(log.contains(kKey)) << log.toStdString();
@@ -263,24 +270,12 @@ TEST(Relay, ServerThatNeverAnswersHoldsNeitherTheViewersNorTheStop) {
     ASSERT_TRUE(tv.start()) << tv.details().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !held.empty(); }, 5000)) << tv.details().toStdString();
 
-    QTcpSocket viewer;
-    QElapsedTimer sinceLast;
-    qint64 longestGap_ms = 0;
-    qint64 received = 0;
-    QObject::connect(&viewer, &QTcpSocket::readyRead, [&] {
-        received += viewer.readAll().size();
-        if (sinceLast.isValid())
-            longestGap_ms = std::max(longestGap_ms, sinceLast.elapsed());
-        sinceLast.start();
-    });
-    viewer.connectToHost(QHostAddress::LocalHost, tv.port());
-    viewer.write("GET / HTTP/1.0\r\nUser-Agent: NSPlayer/7.10.0.3059\r\nPragma: xPlayStrm=1\r\n"
-                 "Host: 127.0.0.1\r\n\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received > 20000; }, 10000));
-    const qint64 before = received;
+    TimedViewer viewer(tv.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.received > 20000; }, 10000));
+    const qint64 before = viewer.received;
     QTest::qWait(3000);
-    EXPECT_GT(received, before);
-    EXPECT_LT(longestGap_ms, 1000) << "the viewer waited " << longestGap_ms << " ms";
+    EXPECT_GT(viewer.received, before);
+    EXPECT_LT(viewer.longestGap_ms, 1000) << "the viewer waited " << viewer.longestGap_ms << " ms";
     EXPECT_FALSE(tv.relayUp(0));
 
     // The fixture's end waits for the stopped pipelines, whose threads must leave the output.
